@@ -1,0 +1,38 @@
+#pragma once
+// Windows-1251, the one code page all text is held in, as our own table.
+//
+// Two mappings of the same 256 bytes:
+// - the real one, a bijection onto 256 Unicode characters: the code page's
+//   characters, control bytes to the same control code points, and the byte
+//   the code page leaves undefined (0x98) to U+0098;
+// - the pane form, used for what a pane holds and draws: as the real one,
+//   except that the control bytes other than tab show as visible symbols
+//   (0x00-0x1F as U+2400-U+241F, 0x7F as U+2421, 0x98 as U+FFFD). Text from
+//   outside (typing, paste, drop) is turned into pane form by toPaneText, so
+//   those symbols in a pane always stand for their bytes.
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+
+namespace cp1251 {
+
+char16_t toUnicode(unsigned char byte);
+// The byte of a character, or -1 when the code page lacks it.
+int fromUnicode(char16_t ch);
+
+QString decode(std::string_view bytes);          // bytes -> real text
+std::string encode(QStringView text);            // real text -> bytes; unknown -> '?'
+
+char16_t toPaneChar(unsigned char byte);
+int fromPaneChar(char16_t ch);                   // -1 for a character no byte shows as
+QString toPane(std::string_view bytes);          // bytes -> pane form
+std::string fromPane(QStringView paneText);      // pane form -> bytes; unknown -> '?'
+
+// Text from outside -> pane form: every character the code page lacks becomes
+// "?", and CR LF, a lone CR, a lone LF, U+2028 and U+2029 each become one "\n".
+QString toPaneText(QStringView text);
+
+}  // namespace cp1251

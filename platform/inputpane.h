@@ -1,0 +1,51 @@
+#pragma once
+// The input pane: an editable QPlainTextEdit that holds Windows-1251 text.
+// Every character it holds is one byte (cp1251 pane form); what the user
+// types, pastes or drops is turned into that form as it comes in, so what the
+// user sees is what is converted.
+
+#include "platform/linelist.h"
+
+#include <QPlainTextEdit>
+
+#include <cstdint>
+#include <string>
+
+class InputPane : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    // Files larger than this are refused by LoadFromFile: the pane could not
+    // hold them in memory.
+    static constexpr std::int64_t MaxFileSize = std::int64_t(256) << 20;
+
+    explicit InputPane(QWidget* parent = nullptr);
+    ~InputPane() override;
+
+    // count, line, append, clear, as LineList states. append raises the
+    // change event like an edit; clear does not.
+    LineList& lines();
+    const LineList& lines() const;
+
+    // Reads every byte of the file; CR LF, a lone CR and a lone LF each end a
+    // line. When the result equals the pane's text, nothing changes and no
+    // change event is raised; otherwise it replaces the text and raises the
+    // change event once. Throws FileError when the file cannot be read or is
+    // larger than MaxFileSize; the pane is then unchanged.
+    void LoadFromFile(const QString& path);
+
+    // The whole text as bytes, lines joined by CR LF (no break after the last).
+    std::string bytes() const;
+
+    // The length in bytes of the longest line, kept up to date on every edit.
+    int maxLineLength() const;
+
+signals:
+    // Every change of the text: each user edit (typing, paste, cut, delete,
+    // undo, redo) once, append, and a load that brings a different text.
+    // Not raised by clear().
+    void changed();
+    // Which lines an edit touched, before `changed`: lines [first, first +
+    // removed) of the old text became [first, first + added) of the new.
+    void linesReplaced(int first, int removed, int added);
+
+};
