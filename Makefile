@@ -23,7 +23,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	./$(BUILD)/bench/bench_convert
+	bench/run $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
