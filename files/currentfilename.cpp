@@ -1,0 +1,3 @@
+#include "files/currentfilename.h"
+
+QString CurrentFileName;
