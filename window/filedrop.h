@@ -1,0 +1,33 @@
+#pragma once
+// Opens a file dragged onto the window or one of its panes, exactly as Open
+// opens the path chosen in its dialog. Installed as an event filter on the
+// window, on both panes and on their viewports (where a pane's drag events
+// arrive). Only drags that carry a local file are taken; everything else,
+// text dragged into the input pane above all, goes on to the widget as usual.
+
+#include "files/commands.h"
+
+#include <QObject>
+#include <QString>
+
+class QDropEvent;
+class QMimeData;
+
+class FileDrop : public QObject {
+    Q_OBJECT
+public:
+    FileDrop(const files::Document& document, QObject* parent = nullptr);
+
+    // The first local file a drag carries; empty when it carries none.
+    static QString FirstLocalPath(const QMimeData* mime);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Takes a drag of a local file as a copy; false (and the drag is left
+    // alone) when it carries no local file or its source allows no copy.
+    static bool Take(QDropEvent* event);
+
+    files::Document document_;
+};
