@@ -1,0 +1,32 @@
+#include "messagewatcher.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+
+MessageWatcher::MessageWatcher()
+{
+    connect(&timer_, &QTimer::timeout, this, &MessageWatcher::answer);
+    timer_.start(10);
+}
+
+void MessageWatcher::answer()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        texts_ << box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        return;
+    }
+    // Anything else a drop brings up is a fault of its own; name it so the
+    // comparison of texts shows it, and close it so the test goes on.
+    texts_ << QStringLiteral("<unexpected %1>").arg(modal->metaObject()->className());
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}

@@ -1,0 +1,356 @@
+// Files and text dragged onto the real window, offscreen. Only the drag
+// source is replaced, since none can run here: the enter, move and drop
+// events of a drag are sent to the window's QWindow, which finds the widget
+// under the point and hands them on exactly as it does for a real drag.
+
+#include "messagewatcher.h"
+
+#include "platform/inputpane.h"
+#include "platform/outputpane.h"
+#include "window/Unit1.h"
+#include "window/filedrop.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWindow>
+#include <QtTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString OpenFailed = QStringLiteral("Ошибка доступа к файлу ");
+const QString NoFile = QStringLiteral("Нет файла");
+// Set in the child that runs a case as another user: the file to drop.
+const char* const DropPathVariable = "CHARCODES_DROP_PATH";
+constexpr uid_t Nobody = 65534;
+
+const Qt::DropActions CopyOrMove = Qt::CopyAction | Qt::MoveAction;
+
+// The window as the user meets it, with dropping wired in the way its
+// constructor does it.
+std::unique_ptr<TForm1> MakeWindow()
+{
+    auto form = std::make_unique<TForm1>();
+    if (!form->findChild<FileDrop*>()) {
+        auto* drop = new FileDrop(form->document(), form.get());
+        form->setAcceptDrops(true);
+        form->installEventFilter(drop);
+        for (QAbstractScrollArea* pane : {static_cast<QAbstractScrollArea*>(form->Memo1),
+                                          static_cast<QAbstractScrollArea*>(form->Memo2)}) {
+            pane->installEventFilter(drop);
+            pane->viewport()->installEventFilter(drop);
+        }
+    }
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qWarning("the window was never exposed");
+    return form;
+}
+
+QWidget* Part(TForm1& form, const QString& name)
+{
+    if (name == "input pane") return form.Memo1;
+    if (name == "output pane") return form.Memo2;
+    if (name == "status bar") return form.StatusBar1;
+    if (name == "radix group") return form.GroupBox1;
+    if (name == "label") return form.Label1;
+    if (name == "menu bar") return form.menuBar();
+    qFatal("no part named %s", qPrintable(name));
+}
+
+// Holds `mime` over the middle of `over`, then lets go if the window took
+// it. Returns the action the drop ended in, IgnoreAction when refused.
+Qt::DropAction DragAndDrop(TForm1& form, QWidget* over, const QMimeData& mime,
+                           Qt::DropActions offered = CopyOrMove)
+{
+    QWindow* window = form.windowHandle();
+    const QPointF at = over->mapTo(&form, over->rect().center());
+    QDragEnterEvent enter(at.toPoint(), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at.toPoint(), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return Qt::IgnoreAction;
+    }
+    QDropEvent drop(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+std::unique_ptr<QMimeData> Urls(const QStringList& entries, const QTemporaryDir& dir)
+{
+    QList<QUrl> urls;
+    for (const QString& entry : entries)
+        urls << (entry.contains("://") ? QUrl(entry) : QUrl::fromLocalFile(dir.filePath(entry)));
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls(urls);
+    return mime;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+std::vector<std::string> Lines(const OutputPane& pane)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < pane.lines().count(); ++i)
+        lines.push_back(pane.lines().line(i));
+    return lines;
+}
+
+// What a drop may change, taken before and after it.
+struct Seen {
+    QString title;
+    std::string input;
+    std::vector<std::string> output;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen Look(const TForm1& form)
+{
+    return {form.windowTitle(), form.Memo1->bytes(), Lines(*form.Memo2)};
+}
+
+char* toString(const Seen& seen)
+{
+    QString text = "title \"" + seen.title + "\", input \"" +
+                   QString::fromLatin1(seen.input.data(), qsizetype(seen.input.size())) +
+                   "\", output";
+    for (const std::string& line : seen.output)
+        text += " [" + QString::fromLatin1(line.data(), qsizetype(line.size())) + "]";
+    return qstrdup(text.toUtf8().constData());
+}
+
+void BecomeNobody()
+{
+    if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)
+        _exit(3);
+}
+
+}  // namespace
+
+class FileDropTest : public QObject {
+    Q_OBJECT
+private slots:
+    void dropFileOnAnyPart_data();
+    void dropFileOnAnyPart();
+    void dropSeveral_data();
+    void dropSeveral();
+    void badDrop_data();
+    void badDrop();
+    void refusedDrop_data();
+    void refusedDrop();
+    void textIntoInputPane();
+};
+
+void FileDropTest::dropFileOnAnyPart_data()
+{
+    QTest::addColumn<QString>("part");
+    for (const char* part : {"input pane", "output pane", "status bar", "radix group", "label", "menu bar"})
+        QTest::newRow(part) << QString(part);
+}
+
+// Wherever it lands, a dropped file is opened as Open opens it: its path in
+// the title, its text in the input pane, its codes in the output pane. The
+// drop is taken as a copy, so the source never deletes the file.
+void FileDropTest::dropFileOnAnyPart()
+{
+    QFETCH(QString, part);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two lines.txt");
+    Write(path, "Hi\n\xC6\r\n");
+    auto form = MakeWindow();
+    MessageWatcher messages;
+
+    const auto mime = Urls({"two lines.txt"}, dir);
+    QCOMPARE(DragAndDrop(*form, Part(*form, part), *mime), Qt::CopyAction);
+
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(Look(*form), (Seen{path, "Hi\r\n\xC6", {" 72 105", " 198"}}));
+    QVERIFY(QFile::exists(path));
+}
+
+void FileDropTest::dropSeveral_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("opened");   // the one that opens, or empty
+    QTest::addColumn<QString>("refused");  // the one Open's message names, or empty
+
+    QTest::newRow("two files: the first opens")
+        << QStringList{"a.txt", "b.txt"} << "a.txt" << "";
+    QTest::newRow("remote link before a file: the file opens")
+        << QStringList{"https://example.org/a.txt", "b.txt"} << "b.txt" << "";
+    QTest::newRow("missing file before a good one: only its message")
+        << QStringList{"gone.txt", "b.txt"} << "" << "gone.txt";
+}
+
+void FileDropTest::dropSeveral()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, opened);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    Write(dir.filePath("a.txt"), "a");
+    Write(dir.filePath("b.txt"), "b");
+    auto form = MakeWindow();
+    QTest::keyClicks(form->Memo1, "z");
+    const Seen before = Look(*form);
+    MessageWatcher messages;
+
+    const auto mime = Urls(dropped, dir);
+    QCOMPARE(DragAndDrop(*form, form->Memo1, *mime), Qt::CopyAction);
+
+    if (opened.isEmpty()) {
+        QCOMPARE(messages.texts(), QStringList{OpenFailed + dir.filePath(refused)});
+        QCOMPARE(Look(*form), before);
+    } else {
+        const std::string text = opened.left(1).toStdString();
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(Look(*form), (Seen{dir.filePath(opened), text, {" " + std::to_string(text[0])}}));
+    }
+}
+
+void FileDropTest::badDrop_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"folder", "unreadable file", "link to a missing file", "missing file"})
+        QTest::newRow(kind) << QString(kind);
+}
+
+// Each gives Open's own message with the name, and nothing else changes.
+void FileDropTest::badDrop()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath("bad");
+    if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("bad"));
+    } else if (kind == "link to a missing file") {
+        QVERIFY(QFile::link(dir.filePath("nowhere"), path));
+    } else if (kind == "unreadable file") {
+        if (qEnvironmentVariableIsSet(DropPathVariable)) {
+            path = qEnvironmentVariable(DropPathVariable);
+        } else {
+            Write(path, "secret");
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            if (geteuid() == 0) {
+                // Root reads any file, so the case runs again in a child
+                // that has given up root for another user.
+                QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) |
+                                                              QFile::ReadOther | QFile::ExeOther));
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(DropPathVariable, path);
+                env.insert("QT_QPA_PLATFORM", "offscreen");
+                env.insert("HOME", dir.path());
+                env.remove("XDG_RUNTIME_DIR");
+                child.setProcessEnvironment(env);
+                child.setProcessChannelMode(QProcess::MergedChannels);
+                child.setChildProcessModifier(&BecomeNobody);
+                child.start(QCoreApplication::applicationFilePath(), {"badDrop:unreadable file"});
+                if (!child.waitForStarted(10000))
+                    QSKIP(qPrintable("cannot run this test as user 65534: " + child.errorString()));
+                QVERIFY2(child.waitForFinished(60000), "the child run as user 65534 did not finish");
+                const QByteArray output = child.readAll();
+                QVERIFY2(child.exitCode() != 3, "the child could not become user 65534");
+                QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                         output.constData());
+                return;
+            }
+            QVERIFY(QFile::setPermissions(path, {}));
+        }
+    }
+    auto form = MakeWindow();
+    QTest::keyClicks(form->Memo1, "abc");
+    const Seen before = Look(*form);
+    QCOMPARE(before, (Seen{NoFile, "abc", {" 97 98 99"}}));
+    MessageWatcher messages;
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    DragAndDrop(*form, form->Memo1, mime);
+
+    QCOMPARE(messages.texts(), QStringList{OpenFailed + path});
+    QCOMPARE(Look(*form), before);
+}
+
+void FileDropTest::refusedDrop_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("text");  // dropped as plain text, if not empty
+    QTest::addColumn<QString>("url");   // dropped as a link, if not empty
+    QTest::addColumn<Qt::DropActions>("offered");
+
+    QTest::newRow("text over the output pane")
+        << "output pane" << "xyz" << "" << CopyOrMove;
+    QTest::newRow("text over the radix group")
+        << "radix group" << "xyz" << "" << CopyOrMove;
+    QTest::newRow("remote link over the input pane")
+        << "input pane" << "" << "https://example.org/a.txt" << CopyOrMove;
+    QTest::newRow("remote link over the status bar")
+        << "status bar" << "" << "https://example.org/a.txt" << CopyOrMove;
+    QTest::newRow("file offered only as a move")
+        << "input pane" << "" << "a.txt" << Qt::DropActions(Qt::MoveAction);
+}
+
+// Not a local file, or a file that could only be moved: the drag is refused
+// and nothing changes.
+void FileDropTest::refusedDrop()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, text);
+    QFETCH(QString, url);
+    QFETCH(Qt::DropActions, offered);
+    QTemporaryDir dir;
+    Write(dir.filePath("a.txt"), "a");
+    auto form = MakeWindow();
+    QTest::keyClicks(form->Memo1, "abc");
+    const Seen before = Look(*form);
+    MessageWatcher messages;
+
+    auto mime = url.isEmpty() ? std::make_unique<QMimeData>() : Urls({url}, dir);
+    if (!text.isEmpty())
+        mime->setText(text);
+    QCOMPARE(DragAndDrop(*form, Part(*form, part), *mime, offered), Qt::IgnoreAction);
+
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(Look(*form), before);
+    QVERIFY(QFile::exists(dir.filePath("a.txt")));
+}
+
+// Text is no file: the input pane takes it as typed text, in Windows-1251.
+void FileDropTest::textIntoInputPane()
+{
+    auto form = MakeWindow();
+    MessageWatcher messages;
+
+    QMimeData mime;
+    mime.setText(QStringLiteral("Жук"));
+    QVERIFY(DragAndDrop(*form, form->Memo1, mime) != Qt::IgnoreAction);
+
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(Look(*form), (Seen{NoFile, "\xC6\xF3\xEA", {" 198 243 234"}}));
+}
+
+QTEST_MAIN(FileDropTest)
+#include "tst_filedrop.moc"
