@@ -1,0 +1,149 @@
+#include "modalscript.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+ModalScript::ModalScript(QWidget* window) : window_(window)
+{
+    connect(&timer_, &QTimer::timeout, this, &ModalScript::poll);
+    timer_.start(5);
+}
+
+ModalScript& ModalScript::acceptFile(const QString& name, int filterIndex)
+{
+    steps_.append({Step::AcceptFile, name, filterIndex});
+    return *this;
+}
+
+ModalScript& ModalScript::cancelFile()
+{
+    steps_.append({Step::CancelFile, {}, -1});
+    return *this;
+}
+
+ModalScript& ModalScript::answerMessage()
+{
+    steps_.append({Step::AnswerMessage, {}, -1});
+    return *this;
+}
+
+ModalScript& ModalScript::watch(const QString& path)
+{
+    watched_ = path;
+    return *this;
+}
+
+bool ModalScript::finished() const
+{
+    return next_ == steps_.size() && problems_.isEmpty();
+}
+
+QString ModalScript::problems() const
+{
+    QStringList all = problems_;
+    if (next_ < steps_.size())
+        all.append(QStringLiteral("%1 of %2 steps taken").arg(next_).arg(steps_.size()));
+    return all.join(QStringLiteral("; "));
+}
+
+QStringList ModalScript::messageTexts() const
+{
+    QStringList texts;
+    for (const MessageSeen& seen : messages)
+        texts.append(seen.text);
+    return texts;
+}
+
+void ModalScript::poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+        handleFileDialog(dialog);
+    else
+        handleMessage(modal);
+}
+
+void ModalScript::handleFileDialog(QFileDialog* dialog)
+{
+    DialogSeen seen;
+    seen.save = dialog->acceptMode() == QFileDialog::AcceptSave;
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        seen.typedName = edit->text();
+    seen.directory = dialog->directory().absolutePath();
+    seen.selectedFilter = dialog->selectedNameFilter();
+    seen.nameFilters = dialog->nameFilters();
+    dialogs.append(seen);
+
+    if (next_ >= steps_.size() || steps_[next_].step == Step::AnswerMessage) {
+        problems_.append(QStringLiteral("unexpected file dialog"));
+        dialog->reject();
+        return;
+    }
+    const Planned planned = steps_[next_++];
+    if (planned.step == Step::CancelFile) {
+        dialog->reject();
+        return;
+    }
+    if (planned.filterIndex >= 0)
+        dialog->selectNameFilter(dialog->nameFilters().value(planned.filterIndex));
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) {
+        problems_.append(QStringLiteral("file dialog without a name field"));
+        dialog->reject();
+        return;
+    }
+    edit->setText(planned.name);
+    dialog->accept();
+    if (dialog->isVisible()) {
+        problems_.append(QStringLiteral("file dialog refused the name ") + planned.name);
+        dialog->reject();
+    }
+}
+
+void ModalScript::handleMessage(QWidget* box)
+{
+    MessageSeen seen;
+    if (auto* messageBox = qobject_cast<QMessageBox*>(box)) {
+        seen.text = messageBox->text();
+    } else {
+        QStringList labels;
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                labels.append(label->text());
+        seen.text = labels.join(QLatin1Char('\n'));
+    }
+    if (window_)
+        seen.windowTitle = window_->windowTitle();
+    if (!watched_.isEmpty()) {
+        QFile file(watched_);
+        seen.watchedExists = file.exists();
+        if (file.open(QIODevice::ReadOnly))
+            seen.watchedBytes = file.readAll();
+    }
+    messages.append(seen);
+
+    if (next_ >= steps_.size() || steps_[next_].step != Step::AnswerMessage)
+        problems_.append(QStringLiteral("unexpected message: ") + seen.text);
+    else
+        ++next_;
+
+    QWidget* target = QApplication::focusWidget();
+    if (!target || !box->isAncestorOf(target))
+        target = box;
+    QTest::keyClick(target, Qt::Key_Return);
+    if (box->isVisible()) {
+        problems_.append(QStringLiteral("Enter did not close the message box"));
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->reject();
+        else
+            box->close();
+    }
+}

@@ -1,0 +1,120 @@
+// The title rule, the texts of the file commands and the probe for reading,
+// without a window.
+
+#include "files/messages.h"
+#include "files/probe.h"
+#include "files/title.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TitleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void namesAsciiDocument_data();
+    void namesAsciiDocument();
+    void successTextsStartWithLatinC_data();
+    void successTextsStartWithLatinC();
+    void messagesEndInASpace();
+    void probeRead_data();
+    void probeRead();
+};
+
+void TitleTest::namesAsciiDocument_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("full path") << "/home/user/doc.ASCII" << true;
+    QTest::newRow("shortest: seven characters") << "a.ASCII" << true;
+    QTest::newRow("exactly six characters") << ".ASCII" << false;
+    QTest::newRow("lower-case extension") << "/home/user/doc.ascii" << false;
+    QTest::newRow("mixed-case extension") << "/home/user/doc.Ascii" << false;
+    QTest::newRow("no full stop") << "/home/docASCII" << false;
+    QTest::newRow("space after extension") << "/home/doc.ASCII " << false;
+    QTest::newRow("extension twice") << "/home/x.ASCII.ASCII" << true;
+    QTest::newRow("extension in the middle") << "/home/x.ASCII.txt" << false;
+    QTest::newRow("Cyrillic name") << "/home/Файл.ASCII" << true;
+    QTest::newRow("no document") << "Нет файла" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TitleTest::namesAsciiDocument()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, inPlace);
+    QCOMPARE(files::NamesAsciiDocument(title), inPlace);
+}
+
+void TitleTest::successTextsStartWithLatinC_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("saved (Save as)") << files::SaveAsMessages.success << "охранен Файл ";
+    QTest::newRow("saved (in place)") << files::SaveInPlaceMessages.success << "охранен Файл ";
+    QTest::newRow("created") << files::SaveThroughDialogMessages.success << "оздан Файл ";
+}
+
+// Users compare these texts by eye, so a Cyrillic С in their place would go
+// unnoticed; the Latin letter is what the program has always shown.
+void TitleTest::successTextsStartWithLatinC()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, rest);
+    QCOMPARE(text.at(0).unicode(), char16_t(0x0043));
+    QCOMPARE(text.mid(1), rest);
+    QCOMPARE(text.at(1).unicode(), char16_t(0x043E));  // Cyrillic о
+}
+
+void TitleTest::messagesEndInASpace()
+{
+    const QStringList texts{files::OpenFailedText,
+                            files::SaveAsMessages.failure,
+                            files::SaveInPlaceMessages.failure,
+                            files::SaveThroughDialogMessages.failure};
+    QCOMPARE(texts, QStringList({"Ошибка доступа к файлу ", "Не может быть создан Файл ",
+                                 "Не может быть сохранен Файл ", "Не может быть создан Файл "}));
+    for (const QString& text : texts + QStringList{files::SaveAsMessages.success,
+                                                   files::SaveThroughDialogMessages.success})
+        QVERIFY2(text.endsWith(u' '), qPrintable(text));
+}
+
+void TitleTest::probeRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("file") << "notes.txt" << true;
+    QTest::newRow("empty file") << "empty" << true;
+    QTest::newRow("spaces and Cyrillic") << "мои заметки.txt" << true;
+    QTest::newRow("leading dash") << "-" << true;
+    QTest::newRow("missing") << "missing.txt" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("in a missing folder") << "nowhere/notes.txt" << false;
+}
+
+void TitleTest::probeRead()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, readable);
+    QTemporaryDir dir;
+    for (const char* made : {"notes.txt", "мои заметки.txt", "-"}) {
+        QFile file(dir.filePath(QString::fromUtf8(made)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("text\r\n");
+    }
+    QFile empty(dir.filePath("empty"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+
+    QFile probe;
+    QCOMPARE(files::ProbeRead(dir.filePath(name), probe), readable);
+    QCOMPARE(probe.isOpen(), readable);
+    // The probe only tests access: it leaves the file as it was.
+    if (readable)
+        QCOMPARE(QFileInfo(dir.filePath(name)).size(), name == "empty" ? 0 : 6);
+}
+
+QTEST_GUILESS_MAIN(TitleTest)
+#include "tst_title.moc"
