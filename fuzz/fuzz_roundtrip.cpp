@@ -1,0 +1,55 @@
+// EncodeLines on arbitrary byte lines in every radix: each character becomes
+// a space and its code text, EncodedLength tells the exact size, and
+// DecodeLines gives back the very lines that were encoded.
+
+#include "convert/convert.h"
+#include "fuzz/fuzzinput.h"
+#include "fuzz/property.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using convert::Radix;
+
+static std::string CodeText(unsigned char code, Radix radix)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    switch (radix) {
+    case Radix::Dec:
+        text = std::to_string(code);
+        break;
+    case Radix::Hex:
+        text = {digits[code / 16], digits[code % 16]};
+        break;
+    case Radix::Bin:
+        for (int bit = 7; bit >= 0; --bit)
+            text += char('0' + ((code >> bit) & 1));
+        break;
+    }
+    return text;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte cuts the rest into lines, so any other byte, the line
+    // breaks and 0 included, can stand inside a line.
+    const std::vector<std::string> lines = CutLines(AsBytes(data + 1, size - 1), char(data[0]));
+
+    for (Radix radix : {Radix::Dec, Radix::Hex, Radix::Bin}) {
+        const std::vector<std::string> encoded = convert::EncodeLines(lines, radix);
+        FUZZ_REQUIRE(encoded.size() == lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string expected;
+            for (unsigned char c : lines[i])
+                expected += ' ' + CodeText(c, radix);
+            FUZZ_REQUIRE(encoded[i] == expected);
+            FUZZ_REQUIRE(convert::EncodedLength(lines[i], radix) == expected.size());
+        }
+        FUZZ_REQUIRE(convert::DecodeLines(encoded, radix) == lines);
+    }
+    return 0;
+}
