@@ -14,9 +14,14 @@
 
 #include <QMainWindow>
 
+#include <QSize>
+
+#include <functional>
 #include <memory>
 
+class EncodedInput;
 class QAction;
+class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -68,6 +73,37 @@ public:
     void N6Click();
     void N8Click();
     void N9Click();
+
+protected:
+    // Tab and Shift+Tab go round Memo1, Memo2, the checked radix button and
+    // Button1 (while visible), whichever control has the focus.
+    bool focusNextPrevChild(bool next) override;
+    // Arrow keys on the radix buttons, and the layout of the client area.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The border is fixed in the normal state only; see fitFrame().
+    void changeEvent(QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    // Places the controls in a client area of the given size by their
+    // anchors; the designed size gives the layout table itself.
+    void layoutControls(QSize client);
+    // Fixed size in the normal state; free while maximised, so that the
+    // window can take the whole screen.
+    void fitFrame();
+    // A handler wrapped at its edge, where an escaping error is reported.
+    std::function<void()> edge(void (TForm1::*handler)());
+    // Shows the codes of the input pane in the output pane.
+    void Encode();
+    void radixToggled(int id, bool checked);
+    void N10Triggered();
+    void stepRadix(int step);
+    QRadioButton* radixButton(convert::Radix radix) const;
+
+    QWidget* client_;
+    QButtonGroup* radixGroup_;
+    std::shared_ptr<EncodedInput> encoded_;
 };
 
 // The one instance, made by main().

@@ -1,0 +1,312 @@
+#include "window/Unit1.h"
+
+#include "files/title.h"
+#include "platform/errorreport.h"
+#include "window/classicdesktop.h"
+#include "window/encodedinput.h"
+
+#include "window/charcodes.xpm"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QWindowStateChangeEvent>
+
+#include <cmath>
+#include <vector>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The client area as designed, and the places in it that the anchors keep.
+constexpr int DesignWidth = 594;
+constexpr int DesignHeight = 532;
+constexpr QRect Memo2Place{0, 0, 594, 321};
+constexpr QRect Memo1Place{0, 328, 594, 150};
+constexpr QRect Button1Place{0, 488, 153, 25};
+constexpr QRect Label1Place{264, 488, 50, 22};
+constexpr QRect GroupBox1Place{320, 480, 274, 32};
+constexpr int StatusBarHeight = 19;
+
+void SetColours(QWidget* widget, QPalette::ColorRole background, const QColor& back,
+                QPalette::ColorRole foreground, const QColor& fore)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(background, back);
+    palette.setColor(foreground, fore);
+    widget->setPalette(palette);
+}
+
+// A right-anchored control keeps its distance from the right edge, and its
+// vertical centre stays at the same fraction of the client height.
+QRect RightAnchored(QRect designed, QSize client)
+{
+    const double centre = (designed.top() + designed.height() / 2.0) / DesignHeight;
+    const int top = int(std::lround(centre * client.height() - designed.height() / 2.0));
+    const int left = client.width() - (DesignWidth - designed.left());
+    return QRect(left, top, designed.width(), designed.height());
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    createControls();
+    createMenus();
+    OpenDialog1 = new FileDialog(FileDialog::Kind::Open, this);
+    SaveDialog1 = new FileDialog(FileDialog::Kind::Save, this);
+    fitFrame();
+    move(190, -12);
+    Memo1->setFocus();
+    edge(&TForm1::FormCreate)();
+}
+
+TForm1::~TForm1()
+{
+    // The output pane may still show the codes of the input pane; let go of
+    // them before the panes go.
+    Memo2->lines().clear();
+    delete OpenDialog1;
+    delete SaveDialog1;
+}
+
+std::function<void()> TForm1::edge(void (TForm1::*handler)())
+{
+    return [this, handler] { ReportErrors([this, handler] { (this->*handler)(); }); };
+}
+
+void TForm1::createControls()
+{
+    setWindowTitle(files::NoFileTitle);
+    setWindowIcon(QIcon(QPixmap(charcodes_xpm)));
+    setFont(classic::WindowFont());
+    SetColours(this, QPalette::Window, classic::ActiveCaption, QPalette::WindowText,
+               classic::Silver);
+
+    client_ = new QWidget(this);
+    client_->setAutoFillBackground(true);
+    setCentralWidget(client_);
+
+    Memo2 = new OutputPane(client_);
+    Memo2->setFrameShape(QFrame::NoFrame);
+    Memo2->setFont(classic::ArialFont(15));
+    SetColours(Memo2, QPalette::Base, classic::Black, QPalette::Text, classic::ActiveBorder);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Memo1 = new InputPane(client_);
+    SetColours(Memo1, QPalette::Base, classic::WindowColor, QPalette::Text, classic::Desktop);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setTabChangesFocus(true);
+
+    Button1 = new QPushButton(QStringLiteral("Перевести"), client_);
+    SetColours(Button1, QPalette::Button, classic::ButtonFace, QPalette::ButtonText,
+               classic::ButtonText);
+    Button1->hide();
+
+    Label1 = new QLabel(QStringLiteral("ASCII"), client_);
+    QFont labelFont = classic::ArialFont(19);
+    labelFont.setBold(true);
+    labelFont.setUnderline(true);
+    Label1->setFont(labelFont);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("DEC or HEX or BIN "), client_);
+    RadioButton1 = new QRadioButton(QStringLiteral("Dec"), GroupBox1);
+    RadioButton1->setGeometry(121, 10, 49, 17);
+    RadioButton2 = new QRadioButton(QStringLiteral("Hex"), GroupBox1);
+    RadioButton2->setGeometry(177, 11, 49, 17);
+    RadioButton3 = new QRadioButton(QStringLiteral("Bin"), GroupBox1);
+    RadioButton3->setGeometry(225, 11, 41, 17);
+    radixGroup_ = new QButtonGroup(this);
+    radixGroup_->setExclusive(true);
+    radixGroup_->addButton(RadioButton1, int(convert::Radix::Dec));
+    radixGroup_->addButton(RadioButton2, int(convert::Radix::Hex));
+    radixGroup_->addButton(RadioButton3, int(convert::Radix::Bin));
+    for (QAbstractButton* button : radixGroup_->buttons())
+        button->installEventFilter(this);
+
+    StatusBar1 = new QStatusBar(client_);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setAutoFillBackground(true);
+    StatusBar1->setFont(classic::StatusFont());
+    SetColours(StatusBar1, QPalette::Window, classic::ButtonFace, QPalette::WindowText,
+               classic::ButtonText);
+    auto* panel = new QLabel(QStringLiteral("Строчка"), StatusBar1);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusBar1->addWidget(panel, 1);
+
+    // The order of the layout's tab orders; Tab itself goes round the shorter
+    // cycle of focusNextPrevChild.
+    setTabOrder(Memo1, Memo2);
+    setTabOrder(Memo2, RadioButton3);
+    setTabOrder(RadioButton3, RadioButton1);
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, Button1);
+
+    encoded_ = std::make_shared<EncodedInput>(*Memo1, convert::Radix::Dec);
+
+    connect(Memo1, &InputPane::changed, this, edge(&TForm1::Memo1Change));
+    connect(radixGroup_, &QButtonGroup::idToggled, this, &TForm1::radixToggled);
+    connect(Button1, &QPushButton::clicked, this, edge(&TForm1::Button1Click));
+
+    client_->installEventFilter(this);
+    layoutControls(QSize(DesignWidth, DesignHeight));
+}
+
+void TForm1::createMenus()
+{
+    // A classic menu bar: button face under black text, not the window's
+    // colours, which it would inherit.
+    SetColours(menuBar(), QPalette::Window, classic::ButtonFace, QPalette::WindowText,
+               classic::ButtonText);
+    menuBar()->setAutoFillBackground(true);
+
+    N1 = menuBar()->addMenu(QStringLiteral("файл"));
+    N4 = N1->addAction(QStringLiteral("Открыть"));
+    N5 = N1->addAction(QStringLiteral("Сохранить"));
+    N6 = N1->addAction(QStringLiteral("Сохранить как..."));
+    N8 = N1->addAction(QStringLiteral("Выход"));
+    N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    N8->setShortcutContext(Qt::WindowShortcut);
+    N9 = N1->addAction(QStringLiteral("Новый"));
+
+    N2 = menuBar()->addMenu(QStringLiteral("правка"));
+    N7 = N2->addAction(QStringLiteral("Перевести в символы"));
+    N10 = N2->addAction(QStringLiteral("Переводить срузу"));
+    N10->setCheckable(true);
+    N10->setChecked(true);
+
+    connect(N4, &QAction::triggered, this, edge(&TForm1::N4Click));
+    connect(N5, &QAction::triggered, this, edge(&TForm1::N5Click));
+    connect(N6, &QAction::triggered, this, edge(&TForm1::N6Click));
+    connect(N8, &QAction::triggered, this, edge(&TForm1::N8Click));
+    connect(N9, &QAction::triggered, this, edge(&TForm1::N9Click));
+    connect(N7, &QAction::triggered, this, edge(&TForm1::N7Click));
+    connect(N10, &QAction::triggered, this, edge(&TForm1::N10Triggered));
+}
+
+void TForm1::layoutControls(QSize client)
+{
+    Memo2->setGeometry(0, 0, client.width(), Memo2Place.height());
+    Memo1->setGeometry(0, Memo1Place.top(), client.width(), Memo1Place.height());
+    Button1->setGeometry(Button1Place);
+    Label1->setGeometry(RightAnchored(Label1Place, client));
+    GroupBox1->setGeometry(RightAnchored(GroupBox1Place, client));
+    StatusBar1->setGeometry(0, client.height() - StatusBarHeight, client.width(),
+                            StatusBarHeight);
+}
+
+void TForm1::fitFrame()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(DesignWidth, DesignHeight + menuBar()->sizeHint().height());
+    }
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        fitFrame();
+    QMainWindow::changeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        layoutControls(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+    const bool onRadix = radixGroup_->id(qobject_cast<QAbstractButton*>(watched)) >= 0;
+    if (onRadix && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            stepRadix(1);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            stepRadix(-1);
+            return true;
+        default:
+            return false;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm1::focusNextPrevChild(bool next)
+{
+    std::vector<QWidget*> cycle{Memo1, Memo2, radixButton(radix())};
+    if (Button1->isVisible())
+        cycle.push_back(Button1);
+
+    QWidget* focused = focusWidget();
+    // Any radix button stands for the checked one, its place in the cycle.
+    if (radixGroup_->id(qobject_cast<QAbstractButton*>(focused)) >= 0)
+        focused = radixButton(radix());
+    const int count = int(cycle.size());
+    int index = -1;
+    for (int i = 0; i < count; ++i) {
+        if (cycle[i] == focused)
+            index = i;
+    }
+    const int target = index < 0 ? 0 : (index + (next ? 1 : count - 1)) % count;
+    cycle[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void TForm1::stepRadix(int step)
+{
+    const int next = (int(radix()) + step + 3) % 3;
+    QRadioButton* button = radixButton(convert::Radix(next));
+    button->setFocus(Qt::OtherFocusReason);
+    button->setChecked(true);
+}
+
+QRadioButton* TForm1::radixButton(convert::Radix radix) const
+{
+    switch (radix) {
+    case convert::Radix::Hex:
+        return RadioButton2;
+    case convert::Radix::Bin:
+        return RadioButton3;
+    case convert::Radix::Dec:
+        break;
+    }
+    return RadioButton1;
+}
+
+void TForm1::radixToggled(int, bool checked)
+{
+    // Only the button that becomes checked raises the event.
+    if (checked)
+        edge(&TForm1::Memo1Change)();
+}
+
+void TForm1::N10Triggered()
+{
+    // The menu has already flipped the check mark; put it back, so that
+    // N10Click makes the one toggle itself.
+    N10->setChecked(!N10->isChecked());
+    N10Click();
+}

@@ -1,0 +1,85 @@
+// The handlers of TForm1: start-up, the conversions and the menu commands.
+
+#include "window/Unit1.h"
+
+#include "window/encodedinput.h"
+
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <string>
+#include <vector>
+
+convert::Radix TForm1::radix() const
+{
+    const int id = radixGroup_->checkedId();
+    return id < 0 ? convert::Radix::Dec : convert::Radix(id);
+}
+
+files::Document TForm1::document()
+{
+    return files::Document{this, Memo1, Memo2, OpenDialog1, SaveDialog1};
+}
+
+void TForm1::FormCreate()
+{
+    // Checking Dec raises its click event, so Memo1Change runs once on the
+    // still empty input pane.
+    RadioButton1->setChecked(true);
+    OpenDialog1->setFilter(files::DialogFilter);
+    SaveDialog1->setFilter(files::DialogFilter);
+}
+
+void TForm1::Memo1Change()
+{
+    if (N10->isChecked())
+        Encode();
+    else
+        Memo2->lines().clear();
+}
+
+void TForm1::Button1Click() { Encode(); }
+
+void TForm1::Encode()
+{
+    // The output pane draws the codes of the input pane's lines as it needs
+    // them; every change of the input or the radix comes through here (or
+    // clears the output), so it never shows codes of an older text.
+    encoded_->setRadix(radix());
+    Memo2->showSource(encoded_);
+    Memo2->sourceChanged();
+}
+
+void TForm1::N7Click()
+{
+    const LineList& input = Memo1->lines();
+    const int count = input.count();
+    std::vector<std::string> lines;
+    lines.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        lines.push_back(input.line(i));
+    Memo2->setLines(convert::DecodeLines(lines, radix()));
+}
+
+void TForm1::N10Click()
+{
+    if (N10->isChecked()) {
+        N10->setChecked(false);
+        Button1->show();
+    } else {
+        N10->setChecked(true);
+        Button1->hide();
+    }
+    Memo2->lines().clear();
+}
+
+void TForm1::N4Click() { files::Open(document()); }
+
+void TForm1::N5Click() { files::Save(document()); }
+
+void TForm1::N6Click() { files::SaveAs(document()); }
+
+void TForm1::N8Click() { close(); }
+
+void TForm1::N9Click() { files::New(document()); }

@@ -1,0 +1,45 @@
+#include "window/encodedinput.h"
+
+#include "platform/cp1251.h"
+#include "platform/inputpane.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+EncodedInput::EncodedInput(const InputPane& input, convert::Radix radix)
+    : input_(input), radix_(radix) {}
+
+void EncodedInput::setRadix(convert::Radix radix) { radix_ = radix; }
+
+convert::Radix EncodedInput::radix() const { return radix_; }
+
+int EncodedInput::lineCount() const { return input_.lines().count(); }
+
+std::string EncodedInput::line(int index) const
+{
+    std::string codes;
+    convert::EncodeLine(input_.lines().line(index), radix_, codes);
+    return codes;
+}
+
+std::size_t EncodedInput::maxLineLength() const
+{
+    return std::size_t(input_.maxLineLength()) * convert::MaxCodeLength(radix_);
+}
+
+void EncodedInput::forEachLine(const std::function<void(std::string_view)>& visit) const
+{
+    // Saving a large file walks every line; stepping from block to block
+    // spares the search for each line by its number. The buffers are reused
+    // so that the walk allocates only for the longest line.
+    const int count = lineCount();
+    std::string bytes;
+    std::string codes;
+    QTextBlock block = input_.document()->begin();
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
+        bytes = cp1251::fromPane(block.text());
+        codes.clear();
+        convert::EncodeLine(bytes, radix_, codes);
+        visit(codes);
+    }
+}
