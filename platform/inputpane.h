@@ -9,7 +9,11 @@
 #include <QPlainTextEdit>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+class QMimeData;
 
 class InputPane : public QPlainTextEdit {
     Q_OBJECT
@@ -46,6 +50,34 @@ signals:
     void changed();
     // Which lines an edit touched, before `changed`: lines [first, first +
     // removed) of the old text became [first, first + added) of the new.
+    // Lines here are the pane's blocks, the empty one after a final break
+    // included. Raised for every change of the text, clear() too, so that
+    // whatever mirrors the lines stays in step.
     void linesReplaced(int first, int removed, int added);
 
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    class Lines;
+    friend class Lines;
+
+    void onContentsChange(int position, int charsRemoved, int charsAdded);
+    // Rebuilds the block lengths from the whole document and reports every
+    // line replaced; `notify` raises the change event as well.
+    void replaceAll(int oldBlocks, bool notify);
+    void recomputeMax();
+    bool sameText(const QString& paneText) const;
+    void appendLine(std::string_view line);
+    void clearText();
+
+    std::unique_ptr<Lines> lines_;
+    std::vector<int> blockLengths_;  // text length of every block
+    int maxLength_ = 0;
+    bool quiet_ = false;             // a whole-text replacement is under way
 };

@@ -12,6 +12,7 @@
 
 #include <QAbstractScrollArea>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 class QIODevice;
+class QPainter;
 
 // Lines made on demand, for instance the codes of the input pane's lines.
 class LineSource {
@@ -32,6 +34,9 @@ public:
     virtual void forEachLine(const std::function<void(std::string_view)>& visit) const;
 };
 
+// Looks: the background is the palette's Base colour, the text its Text
+// colour, a selection Highlight and HighlightedText; the font is the
+// widget's font. The window sets these.
 class OutputPane : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -58,4 +63,60 @@ public:
     void selectAll();
     void copy() const;
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    class Lines;
+    friend class Lines;
+
+    // A place between two bytes: line, and bytes before it in that line.
+    struct Place {
+        int line = 0;
+        int column = 0;
+        auto operator<=>(const Place&) const = default;
+    };
+
+    int lineCount() const;
+    std::string lineAt(int index) const;
+    void appendLine(std::string_view line);
+    void clearLines();
+    void takeSourceLines();
+    void resetSelection();
+
+    void measureFont();
+    double widthOf(std::string_view line) const;
+    double xOf(std::string_view line, int column) const;
+    int columnAt(std::string_view line, double x) const;
+    void updateContentWidth();
+    void widenTo(double width);
+    void updateScrollBars();
+    int visibleLines() const;
+    Place placeAt(const QPoint& point) const;
+    Place clamped(Place place) const;
+    Place endPlace() const;
+    void moveCaret(Place to, bool extend);
+    void ensureCaretVisible();
+    void drawLine(QPainter& painter, int index, int y, Place from, Place to);
+
+    std::unique_ptr<Lines> lines_;
+    std::vector<std::string> own_;
+    std::shared_ptr<const LineSource> source_;
+    Place anchor_;
+    Place caret_;
+    bool selecting_ = false;
+
+    std::array<double, 256> advance_{};  // width of each byte's character
+    double codeCharWidth_ = 8;           // a code line's widest character
+    int lineHeight_ = 16;
+    double contentWidth_ = 0;            // the widest line, in pixels
 };

@@ -1,0 +1,188 @@
+#include "platform/cp1251.h"
+
+#include <array>
+#include <cstdint>
+
+namespace cp1251 {
+
+namespace {
+
+// The upper half of the code page. 0x98 is undefined there; it keeps the
+// control code point of the same value so that every byte has a character.
+constexpr std::array<char16_t, 128> UpperHalf = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // C8
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // D0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // D8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // E0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // E8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
+};
+
+constexpr char16_t realChar(unsigned b) {
+    return b < 0x80 ? char16_t(b) : UpperHalf[b - 0x80];
+}
+
+constexpr char16_t paneChar(unsigned b) {
+    if (b < 0x20 && b != '\t')
+        return char16_t(0x2400 + b);
+    if (b == 0x7F)
+        return 0x2421;
+    if (b == 0x98)
+        return 0xFFFD;
+    return realChar(b);
+}
+
+constexpr std::array<char16_t, 256> makeTable(char16_t (*map)(unsigned)) {
+    std::array<char16_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        t[b] = map(b);
+    return t;
+}
+
+constexpr std::array<char16_t, 256> RealTable = makeTable(realChar);
+constexpr std::array<char16_t, 256> PaneTable = makeTable(paneChar);
+
+// Character -> byte for all of UTF-16, -1 where no byte maps; a lookup per
+// character keeps large pastes and saves linear.
+struct Reverse {
+    std::array<std::int16_t, 65536> byteOf;
+    explicit Reverse(const std::array<char16_t, 256>& forward) {
+        byteOf.fill(-1);
+        for (unsigned b = 0; b < 256; ++b)
+            byteOf[forward[b]] = std::int16_t(b);
+    }
+};
+
+const Reverse& realReverse() {
+    static const Reverse r(RealTable);
+    return r;
+}
+
+const Reverse& paneReverse() {
+    static const Reverse r(PaneTable);
+    return r;
+}
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+// One '?' per character the code page lacks: a surrogate pair is one
+// character, not two.
+std::string toBytes(QStringView text, const Reverse& reverse) {
+    std::string out;
+    out.reserve(std::size_t(text.size()));
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    for (; p < end; ++p) {
+        const int b = reverse.byteOf[*p];
+        if (b >= 0) {
+            out.push_back(char(b));
+            continue;
+        }
+        if (isHighSurrogate(*p) && p + 1 < end && isLowSurrogate(p[1]))
+            ++p;
+        out.push_back('?');
+    }
+    return out;
+}
+
+QString fromBytes(std::string_view bytes, const std::array<char16_t, 256>& table) {
+    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (unsigned char b : bytes)
+        *d++ = table[b];
+    return out;
+}
+
+}  // namespace
+
+char16_t toUnicode(unsigned char byte) { return RealTable[byte]; }
+
+int fromUnicode(char16_t ch) { return realReverse().byteOf[ch]; }
+
+QString decode(std::string_view bytes) { return fromBytes(bytes, RealTable); }
+
+std::string encode(QStringView text) { return toBytes(text, realReverse()); }
+
+char16_t toPaneChar(unsigned char byte) { return PaneTable[byte]; }
+
+int fromPaneChar(char16_t ch) { return paneReverse().byteOf[ch]; }
+
+QString toPane(std::string_view bytes) { return fromBytes(bytes, PaneTable); }
+
+std::string fromPane(QStringView paneText) { return toBytes(paneText, paneReverse()); }
+
+QString toPaneText(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    const Reverse& reverse = realReverse();
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c == '\r') {
+            if (p + 1 < end && p[1] == '\n')
+                ++p;
+            out.append(QChar('\n'));
+        } else if (c == '\n' || c == 0x2028 || c == 0x2029) {
+            out.append(QChar('\n'));
+        } else if (const int b = reverse.byteOf[c]; b >= 0) {
+            out.append(QChar(PaneTable[b]));
+        } else {
+            if (isHighSurrogate(c) && p + 1 < end && isLowSurrogate(p[1]))
+                ++p;
+            out.append(QChar('?'));
+        }
+    }
+    return out;
+}
+
+QString toPaneLines(std::string_view bytes) {
+    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* d = begin;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    for (; p < end; ++p) {
+        const unsigned char b = *p;
+        if (b == '\r') {
+            if (p + 1 < end && p[1] == '\n')
+                ++p;
+            *d++ = u'\n';
+        } else if (b == '\n') {
+            *d++ = u'\n';
+        } else {
+            *d++ = PaneTable[b];
+        }
+    }
+    out.truncate(d - begin);
+    return out;
+}
+
+std::string fromPaneLines(QStringView rawText) {
+    const Reverse& reverse = paneReverse();
+    std::string out;
+    out.reserve(std::size_t(rawText.size()) + std::size_t(rawText.size()) / 32);
+    for (const QChar qc : rawText) {
+        const char16_t c = qc.unicode();
+        if (c == 0x2029) {
+            out.append("\r\n", 2);
+        } else {
+            const int b = reverse.byteOf[c];
+            out.push_back(b >= 0 ? char(b) : '?');
+        }
+    }
+    return out;
+}
+
+}  // namespace cp1251

@@ -1,0 +1,49 @@
+#include "platform/errorreport.h"
+
+#include "platform/fileerror.h"
+#include "platform/message.h"
+
+#include <exception>
+#include <new>
+
+namespace {
+
+// The text of the exception being handled. Call only inside a catch block.
+QString currentErrorText() {
+    try {
+        throw;
+    } catch (const FileError& e) {
+        return e.message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Недостаточно памяти");
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Неизвестная ошибка");
+    }
+}
+
+}  // namespace
+
+void ReportErrors(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        ShowMessage(currentErrorText());
+    }
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // The report itself must not throw out of the event loop either.
+        try {
+            ShowMessage(currentErrorText());
+        } catch (...) {
+        }
+        return false;
+    }
+}
