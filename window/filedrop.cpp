@@ -21,37 +21,35 @@ QString FileDrop::FirstLocalPath(const QMimeData* mime) {
 }
 
 bool FileDrop::Take(QDropEvent* event) {
-    if (FirstLocalPath(event->mimeData()).isEmpty())
-        return false;
     // Opening only reads the file. A move accepted here would tell the
     // source to delete its original, so a drag that offers no copy (or at
     // least a link) is refused.
     const Qt::DropActions offered = event->possibleActions();
-    if (offered & Qt::CopyAction)
+    if (offered & Qt::CopyAction) {
         event->setDropAction(Qt::CopyAction);
-    else if (offered & Qt::LinkAction)
+    } else if (offered & Qt::LinkAction) {
         event->setDropAction(Qt::LinkAction);
-    else
+    } else {
+        event->ignore();
         return false;
+    }
     event->accept();
     return true;
 }
 
 bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-        return Take(static_cast<QDropEvent*>(event));
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (!Take(drop))
-            return false;
-        // The rest of a drop of several files is ignored without a word.
-        const QString path = FirstLocalPath(drop->mimeData());
-        ReportErrors([&] { files::OpenPath(document_, path); });
-        return true;
-    }
-    default:
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QObject::eventFilter(watched, event);
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString path = FirstLocalPath(drag->mimeData());
+    if (path.isEmpty())
+        return false;
+    // A file never goes on to the widget, even when refused: the input pane
+    // would paste its name and take it as a move.
+    if (Take(drag) && type == QEvent::Drop) {
+        // The rest of a drop of several files is ignored without a word.
+        ReportErrors([&] { files::OpenPath(document_, path); });
     }
+    return true;
 }

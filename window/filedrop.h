@@ -25,8 +25,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Takes a drag of a local file as a copy; false (and the drag is left
-    // alone) when it carries no local file or its source allows no copy.
+    // Takes a drag of a local file as a copy (or a link); refuses it, and
+    // returns false, when its source offers neither.
     static bool Take(QDropEvent* event);
 
     files::Document document_;

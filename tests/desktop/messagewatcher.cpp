@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTest>
 
 MessageWatcher::MessageWatcher()
@@ -17,9 +16,14 @@ void MessageWatcher::answer()
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        texts_ << box->text();
-        QTest::keyClick(box, Qt::Key_Return);
+    // The program's message box: a dialog named ShowMessage with its text in
+    // a label named "text".
+    if (modal->objectName() == QLatin1String("ShowMessage")) {
+        if (auto* label = modal->findChild<QLabel*>(QStringLiteral("text")))
+            texts_ << label->text();
+        else
+            texts_ << QStringLiteral("<message box without its text>");
+        QTest::keyClick(modal, Qt::Key_Return);
         return;
     }
     // Anything else a drop brings up is a fault of its own; name it so the

@@ -160,6 +160,7 @@ private slots:
     void badDrop();
     void refusedDrop_data();
     void refusedDrop();
+    void textIntoInputPane_data();
     void textIntoInputPane();
 };
 
@@ -186,7 +187,7 @@ void FileDropTest::dropFileOnAnyPart()
     QCOMPARE(DragAndDrop(*form, Part(*form, part), *mime), Qt::CopyAction);
 
     QCOMPARE(messages.texts(), QStringList());
-    QCOMPARE(Look(*form), (Seen{path, "Hi\r\n\xC6", {" 72 105", " 198"}}));
+    QCOMPARE(Look(*form), (Seen{path, "Hi\r\n\xC6\r\n", {" 72 105", " 198"}}));
     QVERIFY(QFile::exists(path));
 }
 
@@ -305,8 +306,8 @@ void FileDropTest::refusedDrop_data()
         << "output pane" << "xyz" << "" << CopyOrMove;
     QTest::newRow("text over the radix group")
         << "radix group" << "xyz" << "" << CopyOrMove;
-    QTest::newRow("remote link over the input pane")
-        << "input pane" << "" << "https://example.org/a.txt" << CopyOrMove;
+    QTest::newRow("remote link over the output pane")
+        << "output pane" << "" << "https://example.org/a.txt" << CopyOrMove;
     QTest::newRow("remote link over the status bar")
         << "status bar" << "" << "https://example.org/a.txt" << CopyOrMove;
     QTest::newRow("file offered only as a move")
@@ -338,18 +339,39 @@ void FileDropTest::refusedDrop()
     QVERIFY(QFile::exists(dir.filePath("a.txt")));
 }
 
-// Text is no file: the input pane takes it as typed text, in Windows-1251.
+void FileDropTest::textIntoInputPane_data()
+{
+    QTest::addColumn<QString>("text");  // dropped as plain text, if not empty
+    QTest::addColumn<QString>("url");   // dropped as a link, if not empty
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("Cyrillic text")
+        << "Жук" << "" << QByteArray("\xC6\xF3\xEA") << " 198 243 234";
+    QTest::newRow("remote link: its address")
+        << "" << "http://a.b/" << QByteArray("http://a.b/") << " 104 116 116 112 58 47 47 97 46 98 47";
+}
+
+// What is no file goes on to the input pane, which takes it as typed text,
+// in Windows-1251.
 void FileDropTest::textIntoInputPane()
 {
+    QFETCH(QString, text);
+    QFETCH(QString, url);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, output);
     auto form = MakeWindow();
     MessageWatcher messages;
 
     QMimeData mime;
-    mime.setText(QStringLiteral("Жук"));
+    if (!text.isEmpty())
+        mime.setText(text);
+    if (!url.isEmpty())
+        mime.setUrls({QUrl(url)});
     QVERIFY(DragAndDrop(*form, form->Memo1, mime) != Qt::IgnoreAction);
 
     QCOMPARE(messages.texts(), QStringList());
-    QCOMPARE(Look(*form), (Seen{NoFile, "\xC6\xF3\xEA", {" 198 243 234"}}));
+    QCOMPARE(Look(*form), (Seen{NoFile, input.toStdString(), {output.toStdString()}}));
 }
 
 QTEST_MAIN(FileDropTest)
