@@ -9,8 +9,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-QString ApplicationTitle() {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+QString ApplicationTitle() { return ApplicationTitleFor(QCoreApplication::applicationFilePath()); }
+
+QString ApplicationTitleFor(const QString& programPath) {
+    QString name = QFileInfo(programPath).fileName();
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0)
         name.truncate(dot);

@@ -3,11 +3,15 @@
 #include <QString>
 
 // The program's title: its file name without the folder and without
-// everything from the first full stop on, every letter after the first in
-// lower case ("charcodes" gives "Charcodes", "CODES.EXE" gives "Codes").
+// everything from the first full stop on, the first letter in upper case and
+// every letter after it in lower case ("charcodes" gives "Charcodes",
+// "CODES.EXE" gives "Codes").
 QString ApplicationTitle();
+// The same rule for any program path.
+QString ApplicationTitleFor(const QString& programPath);
 
 // A modal box centred on the screen, without an icon, with the text broken
 // into lines at half the screen's width and one "OK" button that Enter and
-// Esc also press. Returns once the user has closed it.
+// Esc also press. Returns once the user has closed it. The box is a QDialog
+// named "ShowMessage"; its text is the QLabel named "text".
 void ShowMessage(const QString& text);
