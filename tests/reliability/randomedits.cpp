@@ -16,7 +16,9 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <memory>
@@ -52,6 +54,17 @@ const QStringList PastedControls = {
 constexpr int MaxText = 1200;
 
 enum class Shown { Codes, Nothing, Decoded };
+
+// The pane's text, lines joined by "\n", as its blocks hold it (the
+// document's plain text would turn the no-break space, a character of the
+// code page, into a space).
+QString TextOf(const QPlainTextEdit* pane)
+{
+    QStringList blocks;
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next())
+        blocks += block.text();
+    return blocks.join(u'\n');
+}
 
 // The input pane's lines as its plain text shows them: a break at the very
 // end starts no further line, and every character stands for one byte.
@@ -121,6 +134,11 @@ private:
     // An exact expectation of the input text after typing or pasting.
     bool expectText_ = false;
     QString expectedText_;
+    // What the run went through, so that it cannot pass by doing nothing.
+    int textChanges_ = 0;
+    int longestText_ = 0;
+    int decodedShown_ = 0;
+    int codesShown_[3] = {};
 };
 
 void RandomEdits::init()
@@ -171,7 +189,7 @@ QString RandomEdits::randomText(bool multiLine)
 static QString Replaced(InputPane* pane, const QString& inserted)
 {
     const QTextCursor cursor = pane->textCursor();
-    const QString text = pane->toPlainText();
+    const QString text = TextOf(pane);
     return text.left(cursor.selectionStart()) + cp1251::toPaneText(inserted)
          + text.mid(cursor.selectionEnd());
 }
@@ -268,7 +286,7 @@ void RandomEdits::step(int action, QString& what)
 {
     expectText_ = false;
     changed_->clear();
-    const QString before = form_->Memo1->toPlainText();
+    const QString before = TextOf(form_->Memo1);
     bool edit = false;
 
     if (before.size() > MaxText) {
@@ -304,19 +322,22 @@ void RandomEdits::step(int action, QString& what)
     } else {
         form_->N7->trigger();
         shown_ = Shown::Decoded;
-        decoded_ = convert::DecodeLines(LinesOfText(form_->Memo1->toPlainText()), radix_);
+        decoded_ = convert::DecodeLines(LinesOfText(TextOf(form_->Memo1)), radix_);
         what = "N7";
     }
 
     if (!edit)
         return;
-    const QString after = form_->Memo1->toPlainText();
+    const QString after = TextOf(form_->Memo1);
     if (expectText_)
         QCOMPARE(after, expectedText_);
     // Every change of the text raises the change event; an edit that leaves
     // the text as it was may raise it too (a selection pasted over itself).
-    if (after != before)
+    if (after != before) {
         QVERIFY2(changed_->count() > 0, "the text changed without a change event");
+        ++textChanges_;
+        longestText_ = std::max(longestText_, int(after.size()));
+    }
     if (changed_->count() > 0)
         shown_ = immediate_ ? Shown::Codes : Shown::Nothing;
 }
@@ -324,7 +345,7 @@ void RandomEdits::step(int action, QString& what)
 void RandomEdits::checkInputPane()
 {
     InputPane* pane = form_->Memo1;
-    const QString text = pane->toPlainText();
+    const QString text = TextOf(pane);
     for (QChar ch : text)
         QVERIFY2(ch == u'\n' || cp1251::fromPaneChar(ch.unicode()) >= 0,
                  qPrintable(QString("a character no byte shows as: U+%1").arg(ch.unicode(), 4, 16)));
@@ -345,9 +366,15 @@ void RandomEdits::checkOutputPane(const QString& what)
 
     std::vector<std::string> expected;
     if (shown_ == Shown::Codes)
-        expected = convert::EncodeLines(LinesOfText(form_->Memo1->toPlainText()), radix_);
+        expected = convert::EncodeLines(LinesOfText(TextOf(form_->Memo1)), radix_);
     else if (shown_ == Shown::Decoded)
         expected = decoded_;
+    const bool something = std::any_of(expected.begin(), expected.end(),
+                                       [](const std::string& line) { return !line.empty(); });
+    if (something && shown_ == Shown::Codes)
+        ++codesShown_[int(radix_)];
+    if (something && shown_ == Shown::Decoded)
+        ++decodedShown_;
     QVERIFY2(Printable(LinesOf(form_->Memo2->lines())) == Printable(expected),
              qPrintable("after " + what + "\n   got: " + Printable(LinesOf(form_->Memo2->lines()))
                         + "\n  want: " + Printable(expected)));
@@ -367,6 +394,8 @@ void RandomEdits::randomEdits()
     QFETCH(unsigned, seed);
     QFETCH(int, steps);
     random_.seed(seed);
+    textChanges_ = longestText_ = decodedShown_ = 0;
+    std::fill(std::begin(codesShown_), std::end(codesShown_), 0);
 
     for (int i = 0; i < steps && !QTest::currentTestFailed(); ++i) {
         QString what;
@@ -378,6 +407,16 @@ void RandomEdits::randomEdits()
         if (QTest::currentTestFailed())
             qWarning("step %d of seed %u: %s", i, seed, qPrintable(what));
     }
+    if (QTest::currentTestFailed())
+        return;
+    qInfo("%d steps: %d changed the text (up to %d characters); codes shown after %d/%d/%d "
+          "steps in Dec/Hex/Bin, decoded text after %d",
+          steps, textChanges_, longestText_, codesShown_[0], codesShown_[1], codesShown_[2],
+          decodedShown_);
+    QVERIFY(textChanges_ > steps / 4);
+    QVERIFY(decodedShown_ > 0);
+    for (int shown : codesShown_)
+        QVERIFY(shown > 0);
 }
 
 QTEST_MAIN(RandomEdits)

@@ -1,0 +1,32 @@
+#pragma once
+// The line-break rule read plainly, byte by byte: CR LF, a lone CR and a lone
+// LF each end one line, every other byte stays in its line in order, and a
+// break at the very end starts no further line. What SplitLines and the input
+// pane's load are checked against.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline std::vector<std::string> ReferenceSplit(std::string_view bytes)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;  // bytes seen since the last break
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open)
+        lines.push_back(line);
+    return lines;
+}
