@@ -1,10 +1,12 @@
 # cmake -DMANIFEST=<build>/install_manifest.txt -P uninstall.cmake
-# Removes every file the install listed (the paths already hold DESTDIR).
+# Removes every file the last install listed. The manifest holds the paths
+# without DESTDIR, so the same DESTDIR must be given again.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist; run the install first.")
 endif()
 file(STRINGS "${MANIFEST}" installed)
-foreach(file IN LISTS installed)
+foreach(path IN LISTS installed)
+  set(file "$ENV{DESTDIR}${path}")
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
