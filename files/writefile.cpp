@@ -1,5 +1,6 @@
 #include "files/writefile.h"
 
+#include <QCursor>  // before BusyCursor, which needs it complete
 #include "platform/busycursor.h"
 #include "platform/fileerror.h"
 #include "platform/outputpane.h"

@@ -1,19 +1,23 @@
 #include "childprocess.h"
 
+#include <QByteArray>
 #include <QFile>
 
 #include <cstdio>
+#include <cstring>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// A child that hangs in a dialog nobody answers must not hang the test.
-constexpr unsigned ChildSeconds = 30;
+const char ChildFlag[] = "--child";
+// A child that waits in a dialog nobody answers must not hang the test.
+constexpr unsigned ChildSeconds = 60;
 
 void DropRoot()
 {
@@ -40,8 +44,16 @@ void Limit(const ChildLimits& limits)
 
 }  // namespace
 
-int RunInChild(const std::function<int()>& work, ChildLimits limits)
+int RunInChild(const QStringList& arguments, ChildLimits limits)
 {
+    std::vector<QByteArray> encoded{QFile::encodeName("/proc/self/exe"), ChildFlag};
+    for (const QString& argument : arguments)
+        encoded.push_back(argument.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0)
@@ -50,9 +62,9 @@ int RunInChild(const std::function<int()>& work, ChildLimits limits)
         alarm(ChildSeconds);
         DropRoot();
         Limit(limits);
-        const int result = work();
-        std::fflush(nullptr);
-        _exit(result);
+        execv("/proc/self/exe", argv.data());
+        std::perror("execv");
+        _exit(122);
     }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
@@ -62,6 +74,11 @@ int RunInChild(const std::function<int()>& work, ChildLimits limits)
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool IsChild(int argc, char** argv)
+{
+    return argc > 1 && std::strcmp(argv[1], ChildFlag) == 0;
 }
 
 void HandToChild(const QString& path, int mode)

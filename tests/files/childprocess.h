@@ -1,12 +1,12 @@
 #pragma once
-// Runs part of a test in a forked child process: with the rights of an
-// ordinary user when the tests run as root, so that file permissions really
-// apply, and under a file-size limit when one is asked for. The child starts
-// as a copy of this process, window and all.
+// Runs part of a test in a child process: with the rights of an ordinary user
+// when the tests run as root, so that file permissions really apply, and
+// under a file-size limit when one is asked for. The child is this test
+// program started afresh with "--child" and `arguments` (a forked copy of a
+// running Qt program cannot paint: its worker threads are gone).
 
-#include <QString>
+#include <QStringList>
 
-#include <functional>
 #include <sys/types.h>
 
 // The user and group a root test process drops to (nobody).
@@ -18,10 +18,13 @@ struct ChildLimits {
     long long maxFileSize = 0;
 };
 
-// Runs `work` in the child and returns its result (0 meaning all was as
-// expected), or -1 when the child died or hung. What the child prints to
-// stderr explains a non-zero result.
-int RunInChild(const std::function<int()>& work, ChildLimits limits = {});
+// Starts the child and returns its exit status (0 meaning all was as
+// expected), or -1 when it died or hung. What the child prints to stderr
+// explains a non-zero status.
+int RunInChild(const QStringList& arguments, ChildLimits limits = {});
+
+// Whether this process was started by RunInChild.
+bool IsChild(int argc, char** argv);
 
 // Makes `path` belong to the child's user when this process is root, and
 // gives it the permission bits `mode`.

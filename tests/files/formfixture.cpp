@@ -1,7 +1,9 @@
 #include "formfixture.h"
 
+#include "childprocess.h"
 #include "files/currentfilename.h"
 #include "modalscript.h"
+#include "platform/errorreport.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -31,7 +33,8 @@ void FormFixture::setUp()
     dir_ = std::make_unique<QTemporaryDir>();
     form_ = std::make_unique<TForm1>();
     form_->show();
-    QTest::qWaitForWindowExposed(form_.get());
+    if (!QTest::qWaitForWindowExposed(form_.get()))
+        qWarning("the window was not exposed");
 }
 
 void FormFixture::tearDown()
@@ -48,8 +51,12 @@ bool FormFixture::open(const QString& path)
     return script.finished() && script.messages.isEmpty() && form_->windowTitle() == path;
 }
 
-int ChildVerdict(const ModalScript& script, const QStringList& messages, const TForm1& form,
-                 const FormState& before)
+namespace {
+
+// 0 when `script` ran to its end, showed exactly `messages` and the window is
+// back in `before`; otherwise 1, with the reason on stderr.
+int Verdict(const ModalScript& script, const QStringList& messages, const TForm1& form,
+            const FormState& before)
 {
     QStringList wrong;
     if (!script.finished())
@@ -63,4 +70,45 @@ int ChildVerdict(const ModalScript& script, const QStringList& messages, const T
     for (const QString& reason : wrong)
         std::fprintf(stderr, "child: %s\n", qPrintable(reason));
     return wrong.isEmpty() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunCommandInChild(const ChildCommand& command, const ChildLimits& limits)
+{
+    QStringList arguments{command.menu, command.title, QString::number(command.repeat),
+                          command.dialogName, command.message};
+    return RunInChild(arguments + command.inputLines, limits);
+}
+
+int ChildMain(int argc, char** argv)
+{
+    Application app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(2);
+    if (arguments.size() < 5) {
+        std::fprintf(stderr, "child: too few arguments\n");
+        return 2;
+    }
+    const QString menu = arguments[0];
+    const QString title = arguments[1];
+    const int repeat = arguments[2].toInt();
+    const QString dialogName = arguments[3];
+    const QString message = arguments[4];
+
+    TForm1 form;
+    form.show();
+    if (!title.isEmpty())
+        form.setWindowTitle(title);
+    for (int i = 0; i < repeat; ++i)
+        for (const QString& line : arguments.mid(5))
+            form.Memo1->lines().append(line.toStdString());
+    const FormState before = FormState::of(form);
+
+    ModalScript script(&form);
+    if (!dialogName.isEmpty())
+        script.acceptFile(dialogName);
+    script.answerMessage();
+    QAction* action = menu == "open" ? form.N4 : menu == "save" ? form.N5 : form.N6;
+    action->trigger();
+    return Verdict(script, {message}, form, before);
 }

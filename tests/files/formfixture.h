@@ -2,6 +2,8 @@
 // A fresh main window and an empty temporary folder for each test case, and
 // what the tests compare of the window before and after a command.
 
+#include "childprocess.h"
+#include "platform/errorreport.h"
 #include "window/Unit1.h"
 
 #include <QString>
@@ -46,18 +48,30 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
+// One file command run in a fresh window in a child process (see
+// childprocess.h), which checks that it showed exactly `message` and left the
+// window as it was.
+struct ChildCommand {
+    QString menu;              // "open", "save" or "saveAs"
+    QString title;             // the window title first; empty: as at start
+    QStringList inputLines;    // ASCII lines appended to the input pane first...
+    int repeat = 1;            // ...this many times
+    QString dialogName;        // typed into the file dialog; empty: no dialog
+    QString message;           // the one message box expected
+};
+// 0 when the command went as expected; otherwise not, with the reason on stderr.
+int RunCommandInChild(const ChildCommand& command, const ChildLimits& limits);
+// The child's side: runs the command its arguments describe.
+int ChildMain(int argc, char** argv);
+
 // Gives a test program the application object the program itself uses, so
-// that errors reach the same default report.
+// that errors reach the same default report; and the child's side.
 #define CHARCODES_GUI_TEST_MAIN(TestClass)        \
     int main(int argc, char** argv)               \
     {                                             \
+        if (IsChild(argc, argv))                  \
+            return ChildMain(argc, argv);         \
         Application app(argc, argv);              \
         TestClass test;                           \
         return QTest::qExec(&test, argc, argv);   \
     }
-
-// For a command run in a child process: 0 when `script` ran to its end,
-// showed exactly `messages` and the window is back in `before`; otherwise 1,
-// with the reason on stderr.
-int ChildVerdict(const ModalScript& script, const QStringList& messages, const TForm1& form,
-                 const FormState& before);

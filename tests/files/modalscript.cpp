@@ -1,9 +1,11 @@
 #include "modalscript.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -100,8 +102,14 @@ void ModalScript::handleFileDialog(QFileDialog* dialog)
         dialog->reject();
         return;
     }
+    // As when the user types into the name field: what was selected in the
+    // list before no longer counts.
+    for (auto* view : dialog->findChildren<QAbstractItemView*>())
+        if (view->selectionModel())
+            view->selectionModel()->clearSelection();
+    edit->setFocus();
     edit->setText(planned.name);
-    dialog->accept();
+    QTest::keyClick(edit, Qt::Key_Return);
     if (dialog->isVisible()) {
         problems_.append(QStringLiteral("file dialog refused the name ") + planned.name);
         dialog->reject();

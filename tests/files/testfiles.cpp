@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,4 +46,14 @@ QByteArray SavedForm(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         bytes.append(line.data(), qsizetype(line.size())).append("\r\n");
     return bytes;
+}
+
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (QChar ch : text) {
+        if (ch == u'\n')
+            QTest::keyClick(widget, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
 }

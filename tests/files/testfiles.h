@@ -9,6 +9,7 @@
 #include <vector>
 
 class LineList;
+class QWidget;
 
 QByteArray ReadBytes(const QString& path);
 // Creates or replaces the file; fails the process loudly if it cannot.
@@ -19,3 +20,7 @@ QStringList FolderEntries(const QString& folder);
 std::vector<std::string> Lines(const LineList& lines);
 // Lines joined, each followed by CR LF: what a save of them writes.
 QByteArray SavedForm(const std::vector<std::string>& lines);
+
+// Types `text` into `widget` key by key, as a keyboard would send it; unlike
+// QTest::keyClicks this takes letters outside ASCII.
+void TypeText(QWidget* widget, const QString& text);

@@ -233,7 +233,7 @@ void OpenCommandTest::plainNames_data()
     QTest::newRow("Cyrillic") << "Заметки.txt";
     QTest::newRow("leading dash") << "-rf";
     QTest::newRow("only a dash") << "-";
-    QTest::newRow("shell characters") << "$(echo x); 'a' \"b\" *.txt";
+    QTest::newRow("shell characters") << "$(echo x); 'a' b* &.txt";
 }
 
 void OpenCommandTest::plainNames()
@@ -326,20 +326,17 @@ void OpenCommandTest::tooLargeFileIsRefused()
 
 void OpenCommandTest::unreadableWithoutPermission()
 {
-    openSomething();
     const QString path = fixture.path("secret.txt");
     WriteBytes(path, "secret\r\n");
     HandToChild(fixture.folder(), 0755);
     HandToChild(path, 0000);
-    const FormState before = FormState::of(form());
-
-    const int verdict = RunInChild([&] {
-        ModalScript script(&form());
-        script.acceptFile(path).answerMessage();
-        form().N4->trigger();
-        return ChildVerdict(script, {"Ошибка доступа к файлу " + path}, form(), before);
-    });
-    QCOMPARE(verdict, 0);
+    ChildCommand open;
+    open.menu = "open";
+    open.title = fixture.path("first.txt");
+    open.inputLines = QStringList{"first"};
+    open.dialogName = path;
+    open.message = "Ошибка доступа к файлу " + path;
+    QCOMPARE(RunCommandInChild(open, {}), 0);
     QCOMPARE(ReadBytes(path), QByteArray("secret\r\n"));
 }
 

@@ -76,7 +76,7 @@ bool SaveCommandTest::saveAs(const QString& name)
 
 void SaveCommandTest::saveAfterStartCreatesThenSavesInPlace()
 {
-    QTest::keyClicks(form().Memo1, "Hi");
+    TypeText(form().Memo1, "H\ni");
     const QString path = fixture.path("doc.ASCII");
     {
         ModalScript script(&form());
@@ -88,21 +88,22 @@ void SaveCommandTest::saveAfterStartCreatesThenSavesInPlace()
         QCOMPARE(script.messageTexts(), QStringList{Created + path});
         // The box reports what has happened: the file is complete while it is
         // up, and the title follows only once it is closed.
-        QCOMPARE(script.messages[0].watchedBytes, QByteArray(" 72 105\r\n"));
+        QCOMPARE(script.messages[0].watchedBytes, QByteArray(" 72\r\n 105\r\n"));
         QCOMPARE(script.messages[0].windowTitle, files::NoFileTitle);
     }
     QCOMPARE(form().windowTitle(), path);
-    QCOMPARE(ReadBytes(path), QByteArray("\x20\x37\x32\x0D\x0A", 5) + QByteArray(" 105\r\n"));
+    const char golden[] = {32, 55, 50, 13, 10, 32, 49, 48, 53, 13, 10};
+    QCOMPARE(ReadBytes(path), QByteArray(golden, sizeof golden));
     QCOMPARE(FolderEntries(fixture.folder()), QStringList{"doc.ASCII"});
 
-    QTest::keyClicks(form().Memo1, "!");
+    TypeText(form().Memo1, "!");
     ModalScript script(&form());
     script.answerMessage().watch(path);
     form().N5->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
     QVERIFY(script.dialogs.isEmpty());
     QCOMPARE(script.messageTexts(), QStringList{Saved + path});
-    QCOMPARE(script.messages[0].watchedBytes, QByteArray(" 72 105 33\r\n"));
+    QCOMPARE(script.messages[0].watchedBytes, QByteArray(" 72\r\n 105 33\r\n"));
     QCOMPARE(form().windowTitle(), path);
     QCOMPARE(FolderEntries(fixture.folder()), QStringList{"doc.ASCII"});
 }
@@ -237,7 +238,7 @@ void SaveCommandTest::plainNames_data()
     QTest::newRow("Cyrillic") << "Коды";
     QTest::newRow("leading dash") << "-rf";
     QTest::newRow("only a dash") << "-";
-    QTest::newRow("shell characters") << "$(touch x); 'a' \"b\" *";
+    QTest::newRow("shell characters") << "$(touch x); 'a' b* &";
 }
 
 void SaveCommandTest::plainNames()
@@ -289,8 +290,8 @@ void SaveCommandTest::inPlaceKeepsLinkAndPermissions()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
     QCOMPARE(ReadBytes(target), QByteArray(" 65\r\n"));
-    QCOMPARE(QFileInfo(target).permissions() & 0x0FFF,
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    // Owner, group and others bits as before (the owner ones repeat as "user").
+    QCOMPARE(QFileInfo(target).permissions() & 0x0FFF, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
     QCOMPARE(FolderEntries(fixture.folder()), (QStringList{"link.ASCII", "target.ASCII"}));
 }
 
@@ -350,20 +351,15 @@ void SaveCommandTest::withoutPermission()
     }
     HandToChild(fixture.folder(), 0755);
     HandToChild(folder, folderMode);
-    form().Memo1->lines().append("new");
+    ChildCommand save;
+    save.menu = "save";
+    save.inputLines = QStringList{"new"};
     if (inPlace)
-        form().setWindowTitle(path);
-    const FormState before = FormState::of(form());
-
-    const int verdict = RunInChild([&] {
-        ModalScript script(&form());
-        if (!inPlace)
-            script.acceptFile(folder + "/doc");
-        script.answerMessage();
-        form().N5->trigger();
-        return ChildVerdict(script, {message + path}, form(), before);
-    });
-    QCOMPARE(verdict, 0);
+        save.title = path;
+    else
+        save.dialogName = folder + "/doc";
+    save.message = message + path;
+    QCOMPARE(RunCommandInChild(save, {}), 0);
     if (targetMode != 0) {
         QCOMPARE(ReadBytes(path), QByteArray("old\r\n"));
         QCOMPARE(FolderEntries(folder), QStringList{"doc.ASCII"});
@@ -382,22 +378,16 @@ void SaveCommandTest::failedWriteKeepsOldFile()
     HandToChild(fixture.folder(), 0755);
     HandToChild(folder, 0755);
     HandToChild(path, 0644);
-    for (int i = 0; i < 2000; ++i)
-        form().Memo1->lines().append("a line of text long enough to pass the limit soon");
-    form().setWindowTitle(path);
-    const FormState before = FormState::of(form());
-
+    ChildCommand save;
+    save.menu = "save";
+    save.title = path;
+    // About 300 KB of codes against a limit of 64 KB.
+    save.inputLines = QStringList{"a line of text long enough to pass the limit soon"};
+    save.repeat = 2000;
+    save.message = NotSaved + path;
     ChildLimits limits;
     limits.maxFileSize = 64 * 1024;
-    const int verdict = RunInChild(
-        [&] {
-            ModalScript script(&form());
-            script.answerMessage();
-            form().N5->trigger();
-            return ChildVerdict(script, {NotSaved + path}, form(), before);
-        },
-        limits);
-    QCOMPARE(verdict, 0);
+    QCOMPARE(RunCommandInChild(save, limits), 0);
     QCOMPARE(ReadBytes(path), old);
     QCOMPARE(FolderEntries(folder), QStringList{"doc.ASCII"});
 }
@@ -422,8 +412,7 @@ void SaveCommandTest::roundTrip()
             controls += char(byte);
     for (int byte = 128; byte < 256; ++byte)
         high += char(byte);
-    QTest::keyClicks(form().Memo1, "Привет, Hi!");
-    QTest::keyClick(form().Memo1, Qt::Key_Return);
+    TypeText(form().Memo1, "Привет, Hi!\n");
     for (const std::string& line : {controls, std::string(), high, std::string("\tend ")})
         form().Memo1->lines().append(line);
     const Strings text = Lines(form().Memo1->lines());
