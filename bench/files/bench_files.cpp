@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -62,6 +64,7 @@ void MakeFile(const QString& path, long long bytes)
 double XxdSeconds(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
+    std::fflush(nullptr);
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -84,11 +87,19 @@ long PeakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
+// Takes and drops whatever is written: what a save costs without the file.
+class NullDevice : public QIODevice {
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override { return length; }
+};
+
 struct Figures {
     double openSeconds = 0;
     long openPeakMb = 0;
     double saveSeconds[3] = {};
     double savedMb[3] = {};
+    double producedSeconds[3] = {};
     long peakMb = 0;
     bool ok = false;
 };
@@ -117,6 +128,11 @@ Figures Measure(const QString& path, const QString& folder)
     QRadioButton* buttons[] = {form.RadioButton1, form.RadioButton2, form.RadioButton3};
     for (int radix = 0; radix < 3; ++radix) {
         buttons[radix]->click();
+        NullDevice null;
+        null.open(QIODevice::WriteOnly);
+        start = Clock::now();
+        form.Memo2->SaveToFile(null);
+        figures.producedSeconds[radix] = SecondsSince(start);
         const QString out = folder + QStringLiteral("/codes%1.ASCII").arg(radix);
         start = Clock::now();
         if (!files::WriteOutputFile(*form.Memo2, out))
@@ -184,9 +200,10 @@ int main(int argc, char** argv)
                     figures.openSeconds, figures.openSeconds / xxd, figures.openPeakMb);
         for (int radix = 0; radix < 3; ++radix) {
             const double rate = figures.savedMb[radix] / figures.saveSeconds[radix];
-            std::printf("  save %s: %.0f MB of codes in %.3f s = %.0f MB/s = %.2f x xxd's rate\n",
+            std::printf("  save %s: %.0f MB of codes in %.3f s = %.0f MB/s = %.2f x xxd's rate"
+                        " (the pane's lines alone, to no file: %.3f s)\n",
                         radixNames[radix], figures.savedMb[radix], figures.saveSeconds[radix], rate,
-                        rate / (xxdMb / xxd));
+                        rate / (xxdMb / xxd), figures.producedSeconds[radix]);
         }
         std::printf("  peak memory of the whole run: %ld MB\n", figures.peakMb);
     }

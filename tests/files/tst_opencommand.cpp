@@ -337,6 +337,7 @@ void OpenCommandTest::unreadableWithoutPermission()
     open.dialogName = path;
     open.message = "Ошибка доступа к файлу " + path;
     QCOMPARE(RunCommandInChild(open, {}), 0);
+    HandToChild(path, 0600);
     QCOMPARE(ReadBytes(path), QByteArray("secret\r\n"));
 }
 
