@@ -6,8 +6,9 @@ namespace convert {
 
 std::string ByteToDec(int code)
 {
-    const auto& form = detail::Forms(Radix::Dec)[code & 0xFF];
-    return std::string(form.text + 1, form.length - 1);
+    const int byte = code & 0xFF;
+    // The table entry without its leading space.
+    return std::string(detail::kEncodeTables.dec[byte] + 1, detail::kEncodeTables.decLength[byte] - 1u);
 }
 
 std::string ByteToHex(int code)

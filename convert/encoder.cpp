@@ -1,77 +1,98 @@
 #include "convert/convert.h"
 
+#include "convert/append.h"
 #include "convert/tables.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace convert {
-namespace detail {
 
-static FormTable MakeForms(Radix radix)
+namespace {
+
+using detail::kEncodeTables;
+
+// Room after the last entry for the padding of its fixed-size store.
+constexpr std::size_t kStoreSlack = 16;
+
+// The hot loops: one table entry stored per byte, then a step by the entry's
+// real length. The stores may run past the end by up to kStoreSlack bytes.
+char* EncodeDec(const unsigned char* in, std::size_t n, char* dst)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    FormTable table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        Form& form = table[byte];
-        char* p = form.text;
-        *p++ = ' ';
-        switch (radix) {
-        case Radix::Dec:
-            if (byte >= 100)
-                *p++ = char('0' + byte / 100);
-            if (byte >= 10)
-                *p++ = char('0' + byte / 10 % 10);
-            *p++ = char('0' + byte % 10);
-            break;
-        case Radix::Hex:
-            *p++ = hex[byte >> 4];
-            *p++ = hex[byte & 0x0F];
-            break;
-        case Radix::Bin:
-            for (int bit = 7; bit >= 0; --bit)
-                *p++ = (byte >> bit) & 1 ? '1' : '0';
-            break;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes a step, as two stores of two joined entries each. The
+        // offsets are sums of table lengths, so the stores do not wait on
+        // each other, only the step does.
+        const auto& t = kEncodeTables;
+        for (; i + 4 <= n; i += 4) {
+            const std::size_t l0 = t.decLength[in[i]];
+            const std::size_t l1 = t.decLength[in[i + 1]];
+            const std::size_t l2 = t.decLength[in[i + 2]];
+            const std::size_t l3 = t.decLength[in[i + 3]];
+            const std::uint64_t first = t.decWord[in[i]] | t.decWord[in[i + 1]] << (8 * l0);
+            const std::uint64_t second = t.decWord[in[i + 2]] | t.decWord[in[i + 3]] << (8 * l2);
+            std::memcpy(dst, &first, 8);
+            std::memcpy(dst + l0 + l1, &second, 8);
+            dst += l0 + l1 + l2 + l3;
         }
-        form.length = std::uint8_t(p - form.text);
     }
-    return table;
+    for (; i < n; ++i) {
+        std::memcpy(dst, kEncodeTables.dec[in[i]], 4);
+        dst += kEncodeTables.decLength[in[i]];
+    }
+    return dst;
 }
 
-const FormTable& Forms(Radix radix)
+char* EncodeHex(const unsigned char* in, std::size_t n, char* dst)
 {
-    static const FormTable dec = MakeForms(Radix::Dec);
-    static const FormTable hex = MakeForms(Radix::Hex);
-    static const FormTable bin = MakeForms(Radix::Bin);
-    return radix == Radix::Dec ? dec : radix == Radix::Hex ? hex : bin;
+    for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(dst + 3 * i, kEncodeTables.hex[in[i]], 4);
+    return dst + 3 * n;
 }
 
-}  // namespace detail
+char* EncodeBin(const unsigned char* in, std::size_t n, char* dst)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(dst + 9 * i, kEncodeTables.bin[in[i]], 16);
+    return dst + 9 * n;
+}
+
+char* EncodeInto(Radix radix, const unsigned char* in, std::size_t n, char* dst)
+{
+    switch (radix) {
+    case Radix::Dec:
+        return EncodeDec(in, n, dst);
+    case Radix::Hex:
+        return EncodeHex(in, n, dst);
+    case Radix::Bin:
+        return EncodeBin(in, n, dst);
+    }
+    return dst;
+}
+
+}  // namespace
 
 std::size_t EncodedLength(std::string_view line, Radix radix)
 {
     if (radix != Radix::Dec)
         return line.size() * MaxCodeLength(radix);
-    const auto& forms = detail::Forms(radix);
+    // Written as comparisons rather than a table lookup so that it vectorises.
     std::size_t length = 0;
     for (unsigned char byte : line)
-        length += forms[byte].length;
+        length += 2u + (byte >= 10) + (byte >= 100);
     return length;
 }
 
 void EncodeLine(std::string_view line, Radix radix, std::string& out)
 {
-    const auto& forms = detail::Forms(radix);
-    const std::size_t start = out.size();
-    const std::size_t length = EncodedLength(line, radix);
-    // Room for the last entry's padding, trimmed again below.
-    out.resize(start + length + sizeof(detail::Form::text));
-    char* dst = out.data() + start;
-    // The hot loop: one table entry copied per byte.
-    for (unsigned char byte : line) {
-        std::memcpy(dst, forms[byte].text, sizeof(detail::Form::text));
-        dst += forms[byte].length;
-    }
-    out.resize(start + length);
+    // Room for the longest codes rather than a first pass to count the Dec
+    // lengths; the string is then cut to what was written.
+    const std::size_t room = line.size() * MaxCodeLength(radix) + kStoreSlack;
+    const auto* in = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    detail::AppendWritten(out, room, [&](char* dst) { return EncodeInto(radix, in, n, dst); });
 }
 
 std::vector<std::string> EncodeLines(const std::vector<std::string>& lines, Radix radix)

@@ -1,22 +1,50 @@
 #pragma once
-// Internal: the encoder's lookup table, shared by the text forms.
+// Internal: the encoder's lookup tables, shared with the text forms. Every
+// entry is a space followed by the code text of one byte, padded so that the
+// hot loop copies a whole entry with one fixed-size store and then steps on by
+// the entry's real length.
 
-#include "convert/convert.h"
-
-#include <array>
 #include <cstdint>
 
 namespace convert::detail {
 
-// A space followed by the code text of one byte. The text is padded to 16
-// bytes so the hot loop can copy a whole entry with one fixed-size store.
-struct Form {
-    char text[16];
-    std::uint8_t length;
+struct EncodeTables {
+    char dec[256][4];               // " 0" .. " 255"
+    std::uint8_t decLength[256];    // 2, 3 or 4
+    // The Dec entry read as a little-endian word, zero past its length, so
+    // that two entries join into one 8-byte store with a shift.
+    std::uint64_t decWord[256];
+    char hex[256][4];               // " 00" .. " FF", one byte of padding
+    alignas(16) char bin[256][16];  // " 00000000" .. " 11111111", padded to 16
 };
 
-using FormTable = std::array<Form, 256>;
+constexpr EncodeTables MakeEncodeTables()
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    EncodeTables t{};
+    for (int byte = 0; byte < 256; ++byte) {
+        int n = 0;
+        t.dec[byte][n++] = ' ';
+        if (byte >= 100)
+            t.dec[byte][n++] = char('0' + byte / 100);
+        if (byte >= 10)
+            t.dec[byte][n++] = char('0' + byte / 10 % 10);
+        t.dec[byte][n++] = char('0' + byte % 10);
+        t.decLength[byte] = std::uint8_t(n);
+        for (int k = 0; k < n; ++k)
+            t.decWord[byte] |= std::uint64_t(static_cast<unsigned char>(t.dec[byte][k])) << (8 * k);
 
-const FormTable& Forms(Radix radix);
+        t.hex[byte][0] = ' ';
+        t.hex[byte][1] = digits[byte >> 4];
+        t.hex[byte][2] = digits[byte & 0x0F];
+
+        t.bin[byte][0] = ' ';
+        for (int bit = 0; bit < 8; ++bit)
+            t.bin[byte][1 + bit] = (byte >> (7 - bit)) & 1 ? '1' : '0';
+    }
+    return t;
+}
+
+inline constexpr EncodeTables kEncodeTables = MakeEncodeTables();
 
 }  // namespace convert::detail
