@@ -48,7 +48,6 @@ void TForm1::Encode()
     // clears the output), so it never shows codes of an older text.
     encoded_->setRadix(radix());
     Memo2->showSource(encoded_);
-    Memo2->sourceChanged();
 }
 
 void TForm1::N7Click()

@@ -12,14 +12,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 namespace {
 
-// Answers the modal boxes a command shows, as a user would: chooses `path`
-// in a file dialog, and reads and closes any other box.
+// Answers the modal boxes a command shows, as a user would: types `path`
+// into a file dialog, and reads and closes any other box.
 class ModalAnswerer : public QObject {
 public:
     explicit ModalAnswerer(QString path) : path_(std::move(path))
@@ -34,8 +35,13 @@ private:
     {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(path_);
-            dialog->accept();
+            // Typed into the name field, as a user does: selectFile leaves
+            // the field alone while it has the focus.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
+            name->setText(path_);
+            static_cast<QDialog*>(dialog)->accept();
         } else if (auto* box = qobject_cast<QDialog*>(modal)) {
             QString text;
             for (const QLabel* label : box->findChildren<QLabel*>())
@@ -73,7 +79,9 @@ private slots:
         ModalAnswerer answerer(path);
         form->N4->trigger();
         QCOMPARE(answerer.messages.size(), 1);
-        QVERIFY(!answerer.messages.front().isEmpty());
+        // The pane's own text, which names the file; the box may break it.
+        QVERIFY2(QString(answerer.messages.front()).remove(u'\n').contains(path),
+                 qPrintable(answerer.messages.front()));
         QVERIFY(form->isVisible());
         QCOMPARE(form->windowTitle(), QStringLiteral("Нет файла"));
         QCOMPARE(form->Memo1->lines().count(), 0);
