@@ -15,7 +15,10 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = fuzz_decode fuzz_roundtrip fuzz_cp1251 fuzz_linebreaks
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean
+# Where `make install` puts the program; DESTDIR stages it, for packaging.
+PREFIX ?= /usr/local
+
+.PHONY: all deps configure build run test test-asan bench fuzz install uninstall clean
 
 all: build
 
@@ -58,6 +61,12 @@ fuzz:
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$f/ \
 	    $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f || exit 1; \
 	done
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	cmake --build $(BUILD) --target uninstall
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
