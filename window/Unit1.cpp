@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
 
@@ -56,6 +57,20 @@ QRect RightAnchored(QRect designed, QSize client)
     const int top = int(std::lround(centre * client.height() - designed.height() / 2.0));
     const int left = client.width() - (DesignWidth - designed.left());
     return QRect(left, top, designed.width(), designed.height());
+}
+
+// Scroll bars and the corner between them in button face, as on a classic
+// desktop, not in the pane's colours.
+void ClassicScrollBars(QAbstractScrollArea* pane)
+{
+    for (QWidget* part : {static_cast<QWidget*>(pane), static_cast<QWidget*>(pane->horizontalScrollBar()),
+                          static_cast<QWidget*>(pane->verticalScrollBar())}) {
+        QPalette palette = part->palette();
+        palette.setColor(QPalette::Window, classic::ButtonFace);
+        palette.setColor(QPalette::Button, classic::ButtonFace);
+        palette.setColor(QPalette::WindowText, classic::ButtonText);
+        part->setPalette(palette);
+    }
 }
 
 }  // namespace
@@ -104,11 +119,13 @@ void TForm1::createControls()
     SetColours(Memo2, QPalette::Base, classic::Black, QPalette::Text, classic::ActiveBorder);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ClassicScrollBars(Memo2);
 
     Memo1 = new InputPane(client_);
     SetColours(Memo1, QPalette::Base, classic::WindowColor, QPalette::Text, classic::Desktop);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ClassicScrollBars(Memo1);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setTabChangesFocus(true);
 

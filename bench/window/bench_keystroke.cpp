@@ -59,6 +59,21 @@ std::string MakeText(std::size_t bytes)
     return text;
 }
 
+// The text as a plain QPlainTextEdit holds it: its lines in pane form, each
+// ended by "\n" (the pane form alone would show the breaks as symbols).
+QString PlainText(const std::string& text)
+{
+    QString plain;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        plain += cp1251::toPane(std::string_view(text).substr(start, end - start));
+        plain += u'\n';
+        start = end + 2;
+    }
+    return plain;
+}
+
 const char* RadixName(convert::Radix radix)
 {
     return radix == convert::Radix::Dec ? "Dec" : radix == convert::Radix::Hex ? "Hex" : "Bin";
@@ -107,7 +122,7 @@ public:
         output.setReadOnly(true);
         input.setLineWrapMode(QPlainTextEdit::NoWrap);
         output.setLineWrapMode(QPlainTextEdit::NoWrap);
-        input.setPlainText(cp1251::toPane(text));
+        input.setPlainText(PlainText(text));
         input.move(0, 330);
         input.show();
         output.show();
@@ -142,7 +157,8 @@ private:
             convert::EncodeLine(cp1251::fromPane(block.text()), radix_, codes);
             codes += '\n';
         }
-        output.setPlainText(cp1251::toPane(codes));
+        // Codes are digits and spaces only: the real mapping keeps "\n".
+        output.setPlainText(cp1251::decode(codes));
     }
 
     convert::Radix radix_;
