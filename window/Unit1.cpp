@@ -24,6 +24,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 TForm1* Form1 = nullptr;
@@ -63,8 +64,9 @@ QRect RightAnchored(QRect designed, QSize client)
 // desktop, not in the pane's colours.
 void ClassicScrollBars(QAbstractScrollArea* pane)
 {
-    for (QWidget* part : {static_cast<QWidget*>(pane), static_cast<QWidget*>(pane->horizontalScrollBar()),
-                          static_cast<QWidget*>(pane->verticalScrollBar())}) {
+    const std::initializer_list<QWidget*> parts{pane, pane->horizontalScrollBar(),
+                                                pane->verticalScrollBar()};
+    for (QWidget* part : parts) {
         QPalette palette = part->palette();
         palette.setColor(QPalette::Window, classic::ButtonFace);
         palette.setColor(QPalette::Button, classic::ButtonFace);
