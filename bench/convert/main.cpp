@@ -22,7 +22,8 @@
 namespace {
 
 constexpr unsigned kSeed = 1251;
-constexpr int kRuns = 3;
+constexpr int kRuns = 3;       // for the passes over all lines into new memory
+constexpr int kShortRuns = 7;  // for the short ones, which a busy machine disturbs most
 
 struct Options {
     std::size_t megabytes = 64;
@@ -49,7 +50,7 @@ double WarmMemcpySeconds(std::size_t bytes)
 {
     std::vector<char> from(bytes, 'x');
     std::vector<char> to(bytes, 0);
-    const double seconds = BestSeconds(kRuns, [&] { std::memcpy(to.data(), from.data(), bytes); });
+    const double seconds = BestSeconds(kShortRuns, [&] { std::memcpy(to.data(), from.data(), bytes); });
     gKeep = to[bytes / 2];
     return seconds;
 }
@@ -77,7 +78,7 @@ double WarmEncodeSeconds(const std::vector<std::string>& lines, convert::Radix r
 {
     std::string out;
     out.reserve(codeBytes + 64);
-    return BestSeconds(kRuns, [&] {
+    return BestSeconds(kShortRuns, [&] {
         out.clear();
         for (const std::string& line : lines)
             convert::EncodeLine(line, radix, out);
@@ -119,7 +120,7 @@ RadixFigures Measure(const Comparison& c, const std::vector<std::string>& lines,
     codes = {};
     text = {};
     long long written = 0;
-    f.passSeconds = BestSeconds(kRuns, [&] { written = EncodeFileToNull(file, c.radix); });
+    f.passSeconds = BestSeconds(kShortRuns, [&] { written = EncodeFileToNull(file, c.radix); });
     // Every line's codes and its LF.
     f.passExact = written == static_cast<long long>(f.codeBytes + lines.size());
     for (std::size_t i = 0; i < c.tool.size(); ++i)

@@ -21,8 +21,8 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 void PrintInput(std::size_t bytes, std::size_t lines, unsigned seed)
 {
-    std::printf("input: %.1f MB in %zu lines of 64-96 random bytes (no CR, LF), seed %u; best of 3 runs,\n"
-                "the standard tools one run each\n\n",
+    std::printf("input: %.1f MB in %zu lines of 64-96 random bytes (no CR, LF), seed %u; best of 3 runs\n"
+                "(of 7 for the reused-buffer encode, memcpy and our pass), the standard tools one run each\n\n",
                 bytes / kMB, lines, seed);
 }
 
