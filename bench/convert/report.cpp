@@ -43,7 +43,7 @@ void PrintRadix(const RadixFigures& f)
         std::printf("  %-20s %7.3f s %6.0f MB/s of input      ours is %.1fx faster\n", f.tool.c_str(),
                     *f.toolSeconds, MBps(f.inputBytes, *f.toolSeconds), *f.toolSeconds / f.passSeconds);
     else
-        std::printf("  %-20s not found or failed, skipped (scripts/install-deps installs xxd)\n", f.tool.c_str());
+        std::printf("  %-20s not found or failed, skipped (xxd: scripts/install-deps; od: coreutils)\n", f.tool.c_str());
     std::printf("\n");
 }
 
