@@ -4,6 +4,7 @@
 #include "platform/errorreport.h"
 #include "window/classicdesktop.h"
 #include "window/encodedinput.h"
+#include "window/filedrop.h"
 
 #include "window/charcodes.xpm"
 
@@ -83,10 +84,25 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     createMenus();
     OpenDialog1 = new FileDialog(FileDialog::Kind::Open, this);
     SaveDialog1 = new FileDialog(FileDialog::Kind::Save, this);
+    acceptFileDrops();
     fitFrame();
     move(190, -12);
     Memo1->setFocus();
     edge(&TForm1::FormCreate)();
+}
+
+// A file dropped anywhere on the window is opened as Open opens it. The panes
+// and their viewports get the filter too, as they would otherwise take a file
+// drag as text.
+void TForm1::acceptFileDrops()
+{
+    auto* drop = new FileDrop(document(), this);
+    setAcceptDrops(true);
+    for (QObject* target : {static_cast<QObject*>(this), static_cast<QObject*>(Memo1),
+                            static_cast<QObject*>(Memo1->viewport()),
+                            static_cast<QObject*>(Memo2),
+                            static_cast<QObject*>(Memo2->viewport())})
+        target->installEventFilter(drop);
 }
 
 TForm1::~TForm1()

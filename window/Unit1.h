@@ -92,6 +92,7 @@ private:
     // Fixed size in the normal state; free while maximised, so that the
     // window can take the whole screen.
     void fitFrame();
+    void acceptFileDrops();
     // A handler wrapped at its edge, where an escaping error is reported.
     std::function<void()> edge(void (TForm1::*handler)());
     // Shows the codes of the input pane in the output pane.

@@ -40,21 +40,10 @@ constexpr uid_t Nobody = 65534;
 
 const Qt::DropActions CopyOrMove = Qt::CopyAction | Qt::MoveAction;
 
-// The window as the user meets it, with dropping wired in the way its
-// constructor does it.
+// The window as the user meets it; its constructor wires dropping in.
 std::unique_ptr<TForm1> MakeWindow()
 {
     auto form = std::make_unique<TForm1>();
-    if (!form->findChild<FileDrop*>()) {
-        auto* drop = new FileDrop(form->document(), form.get());
-        form->setAcceptDrops(true);
-        form->installEventFilter(drop);
-        for (QAbstractScrollArea* pane : {static_cast<QAbstractScrollArea*>(form->Memo1),
-                                          static_cast<QAbstractScrollArea*>(form->Memo2)}) {
-            pane->installEventFilter(drop);
-            pane->viewport()->installEventFilter(drop);
-        }
-    }
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         qWarning("the window was never exposed");
