@@ -31,13 +31,15 @@ public:
     const LineList& lines() const;
 
     // Reads every byte of the file; CR LF, a lone CR and a lone LF each end a
-    // line. When the result equals the pane's text, nothing changes and no
-    // change event is raised; otherwise it replaces the text and raises the
-    // change event once. Throws FileError when the file cannot be read or is
+    // line, and a final break stays in the text as it was in the file. When
+    // the result equals the pane's text, nothing changes and no change event
+    // is raised; otherwise it replaces the text and raises the change event
+    // once. Throws FileError when the file cannot be read or is
     // larger than MaxFileSize; the pane is then unchanged.
     void LoadFromFile(const QString& path);
 
-    // The whole text as bytes, lines joined by CR LF (no break after the last).
+    // The whole text as bytes, lines joined by CR LF (no break after the
+    // last; a text that ends in a break ends in CR LF).
     std::string bytes() const;
 
     // The length in bytes of the longest line, kept up to date on every edit.

@@ -348,7 +348,7 @@ void OutputPane::paintEvent(QPaintEvent*) {
     for (int i = first; i < last; ++i) {
         const std::string line = lineAt(i);
         widest = std::max(widest, widthOf(line));
-        drawLine(painter, i, Margin + (i - first) * lineHeight_, from, to);
+        drawLine(painter, line, i, Margin + (i - first) * lineHeight_, from, to);
     }
     if (hasFocus() && caret_.line >= first && caret_.line < last) {
         const Place c = clamped(caret_);
@@ -364,8 +364,8 @@ void OutputPane::paintEvent(QPaintEvent*) {
     }
 }
 
-void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place to) {
-    const std::string line = lineAt(index);
+void OutputPane::drawLine(QPainter& painter, std::string_view line, int index, int y, Place from,
+                          Place to) {
     const int n = int(line.size());
     const double left = horizontalScrollBar()->value() - Margin;
     const double right = left + viewport()->width();
@@ -406,7 +406,7 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         if (line[std::size_t(c)] != '\t') {
             painter.setPen(selected ? highlighted : text);
             painter.drawText(QPointF(screenX, baseline),
-                             cp1251::toPane(std::string_view(line).substr(std::size_t(c), std::size_t(e - c))));
+                             cp1251::toPane(line.substr(std::size_t(c), std::size_t(e - c))));
         }
         x += runWidth;
         c = e;

@@ -106,7 +106,7 @@ private:
     Place endPlace() const;
     void moveCaret(Place to, bool extend);
     void ensureCaretVisible();
-    void drawLine(QPainter& painter, int index, int y, Place from, Place to);
+    void drawLine(QPainter& painter, std::string_view line, int index, int y, Place from, Place to);
 
     std::unique_ptr<Lines> lines_;
     std::vector<std::string> own_;
