@@ -41,12 +41,24 @@ std::vector<std::string> DecodeLines(const std::vector<std::string>& lines, Radi
 void EncodeLine(std::string_view line, Radix radix, std::string& out);
 void DecodeLine(std::string_view line, Radix radix, std::string& out);
 
+// The hot loop behind EncodeLine, for callers that keep their own buffer:
+// writes the codes of `line` at `dst`, which must have room for
+// EncodeRoom(line.size(), radix) bytes, and returns the end of the codes. It
+// may write scratch bytes past that end, inside the room.
+char* EncodeLineTo(std::string_view line, Radix radix, char* dst);
+
 // The exact length of EncodeLine's output for `line`.
 std::size_t EncodedLength(std::string_view line, Radix radix);
 // The longest code text of one character with its space: 4, 3 or 9.
 constexpr std::size_t MaxCodeLength(Radix radix)
 {
     return radix == Radix::Dec ? 4 : radix == Radix::Hex ? 3 : 9;
+}
+
+// The room EncodeLineTo needs for a line of `length` bytes.
+constexpr std::size_t EncodeRoom(std::size_t length, Radix radix)
+{
+    return length * MaxCodeLength(radix) + 16;
 }
 
 }  // namespace convert

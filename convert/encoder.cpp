@@ -13,11 +13,8 @@ namespace {
 
 using detail::kEncodeTables;
 
-// Room after the last entry for the padding of its fixed-size store.
-constexpr std::size_t kStoreSlack = 16;
-
 // The hot loops: one table entry stored per byte, then a step by the entry's
-// real length. The stores may run past the end by up to kStoreSlack bytes.
+// real length. The stores may run past the end by up to 15 bytes, inside EncodeRoom.
 char* EncodeDec(const unsigned char* in, std::size_t n, char* dst)
 {
     std::size_t i = 0;
@@ -47,7 +44,16 @@ char* EncodeDec(const unsigned char* in, std::size_t n, char* dst)
 
 char* EncodeHex(const unsigned char* in, std::size_t n, char* dst)
 {
-    for (std::size_t i = 0; i < n; ++i)
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two entries joined into one 8-byte store, as for Dec.
+        const auto& t = kEncodeTables;
+        for (; i + 2 <= n; i += 2) {
+            const std::uint64_t pair = t.hexWord[in[i]] | t.hexWord[in[i + 1]] << 24;
+            std::memcpy(dst + 3 * i, &pair, 8);
+        }
+    }
+    for (; i < n; ++i)
         std::memcpy(dst + 3 * i, kEncodeTables.hex[in[i]], 4);
     return dst + 3 * n;
 }
@@ -85,14 +91,17 @@ std::size_t EncodedLength(std::string_view line, Radix radix)
     return length;
 }
 
+char* EncodeLineTo(std::string_view line, Radix radix, char* dst)
+{
+    return EncodeInto(radix, reinterpret_cast<const unsigned char*>(line.data()), line.size(), dst);
+}
+
 void EncodeLine(std::string_view line, Radix radix, std::string& out)
 {
     // Room for the longest codes rather than a first pass to count the Dec
     // lengths; the string is then cut to what was written.
-    const std::size_t room = line.size() * MaxCodeLength(radix) + kStoreSlack;
-    const auto* in = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t n = line.size();
-    detail::AppendWritten(out, room, [&](char* dst) { return EncodeInto(radix, in, n, dst); });
+    detail::AppendWritten(out, EncodeRoom(line.size(), radix),
+                          [&](char* dst) { return EncodeLineTo(line, radix, dst); });
 }
 
 std::vector<std::string> EncodeLines(const std::vector<std::string>& lines, Radix radix)

@@ -15,6 +15,7 @@ struct EncodeTables {
     // that two entries join into one 8-byte store with a shift.
     std::uint64_t decWord[256];
     char hex[256][4];               // " 00" .. " FF", one byte of padding
+    std::uint64_t hexWord[256];     // the Hex entry as a little-endian word
     alignas(16) char bin[256][16];  // " 00000000" .. " 11111111", padded to 16
 };
 
@@ -37,6 +38,8 @@ constexpr EncodeTables MakeEncodeTables()
         t.hex[byte][0] = ' ';
         t.hex[byte][1] = digits[byte >> 4];
         t.hex[byte][2] = digits[byte & 0x0F];
+        for (int k = 0; k < 3; ++k)
+            t.hexWord[byte] |= std::uint64_t(static_cast<unsigned char>(t.hex[byte][k])) << (8 * k);
 
         t.bin[byte][0] = ' ';
         for (int bit = 0; bit < 8; ++bit)

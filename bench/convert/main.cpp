@@ -72,16 +72,16 @@ double FreshMemcpySeconds(std::size_t bytes)
     return best;
 }
 
-// EncodeLine appending every line to one buffer that is reused: the hot loop
-// without the cost of new memory.
-double WarmEncodeSeconds(const std::vector<std::string>& lines, convert::Radix radix, std::size_t codeBytes)
+// EncodeLineTo writing every line into one buffer that is reused: the hot
+// loop without the cost of new memory.
+double WarmEncodeSeconds(const std::vector<std::string>& lines, convert::Radix radix)
 {
-    std::string out;
-    out.reserve(codeBytes + 64);
+    std::vector<char> out(convert::EncodeRoom(TotalSize(lines), radix));
     return BestSeconds(kShortRuns, [&] {
-        out.clear();
+        char* dst = out.data();
         for (const std::string& line : lines)
-            convert::EncodeLine(line, radix, out);
+            dst = convert::EncodeLineTo(line, radix, dst);
+        gKeep = out[std::size_t(dst - out.data()) / 2];
     });
 }
 
@@ -112,7 +112,7 @@ RadixFigures Measure(const Comparison& c, const std::vector<std::string>& lines,
     f.encodeSeconds = BestResultSeconds(codes, [&] { return convert::EncodeLines(lines, c.radix); });
     f.codeBytes = TotalSize(codes);
     f.freshMemcpySeconds = FreshMemcpySeconds(f.codeBytes);
-    f.warmEncodeSeconds = WarmEncodeSeconds(lines, c.radix, f.codeBytes);
+    f.warmEncodeSeconds = WarmEncodeSeconds(lines, c.radix);
     f.warmMemcpySeconds = WarmMemcpySeconds(f.codeBytes);
     std::vector<std::string> text;
     f.decodeSeconds = BestResultSeconds(text, [&] { return convert::DecodeLines(codes, c.radix); });

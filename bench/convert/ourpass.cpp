@@ -5,31 +5,43 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 
+// Codes gather in one buffer that is written out a chunk at a time; lines are
+// encoded straight into it, so its memory is never cleared or grown per line.
 class NullSink {
 public:
-    NullSink() : fd_(::open("/dev/null", O_WRONLY)) { buffer_.reserve(2 * kChunk); }
+    NullSink() : fd_(::open("/dev/null", O_WRONLY)), buffer_(2 * kChunk) {}
     ~NullSink() { ::close(fd_); }
-    std::string& buffer() { return buffer_; }
-    void FlushIfFull()
+    void Add(std::string_view line, convert::Radix radix)
     {
-        if (buffer_.size() >= kChunk)
+        const std::size_t room = convert::EncodeRoom(line.size(), radix) + 1;
+        if (used_ + room > buffer_.size()) {
+            Flush();
+            if (room > buffer_.size())
+                buffer_.resize(room);
+        }
+        char* end = convert::EncodeLineTo(line, radix, buffer_.data() + used_);
+        *end++ = '\n';
+        used_ = std::size_t(end - buffer_.data());
+        if (used_ >= kChunk)
             Flush();
     }
     void Flush()
     {
-        written_ += ::write(fd_, buffer_.data(), buffer_.size());
-        buffer_.clear();
+        written_ += ::write(fd_, buffer_.data(), used_);
+        used_ = 0;
     }
     long long written() const { return written_; }
 
 private:
     int fd_;
-    std::string buffer_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
     long long written_ = 0;
 };
 
@@ -54,9 +66,7 @@ std::string_view EncodeCompleteLines(std::string_view text, bool lastCr, convert
         std::size_t end = Find(text, '\r', start, lf);
         if (end == text.size())
             break;
-        convert::EncodeLine(text.substr(start, end - start), radix, sink.buffer());
-        sink.buffer().push_back('\n');
-        sink.FlushIfFull();
+        sink.Add(text.substr(start, end - start), radix);
         if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
             ++end;
         start = end + 1;
@@ -89,8 +99,7 @@ long long EncodeFileToNull(const std::string& path, convert::Radix radix)
     }
     ::close(fd);
     if (!pending.empty()) {
-        convert::EncodeLine(pending, radix, sink.buffer());
-        sink.buffer().push_back('\n');
+        sink.Add(pending, radix);
     }
     sink.Flush();
     return sink.written();
