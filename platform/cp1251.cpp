@@ -77,22 +77,28 @@ bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 // One '?' per character the code page lacks: a surrogate pair is one
-// character, not two.
-std::string toBytes(QStringView text, const Reverse& reverse) {
-    std::string out;
-    out.reserve(std::size_t(text.size()));
+// character, not two. Replaces what `out` held; its memory is reused.
+void toBytes(QStringView text, const Reverse& reverse, std::string& out) {
+    out.resize(std::size_t(text.size()));
+    char* d = out.data();
     const char16_t* p = text.utf16();
     const char16_t* end = p + text.size();
     for (; p < end; ++p) {
         const int b = reverse.byteOf[*p];
         if (b >= 0) {
-            out.push_back(char(b));
+            *d++ = char(b);
             continue;
         }
         if (isHighSurrogate(*p) && p + 1 < end && isLowSurrogate(p[1]))
             ++p;
-        out.push_back('?');
+        *d++ = '?';
     }
+    out.resize(std::size_t(d - out.data()));
+}
+
+std::string toBytes(QStringView text, const Reverse& reverse) {
+    std::string out;
+    toBytes(text, reverse, out);
     return out;
 }
 
@@ -121,6 +127,8 @@ int fromPaneChar(char16_t ch) { return paneReverse().byteOf[ch]; }
 QString toPane(std::string_view bytes) { return fromBytes(bytes, PaneTable); }
 
 std::string fromPane(QStringView paneText) { return toBytes(paneText, paneReverse()); }
+
+void fromPane(QStringView paneText, std::string& out) { toBytes(paneText, paneReverse(), out); }
 
 QString toPaneText(QStringView text) {
     QString out;

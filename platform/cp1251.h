@@ -30,6 +30,7 @@ char16_t toPaneChar(unsigned char byte);
 int fromPaneChar(char16_t ch);                   // -1 for a character no byte shows as
 QString toPane(std::string_view bytes);          // bytes -> pane form
 std::string fromPane(QStringView paneText);      // pane form -> bytes; unknown -> '?'
+void fromPane(QStringView paneText, std::string& out);  // the same into `out`, reusing its memory
 
 // Text from outside -> pane form: every character the code page lacks becomes
 // "?", and CR LF, a lone CR, a lone LF, U+2028 and U+2029 each become one "\n".

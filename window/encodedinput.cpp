@@ -6,6 +6,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <vector>
+
 EncodedInput::EncodedInput(const InputPane& input, convert::Radix radix)
     : input_(input), radix_(radix) {}
 
@@ -31,15 +33,18 @@ void EncodedInput::forEachLine(const std::function<void(std::string_view)>& visi
 {
     // Saving a large file walks every line; stepping from block to block
     // spares the search for each line by its number. The buffers are reused
-    // so that the walk allocates only for the longest line.
+    // and the codes are written straight into theirs, so the walk allocates
+    // only for the longest line.
     const int count = lineCount();
     std::string bytes;
-    std::string codes;
+    std::vector<char> codes;
     QTextBlock block = input_.document()->begin();
     for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
-        bytes = cp1251::fromPane(block.text());
-        codes.clear();
-        convert::EncodeLine(bytes, radix_, codes);
-        visit(codes);
+        cp1251::fromPane(block.text(), bytes);
+        const std::size_t room = convert::EncodeRoom(bytes.size(), radix_);
+        if (codes.size() < room)
+            codes.resize(room);
+        const char* end = convert::EncodeLineTo(bytes, radix_, codes.data());
+        visit(std::string_view(codes.data(), std::size_t(end - codes.data())));
     }
 }
