@@ -2,6 +2,7 @@
 
 #include "window/Unit1.h"
 
+#include "platform/busycursor.h"
 #include "window/encodedinput.h"
 
 #include <QButtonGroup>
@@ -52,6 +53,8 @@ void TForm1::Encode()
 
 void TForm1::N7Click()
 {
+    // Decoding a large input takes a while; it is a snapshot, unlike Encode.
+    BusyCursor busy;
     const LineList& input = Memo1->lines();
     const int count = input.count();
     std::vector<std::string> lines;
