@@ -5,7 +5,6 @@
 #include "files/probe.h"
 #include "files/title.h"
 #include "files/writefile.h"
-#include <QCursor>  // before BusyCursor, which needs it complete
 #include "platform/busycursor.h"
 #include "platform/filedialog.h"
 #include "platform/inputpane.h"

@@ -1,6 +1,5 @@
 #include "files/writefile.h"
 
-#include <QCursor>  // before BusyCursor, which needs it complete
 #include "platform/busycursor.h"
 #include "platform/fileerror.h"
 #include "platform/outputpane.h"
