@@ -1,7 +1,10 @@
 #include "platform/cp1251.h"
 
+#include "platform/linebreaks.h"
+
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace cp1251 {
 
@@ -156,24 +159,23 @@ QString toPaneText(QStringView text) {
 }
 
 QString toPaneLines(std::string_view bytes) {
-    QString out(qsizetype(bytes.size()), Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
-    char16_t* d = begin;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* const end = p + bytes.size();
-    for (; p < end; ++p) {
-        const unsigned char b = *p;
-        if (b == '\r') {
-            if (p + 1 < end && p[1] == '\n')
-                ++p;
+    // The lines as a file's bytes make them, by the one rule that loading
+    // follows everywhere; a break at the very end stays in the text.
+    const std::vector<std::string_view> lines = SplitLines(bytes);
+    const bool endsWithBreak = !bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n');
+    std::size_t length = lines.empty() ? 0 : lines.size() - 1 + (endsWithBreak ? 1 : 0);
+    for (const std::string_view line : lines)
+        length += line.size();
+    QString out(qsizetype(length), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
             *d++ = u'\n';
-        } else if (b == '\n') {
-            *d++ = u'\n';
-        } else {
+        for (const unsigned char b : lines[i])
             *d++ = PaneTable[b];
-        }
     }
-    out.truncate(d - begin);
+    if (endsWithBreak && !lines.empty())
+        *d++ = u'\n';
     return out;
 }
 

@@ -36,9 +36,9 @@ void fromPane(QStringView paneText, std::string& out);  // the same into `out`, 
 // "?", and CR LF, a lone CR, a lone LF, U+2028 and U+2029 each become one "\n".
 QString toPaneText(QStringView text);
 
-// A file's bytes -> the pane form of its text: CR LF, a lone CR and a lone LF
-// each become one "\n", every other byte its pane character. One pass, for
-// files of hundreds of megabytes.
+// A file's bytes -> the pane form of its text: the lines of SplitLines joined
+// by "\n" (with one more after them when the bytes end in a break), every
+// other byte its pane character.
 QString toPaneLines(std::string_view bytes);
 // The inverse over a document's raw text, whose blocks are separated by
 // U+2029: each separator becomes CR LF, every other character its byte.
