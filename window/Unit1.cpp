@@ -144,8 +144,6 @@ void TForm1::createControls()
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ClassicScrollBars(Memo1);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setTabChangesFocus(true);
 
     Button1 = new QPushButton(QStringLiteral("Перевести"), client_);
     SetColours(Button1, QPalette::Button, classic::ButtonFace, QPalette::ButtonText,
