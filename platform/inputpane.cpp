@@ -1,9 +1,8 @@
 #include "platform/inputpane.h"
 
 #include "platform/cp1251.h"
-#include "platform/fileerror.h"
+#include "platform/readfile.h"
 
-#include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -32,44 +31,6 @@ bool isShiftReturn(const QKeyEvent* e) {
 // to be turned into pane form first.
 bool insertsText(const QString& text) {
     return !text.isEmpty() && (text.at(0).isPrint() || text.at(0).isSurrogate());
-}
-
-QString readError(const QString& path) {
-    return QStringLiteral("Не удается прочитать файл ") + path;
-}
-
-QString tooLargeError(const QString& path) {
-    return QStringLiteral("Файл больше %1 МБ не может быть открыт: %2")
-        .arg(QString::number(InputPane::MaxFileSize >> 20), path);
-}
-
-// Reads the whole file, refusing it before reading when it is too large.
-// Devices without a size (pipes) are read in chunks up to the limit.
-QByteArray readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(readError(path));
-    if (!file.isSequential()) {
-        if (file.size() > InputPane::MaxFileSize)
-            throw FileError(tooLargeError(path));
-        QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError || data.size() != file.size())
-            throw FileError(readError(path));
-        return data;
-    }
-    QByteArray data;
-    constexpr qint64 Chunk = qint64(1) << 20;
-    while (true) {
-        const QByteArray part = file.read(Chunk);
-        if (part.isEmpty())
-            break;
-        if (data.size() + part.size() > InputPane::MaxFileSize)
-            throw FileError(tooLargeError(path));
-        data += part;
-    }
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(readError(path));
-    return data;
 }
 
 // The document's text in pane form, blocks separated by U+2029, without the
@@ -227,9 +188,7 @@ void InputPane::clearText() {
 }
 
 void InputPane::LoadFromFile(const QString& path) {
-    const QByteArray data = readWhole(path);
-    const QString text =
-        cp1251::toPaneLines(std::string_view(data.constData(), std::size_t(data.size())));
+    const QString text = cp1251::toPaneLines(ReadFileBytes(path));
     if (sameText(text))
         return;
     const int oldBlocks = int(blockLengths_.size());

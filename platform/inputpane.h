@@ -18,10 +18,6 @@ class QMimeData;
 class InputPane : public QPlainTextEdit {
     Q_OBJECT
 public:
-    // Files larger than this are refused by LoadFromFile: the pane could not
-    // hold them in memory.
-    static constexpr std::int64_t MaxFileSize = std::int64_t(256) << 20;
-
     explicit InputPane(QWidget* parent = nullptr);
     ~InputPane() override;
 
@@ -34,8 +30,8 @@ public:
     // line, and a final break stays in the text as it was in the file. When
     // the result equals the pane's text, nothing changes and no change event
     // is raised; otherwise it replaces the text and raises the change event
-    // once. Throws FileError when the file cannot be read or is
-    // larger than MaxFileSize; the pane is then unchanged.
+    // once. Throws FileError when the file cannot be read (see
+    // ReadFileBytes); the pane is then unchanged.
     void LoadFromFile(const QString& path);
 
     // The whole text as bytes, lines joined by CR LF (no break after the

@@ -5,6 +5,7 @@
 #include "files/commands.h"
 #include "files/currentfilename.h"
 #include "files/title.h"
+#include "platform/readfile.h"
 #include "formfixture.h"
 #include "childprocess.h"
 #include "modalscript.h"
@@ -308,7 +309,7 @@ void OpenCommandTest::tooLargeFileIsRefused()
     {
         QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(InputPane::MaxFileSize + 1));  // sparse: takes no room
+        QVERIFY(huge.resize(MaxFileSize + 1));  // sparse: takes no room
     }
     ModalScript script(&form());
     script.acceptFile(path).answerMessage();
@@ -321,7 +322,7 @@ void OpenCommandTest::tooLargeFileIsRefused()
     // The title still names the file in the pane, so Save cannot write over
     // the file that was refused.
     QCOMPARE(FormState::of(form()), before);
-    QCOMPARE(QFileInfo(path).size(), InputPane::MaxFileSize + 1);
+    QCOMPARE(QFileInfo(path).size(), MaxFileSize + 1);
 }
 
 void OpenCommandTest::unreadableWithoutPermission()

@@ -1,6 +1,7 @@
 // The input pane driven by real key events, clipboard pastes and files.
 #include "platform/fileerror.h"
 #include "platform/inputpane.h"
+#include "platform/readfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -444,7 +445,7 @@ void TestInputPane::loadRefusesTooLargeFile() {
     const QString path = dir_.filePath("huge");
     QFile huge(path);
     QVERIFY(huge.open(QIODevice::WriteOnly));
-    QVERIFY(huge.resize(InputPane::MaxFileSize + 1));  // sparse: costs no disk
+    QVERIFY(huge.resize(MaxFileSize + 1));  // sparse: costs no disk
     huge.close();
     typeInto("kept");
     QSignalSpy changed(pane_, &InputPane::changed);

@@ -5,6 +5,7 @@
 #include "typing.h"
 
 #include "platform/inputpane.h"
+#include "platform/readfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,7 +74,7 @@ private slots:
         const QString path = folder.filePath("huge.bin");
         QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(InputPane::MaxFileSize + 1));  // sparse, costs no disk
+        QVERIFY(huge.resize(MaxFileSize + 1));  // sparse, costs no disk
         huge.close();
 
         ModalAnswerer answerer(path);
