@@ -1,8 +1,15 @@
 #include "convert/convert.h"
 
+#include "convert/digits.h"
 #include "convert/tables.h"
 
 namespace convert {
+
+using detail::DigitValue;
+using detail::kBinDigits;
+using detail::kDecDigits;
+using detail::kHexDigits;
+using detail::kNoDigit;
 
 std::string ByteToDec(int code)
 {
@@ -13,9 +20,8 @@ std::string ByteToDec(int code)
 
 std::string ByteToHex(int code)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     const int byte = code & 0xFF;
-    return {digits[byte >> 4], digits[byte & 0x0F]};
+    return {kHexDigits.character[byte >> 4], kHexDigits.character[byte & 0x0F]};
 }
 
 std::string ByteToBin(int code)
@@ -23,29 +29,22 @@ std::string ByteToBin(int code)
     // Each hex digit of the code written as four bits, high digit first.
     std::string bits;
     for (char digit : ByteToHex(code)) {
-        const int value = digit <= '9' ? digit - '0' : digit - 'A' + 10;
+        const int value = DigitValue(kHexDigits, digit);
         for (int bit = 3; bit >= 0; --bit)
-            bits.push_back((value >> bit) & 1 ? '1' : '0');
+            bits.push_back(kBinDigits.character[(value >> bit) & 1]);
     }
     return bits;
 }
 
-// The value of a digit as HexToByte reads it: the character 0 and anything
-// that is not 1-9 or A-F (lower case included) count as 0.
-static int HexDigitValue(char c)
-{
-    if (c >= '1' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 int HexToByte(std::string_view text)
 {
+    // A position past the end and a character that is no hex digit (a
+    // lower-case letter among them) both count as 0.
     int value = 0;
-    for (std::size_t position = 0; position < 2; ++position)
-        value = value * 16 + (position < text.size() ? HexDigitValue(text[position]) : 0);
+    for (std::size_t position = 0; position < 2; ++position) {
+        const int digit = position < text.size() ? DigitValue(kHexDigits, text[position]) : kNoDigit;
+        value = value * kHexDigits.base + (digit == kNoDigit ? 0 : digit);
+    }
     return value;
 }
 
@@ -53,11 +52,14 @@ int BinToByte(std::string_view text)
 {
     int sum = 0;
     for (int position = 7; position >= 0; --position) {
-        const char c = static_cast<std::size_t>(position) < text.size() ? text[position] : '\0';
-        if (c == '1')
-            sum += 1 << (7 - position);
-        else if (c != '0')
+        const std::size_t at = static_cast<std::size_t>(position);
+        const int bit = at < text.size() ? DigitValue(kBinDigits, text[at]) : kNoDigit;
+        // A position that is no bit, a missing one included, throws away the
+        // bits to its right.
+        if (bit == kNoDigit)
             sum = 0;
+        else
+            sum += bit << (7 - position);
     }
     return sum;
 }
@@ -65,8 +67,12 @@ int BinToByte(std::string_view text)
 int DecToInt(std::string_view text)
 {
     int value = 0;
-    for (std::size_t i = 0; i < text.size() && i < 3 && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = value * 10 + (text[i] - '0');
+    for (std::size_t i = 0; i < text.size() && i < 3; ++i) {
+        const int digit = DigitValue(kDecDigits, text[i]);
+        if (digit == kNoDigit)
+            break;
+        value = value * kDecDigits.base + digit;
+    }
     return value;
 }
 

@@ -1,71 +1,48 @@
 #include "convert/convert.h"
 
 #include "convert/append.h"
+#include "convert/digits.h"
 
-#include <cstdint>
 #include <cstring>
 
 namespace convert {
 
 namespace {
 
-constexpr std::int8_t kNoDigit = -1;
+using detail::DigitTable;
 
-struct DigitTable {
-    std::int8_t value[256];
-};
-
-// The characters a look collects in each radix, with their values: 0-9 for
-// Dec, 0-9 and upper-case A-F for Hex, 0 and 1 for Bin.
-constexpr DigitTable MakeDigits(Radix radix)
-{
-    DigitTable t{};
-    for (int c = 0; c < 256; ++c) {
-        std::int8_t v = kNoDigit;
-        if (c >= '0' && c <= '9')
-            v = std::int8_t(c - '0');
-        else if (radix == Radix::Hex && c >= 'A' && c <= 'F')
-            v = std::int8_t(c - 'A' + 10);
-        if (radix == Radix::Bin && v > 1)
-            v = kNoDigit;
-        t.value[c] = v;
-    }
-    return t;
-}
-
+// What a look collects in each radix: its digits (Dec 0-9, Hex 0-9 and
+// upper-case A-F, Bin 0 and 1), over at most one code text's positions, and
+// how the digits collected make the code.
 template <Radix R>
 struct Rules;
 
 template <>
 struct Rules<Radix::Dec> {
-    static constexpr std::size_t kLook = 3;
+    static constexpr const DigitTable& kDigits = detail::kDecDigits;
     // A space ends the look, so that a one-digit code is not joined with the
     // first digit of the code after it.
     static constexpr bool kSpaceEndsLook = true;
-    static constexpr int kBase = 10;
     static int Code(int value, int) { return value & 0xFF; }
 };
 
 template <>
 struct Rules<Radix::Hex> {
-    static constexpr std::size_t kLook = 2;
+    static constexpr const DigitTable& kDigits = detail::kHexDigits;
     static constexpr bool kSpaceEndsLook = false;
-    static constexpr int kBase = 16;
-    // A lone digit is the high one, as HexToByte reads it.
+    // A lone digit is the high one, its missing low digit counting as 0
+    // (HexToByte gives the same for a one-digit text).
     static int Code(int value, int digits) { return digits == 2 ? value : value << 4; }
 };
 
 template <>
 struct Rules<Radix::Bin> {
-    static constexpr std::size_t kLook = 8;
+    static constexpr const DigitTable& kDigits = detail::kBinDigits;
     static constexpr bool kSpaceEndsLook = false;
-    static constexpr int kBase = 2;
-    // Fewer than eight bits are the high-order ones, as BinToByte reads them.
+    // Fewer than eight bits are the high-order ones (BinToByte gives the same
+    // for a short text).
     static int Code(int value, int digits) { return value << (8 - digits); }
 };
-
-template <Radix R>
-constexpr DigitTable kDigits = MakeDigits(R);
 
 std::size_t CountSpaces(const char* s, std::size_t n)
 {
@@ -86,14 +63,15 @@ std::size_t NextSpace(const char* s, std::size_t n, std::size_t from)
     return space ? std::size_t(static_cast<const char*>(space) - s) : n;
 }
 
-// Each space starts a look over at most the next kLook positions of the line;
+// Each space starts a look over at most the next `look` positions of the line;
 // a position that does not qualify is skipped. Returns the end of the output.
 template <Radix R>
 char* DecodeInto(const char* s, std::size_t n, char* dst)
 {
     using Rule = Rules<R>;
+    constexpr std::size_t look = MaxCodeLength(R) - 1;  // the digits of one code text
     for (std::size_t p = NextSpace(s, n, 0); p < n;) {
-        const std::size_t end = p + 1 + Rule::kLook < n ? p + 1 + Rule::kLook : n;
+        const std::size_t end = p + 1 + look < n ? p + 1 + look : n;
         std::size_t next = n;  // the first space inside the look, if any
         int value = 0;
         int digits = 0;
@@ -105,9 +83,9 @@ char* DecodeInto(const char* s, std::size_t n, char* dst)
                     break;
                 continue;
             }
-            const int digit = kDigits<R>.value[static_cast<unsigned char>(s[q])];
-            if (digit != kNoDigit) {
-                value = value * Rule::kBase + digit;
+            const int digit = detail::DigitValue(Rule::kDigits, s[q]);
+            if (digit != detail::kNoDigit) {
+                value = value * Rule::kDigits.base + digit;
                 ++digits;
             }
         }

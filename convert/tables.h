@@ -1,8 +1,10 @@
 #pragma once
-// Internal: the encoder's lookup tables, shared with the text forms. Every
-// entry is a space followed by the code text of one byte, padded so that the
-// hot loop copies a whole entry with one fixed-size store and then steps on by
-// the entry's real length.
+// Internal: the encoder's lookup tables, built from the digits of each radix
+// and shared with the text forms. Every entry is a space followed by the code
+// text of one byte, padded so that the hot loop copies a whole entry with one
+// fixed-size store and then steps on by the entry's real length.
+
+#include "convert/digits.h"
 
 #include <cstdint>
 
@@ -21,29 +23,31 @@ struct EncodeTables {
 
 constexpr EncodeTables MakeEncodeTables()
 {
-    constexpr char digits[] = "0123456789ABCDEF";
+    const char* const dec = kDecDigits.character;
+    const char* const hex = kHexDigits.character;
+    const char* const bin = kBinDigits.character;
     EncodeTables t{};
     for (int byte = 0; byte < 256; ++byte) {
         int n = 0;
         t.dec[byte][n++] = ' ';
         if (byte >= 100)
-            t.dec[byte][n++] = char('0' + byte / 100);
+            t.dec[byte][n++] = dec[byte / 100];
         if (byte >= 10)
-            t.dec[byte][n++] = char('0' + byte / 10 % 10);
-        t.dec[byte][n++] = char('0' + byte % 10);
+            t.dec[byte][n++] = dec[byte / 10 % 10];
+        t.dec[byte][n++] = dec[byte % 10];
         t.decLength[byte] = std::uint8_t(n);
         for (int k = 0; k < n; ++k)
             t.decWord[byte] |= std::uint64_t(static_cast<unsigned char>(t.dec[byte][k])) << (8 * k);
 
         t.hex[byte][0] = ' ';
-        t.hex[byte][1] = digits[byte >> 4];
-        t.hex[byte][2] = digits[byte & 0x0F];
+        t.hex[byte][1] = hex[byte >> 4];
+        t.hex[byte][2] = hex[byte & 0x0F];
         for (int k = 0; k < 3; ++k)
             t.hexWord[byte] |= std::uint64_t(static_cast<unsigned char>(t.hex[byte][k])) << (8 * k);
 
         t.bin[byte][0] = ' ';
         for (int bit = 0; bit < 8; ++bit)
-            t.bin[byte][1 + bit] = (byte >> (7 - bit)) & 1 ? '1' : '0';
+            t.bin[byte][1 + bit] = bin[(byte >> (7 - bit)) & 1];
     }
     return t;
 }

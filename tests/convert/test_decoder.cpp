@@ -14,6 +14,8 @@ private slots:
     void decodeLine_data();
     void decodeLine();
     void linesKeepTheirPlaces();
+    void readsAsTheCodeForms_data();
+    void readsAsTheCodeForms();
     void arbitraryInput_data();
     void arbitraryInput();
 };
@@ -103,6 +105,46 @@ void TestDecoder::linesKeepTheirPlaces()
     const QByteArrayList lines{" 72", "", "no codes", " 105 33"};
     const QByteArrayList expected{"H", "", "", "i!"};
     QCOMPARE(BytesLines(convert::DecodeLines(StrLines(lines), Radix::Dec)), expected);
+}
+
+void TestDecoder::readsAsTheCodeForms_data()
+{
+    QTest::addColumn<Radix>("radix");
+    QTest::addColumn<QByteArray>("digits");
+    QTest::newRow("Dec") << Radix::Dec << QByteArray("0123456789");
+    QTest::newRow("Hex") << Radix::Hex << QByteArray("0123456789ABCDEF");
+    QTest::newRow("Bin") << Radix::Bin << QByteArray("01");
+}
+
+// Every code text of one to the most digits, after a space, decodes to the
+// character of its reading by DecToInt (modulo 256), HexToByte or BinToByte:
+// the decoder and the readings follow one rule.
+void TestDecoder::readsAsTheCodeForms()
+{
+    QFETCH(Radix, radix);
+    QFETCH(QByteArray, digits);
+    const std::size_t most = convert::MaxCodeLength(radix) - 1;
+    std::vector<std::string> texts{""};
+    std::vector<std::string> lines;
+    std::vector<std::string> expected;
+    for (std::size_t length = 1; length <= most; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& text : texts)
+            for (char digit : digits)
+                longer.push_back(text + digit);
+        texts = longer;
+        for (const std::string& text : texts) {
+            const int code = radix == Radix::Dec   ? convert::DecToInt(text) % 256
+                           : radix == Radix::Hex ? convert::HexToByte(text)
+                                                 : convert::BinToByte(text);
+            lines.push_back(' ' + text);
+            expected.push_back(std::string(1, char(code)));
+        }
+    }
+    const std::vector<std::string> decoded = convert::DecodeLines(lines, radix);
+    QCOMPARE(decoded.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        QVERIFY2(decoded[i] == expected[i], lines[i].c_str());
 }
 
 void TestDecoder::arbitraryInput_data()
