@@ -3,8 +3,8 @@
 // in order, and a break at the very end starts no further line.
 
 #include "fuzz/property.h"
-#include "fuzz/referencesplit.h"
 #include "platform/linebreaks.h"
+#include "tests/reference/linebreaks.h"
 
 #include <cstdint>
 #include <string>

@@ -5,31 +5,13 @@
 #include "convert/convert.h"
 #include "fuzz/fuzzinput.h"
 #include "fuzz/property.h"
+#include "tests/reference/codes.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 using convert::Radix;
-
-static std::string CodeText(unsigned char code, Radix radix)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    switch (radix) {
-    case Radix::Dec:
-        text = std::to_string(code);
-        break;
-    case Radix::Hex:
-        text = {digits[code / 16], digits[code % 16]};
-        break;
-    case Radix::Bin:
-        for (int bit = 7; bit >= 0; --bit)
-            text += char('0' + ((code >> bit) & 1));
-        break;
-    }
-    return text;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -43,9 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::string> encoded = convert::EncodeLines(lines, radix);
         FUZZ_REQUIRE(encoded.size() == lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::string expected;
-            for (unsigned char c : lines[i])
-                expected += ' ' + CodeText(c, radix);
+            const std::string expected = ReferenceEncodeLine(lines[i], radix);
             FUZZ_REQUIRE(encoded[i] == expected);
             FUZZ_REQUIRE(convert::EncodedLength(lines[i], radix) == expected.size());
         }

@@ -1,7 +1,8 @@
 // The text forms of one code and their readings.
 
-#include "reference.h"
+#include "helpers.h"
 #include "suites.h"
+#include "tests/reference/codes.h"
 
 #include <QTest>
 

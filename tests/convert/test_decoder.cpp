@@ -1,7 +1,8 @@
 // Lines of codes back to lines of text.
 
-#include "reference.h"
+#include "helpers.h"
 #include "suites.h"
+#include "tests/reference/codes.h"
 
 #include <QTest>
 

@@ -1,7 +1,8 @@
 // Lines of text to lines of codes.
 
-#include "reference.h"
+#include "helpers.h"
 #include "suites.h"
+#include "tests/reference/codes.h"
 
 #include <QTest>
 

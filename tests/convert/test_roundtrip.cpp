@@ -1,6 +1,6 @@
 // Decoding the encoder's output gives back the text, in every radix.
 
-#include "reference.h"
+#include "helpers.h"
 #include "suites.h"
 
 #include <QTest>

@@ -5,7 +5,7 @@
 // very lines of the first file. Nothing is lost or changed on the way.
 
 #include "convert/convert.h"
-#include "fuzz/referencesplit.h"
+#include "tests/reference/linebreaks.h"
 #include "window/Unit1.h"
 
 #include <QAction>
