@@ -10,9 +10,9 @@ namespace convert::detail {
 inline constexpr std::int8_t kNoDigit = -1;
 
 struct DigitTable {
-    int base;
-    char character[16];      // the digit that writes each value 0 .. base-1
     std::int8_t value[256];  // the value of each byte as a digit, or kNoDigit
+    char character[16];      // the digit that writes each value 0 .. base-1
+    int base;
 };
 
 constexpr DigitTable MakeDigitTable(int base)
