@@ -29,7 +29,11 @@ FUZZERS = fuzz_decode fuzz_roundtrip fuzz_cp1251 fuzz_linebreaks
 # Where `make install` puts the program; DESTDIR stages it, for packaging.
 PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps configure build run test test-asan bench fuzz install uninstall clean
+# The steps run one after the other (cmake builds in parallel), so that no
+# two package installs ever run at once.
+.NOTPARALLEL:
+
+.PHONY: all deps test-deps configure build program run test test-asan bench fuzz install uninstall clean
 
 all: build
 
@@ -45,7 +49,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone, without the tests and the benchmarks.
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target charcodes
+
+run: program
 	@./$(BUILD)/charcodes
 
 test: test-deps build

@@ -7,5 +7,5 @@
 set -e
 top=$(dirname "$0")
 sh "$top/scripts/install-deps" build
-make --no-print-directory -C "$top" build
+make --no-print-directory -C "$top" program
 exec "$top/build/charcodes" "$@"
