@@ -1,7 +1,14 @@
-# Thin wrapper over CMake. `make run` and `make test` do the whole set-up.
+# SPDX-License-Identifier: MIT
+# Thin wrapper over CMake for those who have make; on a fresh system
+# `sh run.sh` and `sh test.sh` install it first. Every target installs the
+# Debian packages it needs that are missing (scripts/install-deps).
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+MAKEFLAGS += --no-print-directory
+# New build folders use Ninja, which tells in one line that nothing needs
+# rebuilding.
+export CMAKE_GENERATOR ?= Ninja
 
 # The second run of the suite, under AddressSanitizer and UBSan.
 ASAN_BUILD ?= build-asan
@@ -9,6 +16,10 @@ SANITIZER_ENV = \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# make test has installed every tool the tests use, so a test that would
+# skip for want of one fails instead.
+TEST_ENV = CHARCODES_REQUIRE_TOOLS=1
 
 # libFuzzer targets, built with clang; each runs for FUZZ_SECONDS.
 FUZZ_BUILD   ?= build-fuzz
@@ -18,12 +29,19 @@ FUZZERS = fuzz_decode fuzz_roundtrip fuzz_cp1251 fuzz_linebreaks
 # Where `make install` puts the program; DESTDIR stages it, for packaging.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test test-asan bench fuzz install uninstall clean
+# The steps run one after the other (cmake builds in parallel), so that no
+# two package installs ever run at once.
+.NOTPARALLEL:
+
+.PHONY: all deps test-deps configure build program run test test-asan bench fuzz install uninstall clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@sh scripts/install-deps build
+
+test-deps:
+	@sh scripts/install-deps build test
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -31,25 +49,30 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/charcodes
+# The program alone, without the tests and the benchmarks.
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target charcodes
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory test-asan
+run: program
+	@./$(BUILD)/charcodes
+
+test: test-deps build
+	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) test-asan
 
 # Only the programs ctest runs are built here; the program and the
 # benchmarks are left out.
-test-asan: deps
+test-asan: test-deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHARCODES_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target test_programs
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(TEST_ENV) $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	@sh scripts/install-deps bench
 	bench/run $(BUILD)
 
 fuzz:
-	@scripts/install-deps fuzz
+	@sh scripts/install-deps build fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCHARCODES_SANITIZE=ON -DCHARCODES_FUZZ=ON \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DMANIFEST=<build>/install_manifest.txt -P uninstall.cmake
 # Removes every file the last install listed. The manifest holds the paths
 # without DESTDIR, so the same DESTDIR must be given again.

@@ -216,7 +216,8 @@ void FileDropTest::dropSeveral()
     } else {
         const std::string text = opened.left(1).toStdString();
         QCOMPARE(messages.texts(), QStringList());
-        QCOMPARE(Look(*form), (Seen{dir.filePath(opened), text, {" " + std::to_string(text[0])}}));
+        // Not " " + std::to_string(...): GCC 12 takes that for an overlapping copy (-Wrestrict).
+        QCOMPARE(Look(*form), (Seen{dir.filePath(opened), text, {std::string(" ").append(std::to_string(text[0]))}}));
     }
 }
 
