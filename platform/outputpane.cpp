@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +28,10 @@ constexpr double Fixed = 64;            // widths are kept in 1/64 pixel
 constexpr std::int64_t Step = 4096;     // units between two marks of a line's index
 constexpr std::int64_t ReadChunk = 256 * Step;  // units read at a time to index a line
 constexpr std::size_t KeptIndexes = 256;        // more than a screenful of lines
+// A unit's width and characters in one number, characters in the low bits:
+// so one sum over a run of at most Step units gives both without a carry.
+constexpr int CharBits = 24;
+static_assert(Step * 4095 < (std::int64_t(1) << CharBits));  // unit texts up to 4095 characters
 // The horizontal scroll bar's largest maximum; wider content scrolls in
 // steps of several pixels.
 constexpr std::int64_t BarRange = std::int64_t(1) << 30;
@@ -40,6 +45,30 @@ const std::array<char, 256>& Bytes() {
         return b;
     }();
     return bytes;
+}
+
+// The sum of table entries over bytes: the one loop that reads every byte of
+// a long line. Eight bytes are loaded at once and summed into four
+// independent sums, so that the table loads overlap.
+// GCC's vectoriser turns it into shuffles between vector and integer
+// registers that take twice as long.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-vectorize")]]
+#endif
+std::int64_t sumOf(const std::array<std::int64_t, 256>& table, const unsigned char* p, std::size_t n) {
+    std::int64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        s0 += table[w & 0xFF] + table[(w >> 32) & 0xFF];
+        s1 += table[(w >> 8) & 0xFF] + table[(w >> 40) & 0xFF];
+        s2 += table[(w >> 16) & 0xFF] + table[(w >> 48) & 0xFF];
+        s3 += table[(w >> 24) & 0xFF] + table[w >> 56];
+    }
+    for (; i < n; ++i)
+        s0 += table[p[i]];
+    return s0 + s1 + s2 + s3;
 }
 
 // Writes lines through a large buffer, so that saving costs few system calls.
@@ -349,6 +378,7 @@ void OutputPane::measureUnits() {
         unitText_[std::size_t(u)] = std::string(text);
         unitWidth_[std::size_t(u)] = w;
         unitChars_[std::size_t(u)] = std::int64_t(text.size());
+        unitBoth_[std::size_t(u)] = w << CharBits | std::int64_t(text.size());
         widestUnit_ = std::max(widestUnit_, w);
         if (sameChars_ == -1)
             sameChars_ = std::int64_t(text.size());
@@ -377,11 +407,12 @@ const OutputPane::LineIndex& OutputPane::indexOf(int line) const {
     for (std::int64_t at = 0; at < index.units; at += ReadChunk) {
         source_->readUnits(line, at, ReadChunk, units_);
         const auto* p = reinterpret_cast<const unsigned char*>(units_.data());
-        for (std::size_t i = 0; i < units_.size(); ++i) {
-            if ((at + std::int64_t(i)) % Step == 0)
-                index.marks.push_back({index.chars, index.width});
-            index.chars += unitChars_[p[i]];
-            index.width += unitWidth_[p[i]];
+        for (std::size_t from = 0; from < units_.size(); from += std::size_t(Step)) {
+            const std::size_t n = std::min(units_.size() - from, std::size_t(Step));
+            index.marks.push_back({index.chars, index.width});
+            const std::int64_t both = sumOf(unitBoth_, p + from, n);
+            index.width += both >> CharBits;
+            index.chars += both & ((std::int64_t(1) << CharBits) - 1);
         }
     }
     if (index.marks.empty())
@@ -394,13 +425,10 @@ OutputPane::Width OutputPane::measure(int line, Width atLeast) const {
     const std::int64_t units = source_->unitCount(line);
     if (units * widestUnit_ <= atLeast)
         return 0;
-    if (units > Step)
+    if (units > Step)  // also what sumOf may add up at once
         return indexOf(line).width;
     source_->readUnits(line, 0, units, units_);
-    Width w = 0;
-    for (const unsigned char u : units_)
-        w += unitWidth_[u];
-    return w;
+    return sumOf(unitBoth_, reinterpret_cast<const unsigned char*>(units_.data()), units_.size()) >> CharBits;
 }
 
 std::int64_t OutputPane::lineChars(int line) const {

@@ -201,6 +201,7 @@ private:
     std::array<Width, 256> charWidth_{};  // each byte's character
     std::array<Width, 256> unitWidth_{};  // each unit's text
     std::array<std::int64_t, 256> unitChars_{};
+    std::array<std::int64_t, 256> unitBoth_{};  // width and characters, see CharBits
     std::array<std::string, 256> unitText_;
     std::int64_t sameChars_ = 0;          // characters of every unit, when all agree
     Width widestUnit_ = 1;
