@@ -250,7 +250,7 @@ const LineList& OutputPane::lines() const { return *lines_; }
 
 // ---- the source -----------------------------------------------------------
 
-int OutputPane::lineCount() const { return source_ ? source_->lineCount() : 0; }
+int OutputPane::lineCount() const { return source_->lineCount(); }
 
 void OutputPane::attach(const LineSource* source) {
     if (source_ != source) {
@@ -295,6 +295,11 @@ void OutputPane::showSource(const LineSource* source) {
 }
 
 void OutputPane::linesReplaced(int first, int removed, int added) {
+    // A new text as a whole (a file loaded) is measured as one.
+    if (removed + added > std::max(1 << 16, lineCount() / 2)) {
+        rebuild();
+        return;
+    }
     // Indexes of later lines move with them; those of the lines replaced go.
     std::map<int, LineIndex> kept;
     for (auto& [line, index] : indexes_) {

@@ -50,6 +50,9 @@ void WidestLine::replace(int first, int removed, int added, const Measure& measu
     if (!lostWidest && home.argmax >= offset)
         home.argmax += added;
     home.lines += added;
+    // Many new lines are measured once, block by block, when next asked.
+    if (added > BlockLines)
+        home.dirty = true;
     if (!home.dirty) {
         Width best = -1;
         int bestAt = 0;

@@ -294,6 +294,8 @@ int main(int argc, char** argv)
         sizes = {10, 100};
 
     QTemporaryDir dir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
     std::printf("Open = files::OpenPath and the first paint of both panes; keystroke = a letter or\n"
                 "Backspace at the end of the last line until both panes have repainted; idle = CPU\n"
                 "share of one core for %.0f s after Open, caret in the input pane; peak = ru_maxrss,\n"

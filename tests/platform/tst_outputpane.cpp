@@ -562,6 +562,10 @@ void TestOutputPane::horizontalRangeFollowsEveryReplacement() {
     check("it narrowed and split");
     source.replace(2, 3000, {});
     check("thousands gone");
+    std::vector<MadeLines::Line> text(70000, {"ab", 30});
+    text[69999] = {"W", 70};
+    source.replace(0, source.lineCount(), text);
+    check("a new text as a whole");
 }
 
 void TestOutputPane::selectionAndCopyOverALongLine() {
