@@ -106,7 +106,7 @@ WidestLine::Width WidestLine::widest(const Measure& measure) {
     int start = 0;
     for (Block& block : blocks_) {
         if (block.dirty) {
-            block.max = -1;
+            block.max = 0;  // lines of width 0 need no reading
             block.argmax = 0;
             for (int i = 0; i < block.lines; ++i) {
                 const Width w = measure(start + i, block.max);
@@ -115,7 +115,6 @@ WidestLine::Width WidestLine::widest(const Measure& measure) {
                     block.argmax = i;
                 }
             }
-            block.max = std::max<Width>(block.max, 0);
             block.dirty = false;
         }
         widest = std::max(widest, block.max);
