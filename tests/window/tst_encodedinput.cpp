@@ -4,11 +4,15 @@
 // replacements that keep the line count right.
 
 #include "formfixture.h"
+#include "typing.h"
 
 #include "platform/inputpane.h"
 #include "window/encodedinput.h"
 
+#include <QFontMetricsF>
 #include <QTest>
+
+#include <cmath>
 
 #include <random>
 
@@ -192,6 +196,31 @@ private slots:
                 lines.push_back(input->lines().line(i));
             QCOMPARE(Shown(mirror.lines), Shown(convert::EncodeLines(lines, codes.radix())));
         }
+    }
+
+    // A long input line on the real window: End takes the output pane to its
+    // last code, and a keystroke at the end of the input line moves that end
+    // by exactly the new code's width.
+    void longLineEndMovesByTheNewCode()
+    {
+        auto form = MakeForm();
+        form->Memo1->lines().append(std::string(30000, 'z'));
+        OutputPane* output = form->Memo2;
+        QTest::keyClick(output, Qt::Key_End, Qt::ControlModifier);
+        const std::int64_t before = output->horizontalOffset();
+        QVERIFY(before > 30000 * 10);
+
+        form->Memo1->setFocus();
+        QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(form->Memo1, Qt::Key_End);
+        Type(form->Memo1, QStringLiteral("!"));
+        QCOMPARE(Shown(Lines(output->lines())), Shown(ExpectedCodes(*form)));
+        QTest::keyClick(output, Qt::Key_End, Qt::ControlModifier);
+        QFont font = output->font();
+        font.setKerning(false);
+        const double code = QFontMetricsF(font).horizontalAdvance(QStringLiteral(" 33"));
+        QVERIFY2(std::abs(double(output->horizontalOffset() - before) - code) <= 1.5,
+                 qPrintable(QString("moved %1, code %2").arg(output->horizontalOffset() - before).arg(code)));
     }
 };
 
