@@ -150,9 +150,9 @@ std::string LineSource::text(int index) const {
     return out;
 }
 
-void LineSource::notifyReplaced(int first, int removed, int added) const {
+void LineSource::notifyReplaced(int first, int removed, int added, std::int64_t unchanged) const {
     if (observer_)
-        observer_->linesReplaced(first, removed, added);
+        observer_->linesReplaced(first, removed, added, unchanged);
 }
 
 void LineSource::notifyReset() const {
@@ -294,19 +294,30 @@ void OutputPane::showSource(const LineSource* source) {
     attach(source);
 }
 
-void OutputPane::linesReplaced(int first, int removed, int added) {
+void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t unchanged) {
     // A new text as a whole (a file loaded) is measured as one.
     if (removed + added > std::max(1 << 16, lineCount() / 2)) {
         rebuild();
         return;
     }
-    // Indexes of later lines move with them; those of the lines replaced go.
+    // Indexes of later lines move with them; those of the lines replaced go,
+    // but for the marks of the first one before what changed in it, from
+    // which its index goes on: an edit near the end of a long line reads
+    // only that end.
     std::map<int, LineIndex> kept;
     for (auto& [line, index] : indexes_) {
         if (line < first)
             kept.emplace(line, std::move(index));
         else if (line >= first + removed)
             kept.emplace(line + added - removed, std::move(index));
+    }
+    const auto edited = indexes_.find(first);
+    if (unchanged >= Step && removed > 0 && added > 0 && edited != indexes_.end()) {
+        LineIndex& index = edited->second;
+        const std::size_t marks = std::size_t(std::min(unchanged, index.units) / Step);
+        index.marks.resize(std::min(index.marks.size(), marks));
+        extendIndex(first, index);
+        kept.insert_or_assign(first, std::move(index));
     }
     indexes_ = std::move(kept);
     widest_.replace(first, removed, added,
@@ -407,9 +418,23 @@ const OutputPane::LineIndex& OutputPane::indexOf(int line) const {
         indexes_.erase(oldest);
     }
     LineIndex index;
+    extendIndex(line, index);
+    index.used = ++uses_;
+    return indexes_.emplace(line, std::move(index)).first->second;
+}
+
+// Reads the line on from the index's last mark (from its start without
+// marks) to its end.
+void OutputPane::extendIndex(int line, LineIndex& index) const {
+    if (index.marks.empty())
+        index.marks.push_back({});
+    const Mark last = index.marks.back();
+    index.marks.pop_back();
+    index.chars = last.chars;
+    index.width = last.width;
     index.units = source_->unitCount(line);
     index.marks.reserve(std::size_t(index.units / Step + 1));
-    for (std::int64_t at = 0; at < index.units; at += ReadChunk) {
+    for (std::int64_t at = std::int64_t(index.marks.size()) * Step; at < index.units; at += ReadChunk) {
         source_->readUnits(line, at, ReadChunk, units_);
         const auto* p = reinterpret_cast<const unsigned char*>(units_.data());
         for (std::size_t from = 0; from < units_.size(); from += std::size_t(Step)) {
@@ -422,8 +447,6 @@ const OutputPane::LineIndex& OutputPane::indexOf(int line) const {
     }
     if (index.marks.empty())
         index.marks.push_back({});
-    index.used = ++uses_;
-    return indexes_.emplace(line, std::move(index)).first->second;
 }
 
 OutputPane::Width OutputPane::measure(int line, Width atLeast) const {

@@ -35,8 +35,10 @@ public:
     // Told of every change of the lines, after it happened.
     class Observer {
     public:
-        // Lines [first, first + removed) became [first, first + added).
-        virtual void linesReplaced(int first, int removed, int added) = 0;
+        // Lines [first, first + removed) became [first, first + added), of
+        // which the first `unchanged` units of line `first` were as before
+        // (0 when not known).
+        virtual void linesReplaced(int first, int removed, int added, std::int64_t unchanged) = 0;
         // Any line, and the text of any unit, may have changed.
         virtual void linesReset() = 0;
         // The source is being destroyed.
@@ -70,7 +72,7 @@ public:
     void setObserver(Observer* observer) const { observer_ = observer; }
 
 protected:
-    void notifyReplaced(int first, int removed, int added) const;
+    void notifyReplaced(int first, int removed, int added, std::int64_t unchanged = 0) const;
     void notifyReset() const;
 
 private:
@@ -158,7 +160,7 @@ private:
         Width x = 0;
     };
 
-    void linesReplaced(int first, int removed, int added) override;
+    void linesReplaced(int first, int removed, int added, std::int64_t unchanged) override;
     void linesReset() override;
     void sourceGone() override;
 
@@ -172,6 +174,7 @@ private:
     void measureFont();
     void measureUnits();
     const LineIndex& indexOf(int line) const;
+    void extendIndex(int line, LineIndex& index) const;
     Width measure(int line, Width atLeast) const;
     std::int64_t lineChars(int line) const;
     Spot spotAtChar(int line, std::int64_t column) const;

@@ -58,6 +58,8 @@ void EncodedInput::inputReplaced(int first, int removed, int added)
         return;
     }
     (void)added;
+    // The input pane does not say where in line `first` its edit began, so
+    // that line is measured again whole.
     notifyReplaced(first, gone, come);
 }
 

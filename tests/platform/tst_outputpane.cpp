@@ -78,10 +78,10 @@ public:
             out.push_back(text(i));
         return out;
     }
-    void replace(int first, int removed, std::vector<Line> lines) {
+    void replace(int first, int removed, std::vector<Line> lines, std::int64_t unchanged = 0) {
         lines_.erase(lines_.begin() + first, lines_.begin() + first + removed);
         lines_.insert(lines_.begin() + first, lines.begin(), lines.end());
-        notifyReplaced(first, removed, int(lines.size()));
+        notifyReplaced(first, removed, int(lines.size()), unchanged);
     }
     mutable std::int64_t read = 0;  // units read so far
 
@@ -152,6 +152,7 @@ private slots:
     void longLineGetsHorizontalRange();
     void sourceIsShownCopiedAndSaved();
     void replacementsReadOnlyWhatChanged();
+    void anEditNearTheEndOfALongLineReadsOnlyTheEnd();
     void appendTakesOverSourceLines();
     void sourceGoneLeavesThePaneEmpty();
     void longLineEndIsReachable_data();
@@ -394,6 +395,31 @@ void TestOutputPane::replacementsReadOnlyWhatChanged() {
     pane_->viewport()->grab();
     QVERIFY(source.read > 0);
     QVERIFY2(source.read < 200 * 40, qPrintable(QString::number(source.read)));
+}
+
+// Told how much of a long line an edit left as it was, the pane reads only
+// the rest, and its range and end are still those of the whole new line.
+void TestOutputPane::anEditNearTheEndOfALongLineReadsOnlyTheEnd() {
+    const std::int64_t length = std::int64_t(1) << 24;
+    MadeLines source({{"abc", length}, {"short", 5}});
+    source.setTexts(DecLike);
+    pane_->showSource(&source);
+    source.read = 0;
+    source.replace(0, 1, {{"abc", length + 2}}, length - 1);
+    QVERIFY2(source.read < 3 * 4096, qPrintable(QString::number(source.read)));
+
+    OutputPane fresh;
+    fresh.resize(pane_->size());
+    MadeLines same({{"abc", length + 2}, {"short", 5}});
+    same.setTexts(DecLike);
+    fresh.showSource(&same);
+    fresh.show();
+    QCOMPARE(pane_->horizontalScrollBar()->maximum(), fresh.horizontalScrollBar()->maximum());
+    QTest::keyClick(pane_, Qt::Key_End);
+    QTest::keyClick(&fresh, Qt::Key_End);
+    QCOMPARE(pane_->horizontalOffset(), fresh.horizontalOffset());
+    QTest::keyClick(pane_, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(pane_->selectedText(), QStringLiteral("7"));  // the last unit is a "c", " 7"
 }
 
 void TestOutputPane::appendTakesOverSourceLines() {

@@ -50,7 +50,7 @@ public:
         codes.setObserver(this);
     }
     ~Mirror() { codes_.setObserver(nullptr); }
-    void linesReplaced(int first, int removed, int added) override
+    void linesReplaced(int first, int removed, int added, std::int64_t) override
     {
         QVERIFY(first >= 0 && removed >= 0 && added >= 0);
         QVERIFY(first + removed <= int(lines.size()));
