@@ -82,7 +82,31 @@ LineList& InputPane::lines() { return *lines_; }
 
 const LineList& InputPane::lines() const { return *lines_; }
 
-int InputPane::maxLineLength() const { return maxLength_; }
+std::int64_t InputPane::maxLineLength() const { return maxLength_; }
+
+std::int64_t InputPane::lineLength(int index) const {
+    if (index < 0 || index >= lines().count())
+        return 0;
+    return blockLengths_[std::size_t(index)];
+}
+
+void InputPane::readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const {
+    out.clear();
+    const QTextBlock block = document()->findBlockByNumber(index);
+    if (index >= lines().count() || !block.isValid() || from < 0 || count <= 0)
+        return;
+    cp1251::fromPane(QStringView(block.text()).mid(qsizetype(from), qsizetype(count)), out);
+}
+
+void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) const {
+    const int count = lines().count();
+    std::string bytes;
+    QTextBlock block = document()->begin();
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
+        cp1251::fromPane(block.text(), bytes);
+        visit(bytes);
+    }
+}
 
 std::string InputPane::bytes() const { return cp1251::fromPaneLines(rawText(document())); }
 

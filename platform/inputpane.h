@@ -9,8 +9,10 @@
 #include <QPlainTextEdit>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QMimeData;
@@ -39,7 +41,13 @@ public:
     std::string bytes() const;
 
     // The length in bytes of the longest line, kept up to date on every edit.
-    int maxLineLength() const;
+    std::int64_t maxLineLength() const;
+    // The length in bytes of line `index` (0 outside the lines).
+    std::int64_t lineLength(int index) const;
+    // out = bytes [from, from + count) of line `index`, clipped to the line.
+    void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const;
+    // Every counted line whole, in order.
+    void forEachLine(const std::function<void(std::string_view)>& visit) const;
 
 signals:
     // Every change of the text: each user edit (typing, paste, cut, delete,

@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileDevice>
 #include <QFontMetricsF>
 #include <QIODevice>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,17 +18,58 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
-void LineSource::forEachLine(const std::function<void(std::string_view)>& visit) const {
-    const int n = lineCount();
-    for (int i = 0; i < n; ++i)
-        visit(line(i));
-}
+#include <cstring>
 
 namespace {
 
 constexpr int Margin = 2;  // between the pane's edges and its text
 constexpr int TabWidthInSpaces = 4;
+constexpr double Fixed = 64;            // widths are kept in 1/64 pixel
+constexpr std::int64_t Step = 4096;     // units between two marks of a line's index
+constexpr std::int64_t ReadChunk = 256 * Step;  // units read at a time to index a line
+constexpr std::size_t KeptIndexes = 256;        // more than a screenful of lines
+// A unit's width and characters in one number, characters in the low bits:
+// so one sum over a run of at most Step units gives both without a carry.
+constexpr int CharBits = 24;
+static_assert(Step * 4095 < (std::int64_t(1) << CharBits));  // unit texts up to 4095 characters
+// The horizontal scroll bar's largest maximum; wider content scrolls in
+// steps of several pixels.
+constexpr std::int64_t BarRange = std::int64_t(1) << 30;
+
+// The text of each byte as a unit of its own.
+const std::array<char, 256>& Bytes() {
+    static const std::array<char, 256> bytes = [] {
+        std::array<char, 256> b{};
+        for (int i = 0; i < 256; ++i)
+            b[std::size_t(i)] = char(i);
+        return b;
+    }();
+    return bytes;
+}
+
+// The sum of table entries over bytes: the one loop that reads every byte of
+// a long line. Eight bytes are loaded at once and summed into four
+// independent sums, so that the table loads overlap.
+// GCC's vectoriser turns it into shuffles between vector and integer
+// registers that take twice as long.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-vectorize")]]
+#endif
+std::int64_t sumOf(const std::array<std::int64_t, 256>& table, const unsigned char* p, std::size_t n) {
+    std::int64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        s0 += table[w & 0xFF] + table[(w >> 32) & 0xFF];
+        s1 += table[(w >> 8) & 0xFF] + table[(w >> 40) & 0xFF];
+        s2 += table[(w >> 16) & 0xFF] + table[(w >> 48) & 0xFF];
+        s3 += table[(w >> 24) & 0xFF] + table[w >> 56];
+    }
+    for (; i < n; ++i)
+        s0 += table[p[i]];
+    return s0 + s1 + s2 + s3;
+}
 
 // Writes lines through a large buffer, so that saving costs few system calls.
 class ChunkWriter {
@@ -34,6 +77,12 @@ public:
     explicit ChunkWriter(QIODevice& device) : device_(device) { buffer_.reserve(Chunk + 4096); }
 
     void add(std::string_view line) {
+        if (line.size() >= Chunk) {
+            flush();
+            write(line.data(), line.size());
+            write("\r\n", 2);
+            return;
+        }
         buffer_.append(line);
         buffer_.append("\r\n", 2);
         if (buffer_.size() >= Chunk)
@@ -41,16 +90,19 @@ public:
     }
 
     void flush() {
-        if (buffer_.empty())
-            return;
-        const qint64 written = device_.write(buffer_.data(), qint64(buffer_.size()));
-        if (written != qint64(buffer_.size()))
-            throw FileError(QStringLiteral("Ошибка записи в файл ") + name());
+        write(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
 
 private:
     static constexpr std::size_t Chunk = std::size_t(4) << 20;
+
+    void write(const char* data, std::size_t size) {
+        if (size == 0)
+            return;
+        if (device_.write(data, qint64(size)) != qint64(size))
+            throw FileError(QStringLiteral("Ошибка записи в файл ") + name());
+    }
 
     QString name() const {
         const auto* file = qobject_cast<const QFileDevice*>(&device_);
@@ -63,11 +115,107 @@ private:
 
 }  // namespace
 
+// ---- LineSource -----------------------------------------------------------
+
+LineSource::~LineSource() {
+    if (observer_)
+        observer_->sourceGone();
+}
+
+std::string_view LineSource::unitText(unsigned char unit) const {
+    return std::string_view(&Bytes()[unit], 1);
+}
+
+void LineSource::appendText(int index, std::int64_t from, std::int64_t count,
+                            std::string& out) const {
+    std::string units;
+    readUnits(index, from, count, units);
+    for (const unsigned char u : units)
+        out.append(unitText(u));
+}
+
+void LineSource::forEachText(const std::function<void(std::string_view)>& visit) const {
+    std::string text;
+    const int n = lineCount();
+    for (int i = 0; i < n; ++i) {
+        text.clear();
+        appendText(i, 0, unitCount(i), text);
+        visit(text);
+    }
+}
+
+std::string LineSource::text(int index) const {
+    std::string out;
+    appendText(index, 0, unitCount(index), out);
+    return out;
+}
+
+void LineSource::notifyReplaced(int first, int removed, int added, std::int64_t unchanged) const {
+    if (observer_)
+        observer_->linesReplaced(first, removed, added, unchanged);
+}
+
+void LineSource::notifyReset() const {
+    if (observer_)
+        observer_->linesReset();
+}
+
+// ---- the pane's own lines -------------------------------------------------
+
+// Lines put in by setLines or append: each byte a unit that reads as itself.
+class OutputPane::OwnLines final : public LineSource {
+public:
+    int lineCount() const override { return int(lines_.size()); }
+    std::int64_t unitCount(int index) const override {
+        return index >= 0 && index < lineCount() ? std::int64_t(lines_[std::size_t(index)].size()) : 0;
+    }
+    std::int64_t maxUnitCount() const override { return longest_; }
+    void readUnits(int index, std::int64_t from, std::int64_t count, std::string& out) const override {
+        out.clear();
+        out.append(slice(index, from, count));
+    }
+    void appendText(int index, std::int64_t from, std::int64_t count, std::string& out) const override {
+        out.append(slice(index, from, count));
+    }
+    void forEachText(const std::function<void(std::string_view)>& visit) const override {
+        for (const std::string& line : lines_)
+            visit(line);
+    }
+
+    void assign(std::vector<std::string> lines) {
+        lines_ = std::move(lines);
+        longest_ = 0;
+        for (const std::string& line : lines_)
+            longest_ = std::max(longest_, std::int64_t(line.size()));
+    }
+    void add(std::string_view line) {
+        lines_.emplace_back(line);
+        longest_ = std::max(longest_, std::int64_t(line.size()));
+        notifyReplaced(lineCount() - 1, 0, 1);
+    }
+
+private:
+    std::string_view slice(int index, std::int64_t from, std::int64_t count) const {
+        if (index < 0 || index >= lineCount() || count <= 0)
+            return {};
+        const std::string& line = lines_[std::size_t(index)];
+        const std::size_t begin = std::size_t(std::clamp<std::int64_t>(from, 0, std::int64_t(line.size())));
+        return std::string_view(line).substr(begin, std::size_t(count));
+    }
+
+    std::vector<std::string> lines_;
+    std::int64_t longest_ = 0;
+};
+
 class OutputPane::Lines : public LineList {
 public:
     explicit Lines(OutputPane* pane) : pane_(pane) {}
     int count() const override { return pane_->lineCount(); }
-    std::string line(int index) const override { return pane_->lineAt(index); }
+    std::string line(int index) const override {
+        if (index < 0 || index >= pane_->lineCount())
+            return {};
+        return pane_->source_->text(index);
+    }
     void append(std::string_view line) override { pane_->appendLine(line); }
     void clear() override { pane_->clearLines(); }
 
@@ -76,88 +224,134 @@ private:
 };
 
 OutputPane::OutputPane(QWidget* parent)
-    : QAbstractScrollArea(parent), lines_(std::make_unique<Lines>(this)) {
+    : QAbstractScrollArea(parent),
+      lines_(std::make_unique<Lines>(this)),
+      own_(std::make_unique<OwnLines>()) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &OutputPane::horizontalScrolled);
     measureFont();
-    updateScrollBars();
+    attach(own_.get());
 }
 
-OutputPane::~OutputPane() = default;
+OutputPane::~OutputPane() {
+    if (source_)
+        source_->setObserver(nullptr);
+}
 
 LineList& OutputPane::lines() { return *lines_; }
 
 const LineList& OutputPane::lines() const { return *lines_; }
 
-// ---- the lines ------------------------------------------------------------
+// ---- the source -----------------------------------------------------------
 
-int OutputPane::lineCount() const { return source_ ? source_->lineCount() : int(own_.size()); }
+int OutputPane::lineCount() const { return source_->lineCount(); }
 
-std::string OutputPane::lineAt(int index) const {
-    if (index < 0 || index >= lineCount())
-        return {};
-    return source_ ? source_->line(index) : own_[std::size_t(index)];
+void OutputPane::attach(const LineSource* source) {
+    if (source_ != source) {
+        if (source_)
+            source_->setObserver(nullptr);
+        source_ = source;
+        source_->setObserver(this);
+    }
+    rebuild();
+}
+
+void OutputPane::rebuild() {
+    measureUnits();
+    indexes_.clear();
+    if (source_->maxUnitCount() == 0)
+        widest_.resetEmpty(lineCount());
+    else
+        widest_.reset(lineCount());
+    resetSelection();
+    updateScrollBars();
+    viewport()->update();
 }
 
 void OutputPane::setLines(std::vector<std::string> lines) {
-    source_.reset();
-    own_ = std::move(lines);
+    own_->assign(std::move(lines));
+    attach(own_.get());
+}
+
+void OutputPane::showSource(const LineSource* source) {
+    if (!source) {
+        clearLines();
+        return;
+    }
+    // The source tells of its own changes; showing it again only starts a
+    // fresh selection, unless the pane lost count of its lines.
+    if (source == source_ && widest_.count() == lineCount()) {
+        resetSelection();
+        viewport()->update();
+        return;
+    }
+    attach(source);
+}
+
+void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t unchanged) {
+    // A new text as a whole (a file loaded) is measured as one.
+    if (removed + added > std::max(1 << 16, lineCount() / 2)) {
+        rebuild();
+        return;
+    }
+    // Indexes of later lines move with them; those of the lines replaced go,
+    // but for the marks of the first one before what changed in it, from
+    // which its index goes on: an edit near the end of a long line reads
+    // only that end.
+    std::map<int, LineIndex> kept;
+    for (auto& [line, index] : indexes_) {
+        if (line < first)
+            kept.emplace(line, std::move(index));
+        else if (line >= first + removed)
+            kept.emplace(line + added - removed, std::move(index));
+    }
+    const auto edited = indexes_.find(first);
+    if (unchanged >= Step && removed > 0 && added > 0 && edited != indexes_.end()) {
+        LineIndex& index = edited->second;
+        const std::size_t marks = std::size_t(std::min(unchanged, index.units) / Step);
+        index.marks.resize(std::min(index.marks.size(), marks));
+        extendIndex(first, index);
+        kept.insert_or_assign(first, std::move(index));
+    }
+    indexes_ = std::move(kept);
+    widest_.replace(first, removed, added,
+                    [this](int line, Width atLeast) { return measure(line, atLeast); });
+    if (widest_.count() != lineCount()) {  // told less than what happened
+        rebuild();
+        return;
+    }
     resetSelection();
-    updateContentWidth();
     updateScrollBars();
     viewport()->update();
 }
 
-void OutputPane::showSource(std::shared_ptr<const LineSource> source) {
-    own_.clear();
-    own_.shrink_to_fit();
-    source_ = std::move(source);
-    resetSelection();
-    updateContentWidth();
-    updateScrollBars();
-    viewport()->update();
-}
+void OutputPane::linesReset() { rebuild(); }
 
-void OutputPane::sourceChanged() {
-    // Called on every keystroke over large inputs: nothing here walks the
-    // lines.
-    resetSelection();
-    updateContentWidth();
-    updateScrollBars();
-    viewport()->update();
+void OutputPane::sourceGone() {
+    source_ = nullptr;
+    own_->assign({});
+    attach(own_.get());
 }
 
 void OutputPane::appendLine(std::string_view line) {
-    takeSourceLines();
-    own_.emplace_back(line);
-    widenTo(widthOf(line));
-    updateScrollBars();
-    viewport()->update();
+    if (source_ != own_.get()) {
+        std::vector<std::string> copy;
+        copy.reserve(std::size_t(lineCount()));
+        source_->forEachText([&copy](std::string_view text) { copy.emplace_back(text); });
+        setLines(std::move(copy));
+    }
+    own_->add(line);
 }
 
 void OutputPane::clearLines() {
-    source_.reset();
-    own_.clear();
-    own_.shrink_to_fit();
-    resetSelection();
-    contentWidth_ = 0;
-    updateScrollBars();
-    viewport()->update();
-}
-
-void OutputPane::takeSourceLines() {
-    if (!source_)
-        return;
-    const std::shared_ptr<const LineSource> source = std::move(source_);
-    source_.reset();
-    own_.clear();
-    own_.reserve(std::size_t(source->lineCount()));
-    source->forEachLine([this](std::string_view line) { own_.emplace_back(line); });
-    updateContentWidth();
+    own_->assign({});
+    attach(own_.get());
 }
 
 void OutputPane::resetSelection() {
@@ -167,11 +361,7 @@ void OutputPane::resetSelection() {
 
 void OutputPane::SaveToFile(QIODevice& device) const {
     ChunkWriter writer(device);
-    if (source_)
-        source_->forEachLine([&writer](std::string_view line) { writer.add(line); });
-    else
-        for (const std::string& line : own_)
-            writer.add(line);
+    source_->forEachText([&writer](std::string_view line) { writer.add(line); });
     writer.flush();
 }
 
@@ -181,54 +371,180 @@ void OutputPane::measureFont() {
     QFont f = font();
     f.setKerning(false);
     const QFontMetricsF metrics(f);
-    for (int b = 0; b < 256; ++b)
-        advance_[std::size_t(b)] = metrics.horizontalAdvance(QChar(cp1251::toPaneChar((unsigned char)b)));
-    advance_['\t'] = TabWidthInSpaces * advance_[' '];
-    codeCharWidth_ = 0;
+    for (int b = 0; b < 256; ++b) {
+        const double advance = metrics.horizontalAdvance(QChar(cp1251::toPaneChar((unsigned char)b)));
+        charWidth_[std::size_t(b)] = std::llround(advance * Fixed);
+    }
+    charWidth_['\t'] = TabWidthInSpaces * charWidth_[' '];
+    Width code = 0;
     for (const char c : std::string_view("0123456789ABCDEF "))
-        codeCharWidth_ = std::max(codeCharWidth_, advance_[(unsigned char)c]);
+        code = std::max(code, charWidth_[(unsigned char)c]);
+    codeCharWidth_ = double(code) / Fixed;
     lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
 }
 
-double OutputPane::widthOf(std::string_view line) const {
-    double width = 0;
-    for (const unsigned char b : line)
-        width += advance_[b];
-    return width;
+void OutputPane::measureUnits() {
+    sameChars_ = -1;
+    widestUnit_ = 1;
+    for (int u = 0; u < 256; ++u) {
+        const std::string_view text = source_->unitText((unsigned char)u);
+        Width w = 0;
+        for (const unsigned char c : text)
+            w += charWidth_[c];
+        unitText_[std::size_t(u)] = std::string(text);
+        unitWidth_[std::size_t(u)] = w;
+        unitChars_[std::size_t(u)] = std::int64_t(text.size());
+        unitBoth_[std::size_t(u)] = w << CharBits | std::int64_t(text.size());
+        widestUnit_ = std::max(widestUnit_, w);
+        if (sameChars_ == -1)
+            sameChars_ = std::int64_t(text.size());
+        else if (sameChars_ != std::int64_t(text.size()))
+            sameChars_ = 0;
+    }
 }
 
-double OutputPane::xOf(std::string_view line, int column) const {
-    return widthOf(line.substr(0, std::size_t(std::clamp(column, 0, int(line.size())))));
+// Indexing a line reads it once, in large pieces; the index then finds any
+// place in it by reading at most Step units.
+const OutputPane::LineIndex& OutputPane::indexOf(int line) const {
+    const auto found = indexes_.find(line);
+    if (found != indexes_.end()) {
+        found->second.used = ++uses_;
+        return found->second;
+    }
+    if (indexes_.size() >= KeptIndexes) {
+        auto oldest = std::min_element(indexes_.begin(), indexes_.end(), [](const auto& a, const auto& b) {
+            return a.second.used < b.second.used;
+        });
+        indexes_.erase(oldest);
+    }
+    LineIndex index;
+    extendIndex(line, index);
+    index.used = ++uses_;
+    return indexes_.emplace(line, std::move(index)).first->second;
 }
 
-int OutputPane::columnAt(std::string_view line, double x) const {
-    double left = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const double w = advance_[(unsigned char)line[i]];
+// Reads the line on from the index's last mark (from its start without
+// marks) to its end.
+void OutputPane::extendIndex(int line, LineIndex& index) const {
+    if (index.marks.empty())
+        index.marks.push_back({});
+    const Mark last = index.marks.back();
+    index.marks.pop_back();
+    index.chars = last.chars;
+    index.width = last.width;
+    index.units = source_->unitCount(line);
+    index.marks.reserve(std::size_t(index.units / Step + 1));
+    for (std::int64_t at = std::int64_t(index.marks.size()) * Step; at < index.units; at += ReadChunk) {
+        source_->readUnits(line, at, ReadChunk, units_);
+        const auto* p = reinterpret_cast<const unsigned char*>(units_.data());
+        for (std::size_t from = 0; from < units_.size(); from += std::size_t(Step)) {
+            const std::size_t n = std::min(units_.size() - from, std::size_t(Step));
+            index.marks.push_back({index.chars, index.width});
+            const std::int64_t both = sumOf(unitBoth_, p + from, n);
+            index.width += both >> CharBits;
+            index.chars += both & ((std::int64_t(1) << CharBits) - 1);
+        }
+    }
+    if (index.marks.empty())
+        index.marks.push_back({});
+}
+
+OutputPane::Width OutputPane::measure(int line, Width atLeast) const {
+    const std::int64_t units = source_->unitCount(line);
+    if (units * widestUnit_ <= atLeast)
+        return 0;
+    if (units > Step)  // also what sumOf may add up at once
+        return indexOf(line).width;
+    source_->readUnits(line, 0, units, units_);
+    return sumOf(unitBoth_, reinterpret_cast<const unsigned char*>(units_.data()), units_.size()) >> CharBits;
+}
+
+std::int64_t OutputPane::lineChars(int line) const {
+    if (sameChars_ > 0)
+        return source_->unitCount(line) * sameChars_;
+    return indexOf(line).chars;
+}
+
+OutputPane::Spot OutputPane::spotAtChar(int line, std::int64_t column) const {
+    if (column <= 0)
+        return {};
+    const LineIndex& index = indexOf(line);
+    if (column >= index.chars)
+        return {index.units, index.chars, index.width};
+    const auto mark = std::upper_bound(index.marks.begin(), index.marks.end(), column,
+                                       [](std::int64_t c, const Mark& m) { return c < m.chars; }) - 1;
+    Spot spot{std::int64_t(mark - index.marks.begin()) * Step, mark->chars, mark->width};
+    source_->readUnits(line, spot.unit, Step, units_);
+    for (const unsigned char u : units_) {
+        if (spot.chars + unitChars_[u] > column)
+            break;
+        spot.chars += unitChars_[u];
+        spot.x += unitWidth_[u];
+        ++spot.unit;
+    }
+    return spot;
+}
+
+OutputPane::Spot OutputPane::spotAtX(int line, Width x) const {
+    if (x <= 0)
+        return {};
+    const LineIndex& index = indexOf(line);
+    if (x >= index.width)
+        return {index.units, index.chars, index.width};
+    const auto mark = std::upper_bound(index.marks.begin(), index.marks.end(), x,
+                                       [](Width v, const Mark& m) { return v < m.width; }) - 1;
+    Spot spot{std::int64_t(mark - index.marks.begin()) * Step, mark->chars, mark->width};
+    source_->readUnits(line, spot.unit, Step, units_);
+    for (const unsigned char u : units_) {
+        if (spot.x + unitWidth_[u] > x)
+            break;
+        spot.chars += unitChars_[u];
+        spot.x += unitWidth_[u];
+        ++spot.unit;
+    }
+    return spot;
+}
+
+OutputPane::Width OutputPane::xOf(int line, std::int64_t column) const {
+    const Spot spot = spotAtChar(line, column);
+    if (spot.chars >= column)
+        return spot.x;
+    source_->readUnits(line, spot.unit, 1, units_);
+    if (units_.empty())
+        return spot.x;
+    const std::string& text = unitText_[(unsigned char)units_[0]];
+    Width x = spot.x;
+    for (std::int64_t i = 0; i < column - spot.chars && i < std::int64_t(text.size()); ++i)
+        x += charWidth_[(unsigned char)text[std::size_t(i)]];
+    return x;
+}
+
+std::int64_t OutputPane::columnAt(int line, Width x) const {
+    const Spot spot = spotAtX(line, x);
+    source_->readUnits(line, spot.unit, 1, units_);
+    if (units_.empty())
+        return spot.chars;
+    Width left = spot.x;
+    std::int64_t column = spot.chars;
+    for (const unsigned char c : unitText_[(unsigned char)units_[0]]) {
+        const Width w = charWidth_[c];
         if (x < left + w / 2)
-            return int(i);
+            return column;
         left += w;
+        ++column;
     }
-    return int(line.size());
+    return column;
 }
 
-void OutputPane::updateContentWidth() {
-    contentWidth_ = 0;
-    if (source_) {
-        contentWidth_ = double(source_->maxLineLength()) * codeCharWidth_;
+// The characters [from, to) of a line.
+void OutputPane::appendSlice(int line, std::int64_t from, std::int64_t to, std::string& out) const {
+    if (to <= from)
         return;
-    }
-    // A line cannot be wider than its length times the widest character, so
-    // most lines need no measuring once a wide one is known.
-    const double widest = *std::max_element(advance_.begin(), advance_.end());
-    for (const std::string& line : own_)
-        if (double(line.size()) * widest > contentWidth_)
-            contentWidth_ = std::max(contentWidth_, widthOf(line));
-}
-
-void OutputPane::widenTo(double width) {
-    if (width > contentWidth_)
-        contentWidth_ = width;
+    const Spot begin = spotAtChar(line, from);
+    const Spot end = spotAtChar(line, to);
+    std::string text;
+    source_->appendText(line, begin.unit, end.unit - begin.unit + 1, text);
+    out.append(std::string_view(text).substr(std::size_t(from - begin.chars), std::size_t(to - from)));
 }
 
 int OutputPane::visibleLines() const { return std::max(1, (viewport()->height() - Margin) / lineHeight_); }
@@ -240,11 +556,36 @@ void OutputPane::updateScrollBars() {
     v->setPageStep(page);
     v->setSingleStep(1);
 
-    const double full = std::min(contentWidth_ + 2 * Margin + codeCharWidth_, double(INT_MAX / 2));
+    // Room for the caret after the widest line.
+    const Width widest = widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); });
+    const std::int64_t full = (widest + std::int64_t(Fixed) - 1) / std::int64_t(Fixed) + 2 * Margin
+                              + std::int64_t(std::ceil(codeCharWidth_));
+    hMaxOffset_ = std::max<std::int64_t>(0, full - viewport()->width());
+    hScale_ = hMaxOffset_ <= BarRange ? 1 : (hMaxOffset_ + BarRange - 1) / BarRange;
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, std::max(0, int(std::ceil(full)) - viewport()->width()));
-    h->setPageStep(std::max(1, viewport()->width()));
-    h->setSingleStep(std::max(1, int(codeCharWidth_ * 2)));
+    settingBar_ = true;
+    h->setRange(0, int((hMaxOffset_ + hScale_ - 1) / hScale_));
+    h->setPageStep(int(std::max<std::int64_t>(1, viewport()->width() / hScale_)));
+    h->setSingleStep(int(std::max<std::int64_t>(1, std::int64_t(codeCharWidth_ * 2) / hScale_)));
+    settingBar_ = false;
+    setHorizontalOffset(hOffset_);
+}
+
+void OutputPane::setHorizontalOffset(std::int64_t offset) {
+    hOffset_ = std::clamp<std::int64_t>(offset, 0, hMaxOffset_);
+    settingBar_ = true;
+    horizontalScrollBar()->setValue(int((hOffset_ + hScale_ / 2) / hScale_));
+    settingBar_ = false;
+    viewport()->update();
+}
+
+void OutputPane::horizontalScrolled(int value) {
+    if (settingBar_)
+        return;
+    const QScrollBar* h = horizontalScrollBar();
+    // The last step ends exactly at the end, whatever the scale.
+    hOffset_ = value >= h->maximum() ? hMaxOffset_ : std::min(std::int64_t(value) * hScale_, hMaxOffset_);
+    viewport()->update();
 }
 
 // ---- places and the caret -------------------------------------------------
@@ -254,7 +595,10 @@ OutputPane::Place OutputPane::clamped(Place place) const {
     if (n == 0)
         return {};
     place.line = std::clamp(place.line, 0, n - 1);
-    place.column = std::clamp(place.column, 0, int(lineAt(place.line).size()));
+    if (place.column <= 0)
+        place.column = 0;
+    else
+        place.column = std::min(place.column, lineChars(place.line));
     return place;
 }
 
@@ -262,7 +606,7 @@ OutputPane::Place OutputPane::endPlace() const {
     const int n = lineCount();
     if (n == 0)
         return {};
-    return {n - 1, int(lineAt(n - 1).size())};
+    return {n - 1, lineChars(n - 1)};
 }
 
 OutputPane::Place OutputPane::placeAt(const QPoint& point) const {
@@ -271,8 +615,8 @@ OutputPane::Place OutputPane::placeAt(const QPoint& point) const {
         return {};
     const int row = point.y() < Margin ? -1 : (point.y() - Margin) / lineHeight_;
     const int line = std::clamp(verticalScrollBar()->value() + row, 0, n - 1);
-    const double x = point.x() - Margin + horizontalScrollBar()->value();
-    return {line, columnAt(lineAt(line), x)};
+    const std::int64_t x = std::int64_t(point.x()) - Margin + hOffset_;
+    return {line, columnAt(line, x * std::int64_t(Fixed))};
 }
 
 void OutputPane::moveCaret(Place to, bool extend) {
@@ -291,13 +635,12 @@ void OutputPane::ensureCaretVisible() {
     else if (caret_.line >= v->value() + page)
         v->setValue(caret_.line - page + 1);
 
-    QScrollBar* h = horizontalScrollBar();
-    const int x = int(xOf(lineAt(caret_.line), caret_.column));
-    const int room = viewport()->width() - 2 * Margin - 1;
-    if (x < h->value())
-        h->setValue(x);
-    else if (x > h->value() + room)
-        h->setValue(x - room);
+    const std::int64_t x = xOf(caret_.line, caret_.column) / std::int64_t(Fixed);
+    const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 1);
+    if (x < hOffset_)
+        setHorizontalOffset(x);
+    else if (x > hOffset_ + room)
+        setHorizontalOffset(x - room);
 }
 
 // ---- selection ------------------------------------------------------------
@@ -308,21 +651,26 @@ void OutputPane::selectAll() {
     viewport()->update();
 }
 
+bool OutputPane::hasSelection() const { return clamped(anchor_) != clamped(caret_); }
+
 QString OutputPane::selectedText() const {
     const Place from = clamped(std::min(anchor_, caret_));
     const Place to = clamped(std::max(anchor_, caret_));
     if (from == to)
         return {};
-    QString text;
+    std::string bytes;
     for (int i = from.line; i <= to.line; ++i) {
-        const std::string line = lineAt(i);
-        const std::size_t begin = i == from.line ? std::size_t(from.column) : 0;
-        const std::size_t end = i == to.line ? std::size_t(to.column) : line.size();
         if (i > from.line)
-            text += u'\n';
-        text += cp1251::decode(std::string_view(line).substr(begin, end - begin));
+            bytes += '\n';
+        const std::int64_t begin = i == from.line ? from.column : 0;
+        if (i == to.line)
+            appendSlice(i, begin, to.column, bytes);
+        else if (begin == 0)
+            source_->appendText(i, 0, source_->unitCount(i), bytes);
+        else
+            appendSlice(i, begin, lineChars(i), bytes);
     }
-    return text;
+    return cp1251::decode(bytes);
 }
 
 void OutputPane::copy() const {
@@ -344,75 +692,80 @@ void OutputPane::paintEvent(QPaintEvent*) {
     const Place to = clamped(std::max(anchor_, caret_));
     const int first = verticalScrollBar()->value();
     const int last = std::min(lineCount(), first + visibleLines() + 1);
-    double widest = 0;
-    for (int i = first; i < last; ++i) {
-        const std::string line = lineAt(i);
-        widest = std::max(widest, widthOf(line));
-        drawLine(painter, line, i, Margin + (i - first) * lineHeight_, from, to);
-    }
+    for (int i = first; i < last; ++i)
+        drawLine(painter, i, Margin + (i - first) * lineHeight_, from, to);
     if (hasFocus() && caret_.line >= first && caret_.line < last) {
         const Place c = clamped(caret_);
-        const double x = Margin - horizontalScrollBar()->value() + xOf(lineAt(c.line), c.column);
+        const double x = Margin + double(xOf(c.line, c.column) - hOffset_ * std::int64_t(Fixed)) / Fixed;
         const int y = Margin + (c.line - first) * lineHeight_;
         painter.fillRect(QRectF(x, y, 1, lineHeight_), palette().color(QPalette::Text));
     }
-    // A source gives only an estimate of its widest line; a line seen wider
-    // widens the scroll range.
-    if (widest > contentWidth_) {
-        contentWidth_ = widest;
-        updateScrollBars();
-    }
 }
 
-void OutputPane::drawLine(QPainter& painter, std::string_view line, int index, int y, Place from,
-                          Place to) {
-    const int n = int(line.size());
-    const double left = horizontalScrollBar()->value() - Margin;
-    const double right = left + viewport()->width();
+void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place to) {
+    // Only the units in sight are read and made into text, however long the
+    // line: from the one under the left edge to the one past the right.
+    const Width left = (hOffset_ - Margin) * std::int64_t(Fixed);
+    const Width right = left + std::int64_t(viewport()->width()) * std::int64_t(Fixed);
+    const Spot start = spotAtX(index, left);
+    std::string text;
+    Width end = start.x;
+    std::int64_t unit = start.unit;
+    std::string units;
+    while (end <= right) {
+        source_->readUnits(index, unit, 256, units);
+        if (units.empty())
+            break;
+        for (const unsigned char u : units) {
+            text.append(unitText_[u]);
+            end += unitWidth_[u];
+            ++unit;
+            if (end > right)
+                break;
+        }
+    }
+    const bool atLineEnd = end <= right;
 
-    int selBegin = n, selEnd = n;
+    const std::int64_t base = start.chars;
+    const std::int64_t n = std::int64_t(text.size());
+    std::int64_t selBegin = n, selEnd = n;
     bool breakSelected = false;
     if (from != to && index >= from.line && index <= to.line) {
-        selBegin = index == from.line ? from.column : 0;
-        selEnd = index == to.line ? to.column : n;
+        selBegin = std::clamp<std::int64_t>((index == from.line ? from.column : 0) - base, 0, n);
+        selEnd = index == to.line ? std::clamp<std::int64_t>(to.column - base, 0, n) : n;
         breakSelected = index < to.line;
     }
 
-    // Skip to the first character in sight; only what is in sight is drawn,
-    // however long the line.
-    int c = 0;
-    double x = 0;
-    while (c < n && x + advance_[(unsigned char)line[std::size_t(c)]] < left)
-        x += advance_[(unsigned char)line[std::size_t(c++)]];
-
-    const QColor text = palette().color(QPalette::Text);
+    const QColor plain = palette().color(QPalette::Text);
     const QColor highlighted = palette().color(QPalette::HighlightedText);
     const QColor highlight = palette().color(QPalette::Highlight);
     const QFontMetricsF metrics(painter.font());
     const double baseline = y + metrics.ascent();
+    auto screenX = [left](Width x) { return double(x - left) / Fixed; };
 
-    while (c < n && x <= right) {
+    std::int64_t c = 0;
+    Width x = start.x;
+    while (c < n) {
         const bool selected = c >= selBegin && c < selEnd;
-        const int runEnd = selected ? selEnd : (c < selBegin ? selBegin : n);
-        int e = c;
-        double runWidth = 0;
-        while (e < runEnd && x + runWidth <= right && line[std::size_t(e)] != '\t')
-            runWidth += advance_[(unsigned char)line[std::size_t(e++)]];
+        const std::int64_t runEnd = selected ? selEnd : (c < selBegin ? selBegin : n);
+        std::int64_t e = c;
+        Width runWidth = 0;
+        while (e < runEnd && text[std::size_t(e)] != '\t')
+            runWidth += charWidth_[(unsigned char)text[std::size_t(e++)]];
         if (e == c)  // a tab: blank space of its own width
-            runWidth = advance_[(unsigned char)line[std::size_t(e++)]];
-        const double screenX = x - left;
+            runWidth = charWidth_[(unsigned char)text[std::size_t(e++)]];
         if (selected)
-            painter.fillRect(QRectF(screenX, y, runWidth, lineHeight_), highlight);
-        if (line[std::size_t(c)] != '\t') {
-            painter.setPen(selected ? highlighted : text);
-            painter.drawText(QPointF(screenX, baseline),
-                             cp1251::toPane(line.substr(std::size_t(c), std::size_t(e - c))));
+            painter.fillRect(QRectF(screenX(x), y, double(runWidth) / Fixed, lineHeight_), highlight);
+        if (text[std::size_t(c)] != '\t') {
+            painter.setPen(selected ? highlighted : plain);
+            painter.drawText(QPointF(screenX(x), baseline),
+                             cp1251::toPane(std::string_view(text).substr(std::size_t(c), std::size_t(e - c))));
         }
         x += runWidth;
         c = e;
     }
-    if (breakSelected && c >= n)
-        painter.fillRect(QRectF(x - left, y, advance_[' '], lineHeight_), highlight);
+    if (breakSelected && atLineEnd)
+        painter.fillRect(QRectF(screenX(x), y, double(charWidth_[' ']) / Fixed, lineHeight_), highlight);
 }
 
 // ---- events ---------------------------------------------------------------
@@ -426,9 +779,7 @@ void OutputPane::changeEvent(QEvent* e) {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
         measureFont();
-        updateContentWidth();
-        updateScrollBars();
-        viewport()->update();
+        rebuild();
     } else if (e->type() == QEvent::PaletteChange) {
         viewport()->update();
     }
@@ -444,6 +795,14 @@ void OutputPane::focusInEvent(QFocusEvent* e) {
 void OutputPane::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
     viewport()->update();
+}
+
+void OutputPane::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(QStringLiteral("Копировать"), this, &OutputPane::copy);
+    copyAction->setEnabled(hasSelection());
+    menu.addAction(QStringLiteral("Выделить все"), this, &OutputPane::selectAll);
+    menu.exec(e->globalPos());
 }
 
 void OutputPane::keyPressEvent(QKeyEvent* e) {
@@ -464,12 +823,12 @@ void OutputPane::keyPressEvent(QKeyEvent* e) {
         if (c.column > 0)
             moveCaret({c.line, c.column - 1}, extend);
         else if (c.line > 0)
-            moveCaret({c.line - 1, int(lineAt(c.line - 1).size())}, extend);
+            moveCaret({c.line - 1, lineChars(c.line - 1)}, extend);
         else
             moveCaret(c, extend);
         return;
     case Qt::Key_Right:
-        if (c.column < int(lineAt(c.line).size()))
+        if (c.column < lineChars(c.line))
             moveCaret({c.line, c.column + 1}, extend);
         else if (c.line + 1 < lineCount())
             moveCaret({c.line + 1, 0}, extend);
@@ -492,7 +851,7 @@ void OutputPane::keyPressEvent(QKeyEvent* e) {
         moveCaret(ctrl ? Place{} : Place{c.line, 0}, extend);
         return;
     case Qt::Key_End:
-        moveCaret(ctrl ? endPlace() : Place{c.line, INT_MAX}, extend);
+        moveCaret(ctrl ? endPlace() : Place{c.line, INT64_MAX}, extend);
         return;
     default:
         // Nothing typed changes the pane; the key goes on to the window.

@@ -1,19 +1,22 @@
 #pragma once
-// The output pane: a read-only view over lines of bytes that lays out and
-// draws only the lines in sight, so that showing the codes of a large file
-// costs no more than showing a screenful.
+// The output pane: a read-only view over lines that lays out and draws only
+// what is in sight, so that showing the codes of a large file, or of a line
+// of a hundred megabytes, costs no more than showing a screenful.
 //
-// It shows either lines of its own (put in by setLines or append) or the
-// lines of a LineSource, produced on demand when drawn, copied or saved.
-// Control bytes inside a line are drawn as visible symbols, never as line
-// breaks: the pane's lines are exactly the lines that were put in.
+// It always shows one LineSource: the codes of the input pane, made on
+// demand, or lines put in with setLines, which it keeps in a source of its
+// own. Control bytes inside a line are drawn as visible symbols, never as
+// line breaks: the pane's lines are exactly the lines that were put in.
 
 #include "platform/linelist.h"
+#include "platform/widestline.h"
 
 #include <QAbstractScrollArea>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,46 +25,93 @@
 class QIODevice;
 class QPainter;
 
-// Lines made on demand, for instance the codes of the input pane's lines.
+// Lines made of units. A line is a run of bytes, its units, and reads as the
+// text of each unit in turn; the text of a unit depends on its byte alone
+// (the byte itself, by default, or a space and its code for the codes of the
+// input pane). So every position in a line follows from per-byte tables, and
+// only the units in sight need reading.
 class LineSource {
 public:
-    virtual ~LineSource() = default;
+    // Told of every change of the lines, after it happened.
+    class Observer {
+    public:
+        // Lines [first, first + removed) became [first, first + added), of
+        // which the first `unchanged` units of line `first` were as before
+        // (0 when not known).
+        virtual void linesReplaced(int first, int removed, int added, std::int64_t unchanged) = 0;
+        // Any line, and the text of any unit, may have changed.
+        virtual void linesReset() = 0;
+        // The source is being destroyed.
+        virtual void sourceGone() = 0;
+
+    protected:
+        ~Observer() = default;
+    };
+
+    virtual ~LineSource();
+
     virtual int lineCount() const = 0;
-    virtual std::string line(int index) const = 0;
-    // The length in bytes of the longest line, or a close upper bound of it.
-    virtual std::size_t maxLineLength() const = 0;
-    // Every line in order; override when a walk is cheaper than line(i).
-    virtual void forEachLine(const std::function<void(std::string_view)>& visit) const;
+    virtual std::int64_t unitCount(int index) const = 0;
+    // The unit count of the longest line, exactly.
+    virtual std::int64_t maxUnitCount() const = 0;
+    // out = units [from, from + count) of line `index`, clipped to the line.
+    virtual void readUnits(int index, std::int64_t from, std::int64_t count,
+                           std::string& out) const = 0;
+    // The text that `unit` reads as.
+    virtual std::string_view unitText(unsigned char unit) const;
+    // Appends the text of units [from, from + count) of line `index`.
+    virtual void appendText(int index, std::int64_t from, std::int64_t count,
+                            std::string& out) const;
+    // The whole text of every line, in order.
+    virtual void forEachText(const std::function<void(std::string_view)>& visit) const;
+
+    // The whole text of one line.
+    std::string text(int index) const;
+
+    // One observer at a time; the output pane that shows the source.
+    void setObserver(Observer* observer) const { observer_ = observer; }
+
+protected:
+    void notifyReplaced(int first, int removed, int added, std::int64_t unchanged = 0) const;
+    void notifyReset() const;
+
+private:
+    mutable Observer* observer_ = nullptr;
 };
 
 // Looks: the background is the palette's Base colour, the text its Text
 // colour, a selection Highlight and HighlightedText; the font is the
 // widget's font. The window sets these.
-class OutputPane : public QAbstractScrollArea {
+class OutputPane : public QAbstractScrollArea, private LineSource::Observer {
     Q_OBJECT
 public:
     explicit OutputPane(QWidget* parent = nullptr);
     ~OutputPane() override;
 
-    // count, line, append, clear, as LineList states. append onto a source
-    // first takes the source's lines as the pane's own.
+    // count, line, append, clear, as LineList states. append onto the codes
+    // of the input pane first takes a copy of them as lines of the pane.
     LineList& lines();
     const LineList& lines() const;
 
     // Replaces what the pane shows.
     void setLines(std::vector<std::string> lines);
-    // Shows `source` from now on. Call sourceChanged() after the source's
-    // lines changed; setLines, append or clear let go of it.
-    void showSource(std::shared_ptr<const LineSource> source);
-    void sourceChanged();
+    // Shows `source` from now on; the source tells the pane of its changes.
+    // Not owned: a source that goes away leaves the pane empty.
+    void showSource(const LineSource* source);
 
     // Writes every line followed by CR LF, byte for byte, and nothing else.
     // Throws FileError when a write fails.
     void SaveToFile(QIODevice& device) const;
 
     QString selectedText() const;  // real characters, lines joined by "\n"
+    bool hasSelection() const;
     void selectAll();
     void copy() const;
+
+    // How far the text is scrolled to the left, in pixels; the horizontal
+    // scroll bar moves in steps of more than a pixel on lines wider than its
+    // range.
+    std::int64_t horizontalOffset() const { return hOffset_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -71,52 +121,103 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     class Lines;
+    class OwnLines;
     friend class Lines;
 
-    // A place between two bytes: line, and bytes before it in that line.
+    using Width = WidestLine::Width;  // in 1/64 pixel, so that sums are exact
+
+    // A place between two characters: line, and characters before it.
     struct Place {
         int line = 0;
-        int column = 0;
+        std::int64_t column = 0;
         auto operator<=>(const Place&) const = default;
     };
 
+    // Where a long line's units are: every Step units, the characters and
+    // the width before them.
+    struct Mark {
+        std::int64_t chars = 0;
+        Width width = 0;
+    };
+    struct LineIndex {
+        std::int64_t units = 0;
+        std::int64_t chars = 0;
+        Width width = 0;
+        std::vector<Mark> marks;  // marks[k]: before unit k * Step
+        std::uint64_t used = 0;
+    };
+    // A unit of a line and what lies before it.
+    struct Spot {
+        std::int64_t unit = 0;
+        std::int64_t chars = 0;
+        Width x = 0;
+    };
+
+    void linesReplaced(int first, int removed, int added, std::int64_t unchanged) override;
+    void linesReset() override;
+    void sourceGone() override;
+
+    void attach(const LineSource* source);
+    void rebuild();
     int lineCount() const;
-    std::string lineAt(int index) const;
     void appendLine(std::string_view line);
     void clearLines();
-    void takeSourceLines();
     void resetSelection();
 
     void measureFont();
-    double widthOf(std::string_view line) const;
-    double xOf(std::string_view line, int column) const;
-    int columnAt(std::string_view line, double x) const;
-    void updateContentWidth();
-    void widenTo(double width);
+    void measureUnits();
+    const LineIndex& indexOf(int line) const;
+    void extendIndex(int line, LineIndex& index) const;
+    Width measure(int line, Width atLeast) const;
+    std::int64_t lineChars(int line) const;
+    Spot spotAtChar(int line, std::int64_t column) const;
+    Spot spotAtX(int line, Width x) const;
+    Width xOf(int line, std::int64_t column) const;
+    std::int64_t columnAt(int line, Width x) const;
+    void appendSlice(int line, std::int64_t from, std::int64_t to, std::string& out) const;
+
     void updateScrollBars();
+    void setHorizontalOffset(std::int64_t offset);
+    void horizontalScrolled(int value);
     int visibleLines() const;
     Place placeAt(const QPoint& point) const;
     Place clamped(Place place) const;
     Place endPlace() const;
     void moveCaret(Place to, bool extend);
     void ensureCaretVisible();
-    void drawLine(QPainter& painter, std::string_view line, int index, int y, Place from, Place to);
+    void drawLine(QPainter& painter, int index, int y, Place from, Place to);
 
     std::unique_ptr<Lines> lines_;
-    std::vector<std::string> own_;
-    std::shared_ptr<const LineSource> source_;
+    std::unique_ptr<OwnLines> own_;
+    const LineSource* source_ = nullptr;  // own_ or a source shown
     Place anchor_;
     Place caret_;
     bool selecting_ = false;
 
-    std::array<double, 256> advance_{};  // width of each byte's character
-    double codeCharWidth_ = 8;           // a code line's widest character
+    std::array<Width, 256> charWidth_{};  // each byte's character
+    std::array<Width, 256> unitWidth_{};  // each unit's text
+    std::array<std::int64_t, 256> unitChars_{};
+    std::array<std::int64_t, 256> unitBoth_{};  // width and characters, see CharBits
+    std::array<std::string, 256> unitText_;
+    std::int64_t sameChars_ = 0;          // characters of every unit, when all agree
+    Width widestUnit_ = 1;
+    double codeCharWidth_ = 8;            // a code line's widest character, in pixels
     int lineHeight_ = 16;
-    double contentWidth_ = 0;            // the widest line, in pixels
+
+    mutable WidestLine widest_;
+    mutable std::map<int, LineIndex> indexes_;  // of lines seen lately
+    mutable std::uint64_t uses_ = 0;
+    mutable std::string units_;                 // scratch for reading units
+
+    std::int64_t hOffset_ = 0;
+    std::int64_t hMaxOffset_ = 0;
+    std::int64_t hScale_ = 1;   // pixels per step of the horizontal scroll bar
+    bool settingBar_ = false;
 };

@@ -190,7 +190,7 @@ void TForm1::createControls()
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, Button1);
 
-    encoded_ = std::make_shared<EncodedInput>(*Memo1, convert::Radix::Dec);
+    encoded_ = std::make_unique<EncodedInput>(*Memo1, convert::Radix::Dec);
 
     connect(Memo1, &InputPane::changed, this, edge(&TForm1::Memo1Change));
     connect(radixGroup_, &QButtonGroup::idToggled, this, &TForm1::radixToggled);

@@ -104,7 +104,7 @@ private:
 
     QWidget* client_;
     QButtonGroup* radixGroup_;
-    std::shared_ptr<EncodedInput> encoded_;
+    std::unique_ptr<EncodedInput> encoded_;
 };
 
 // The one instance, made by main().

@@ -48,7 +48,7 @@ void TForm1::Encode()
     // them; every change of the input or the radix comes through here (or
     // clears the output), so it never shows codes of an older text.
     encoded_->setRadix(radix());
-    Memo2->showSource(encoded_);
+    Memo2->showSource(encoded_.get());
 }
 
 void TForm1::N7Click()

@@ -1,50 +1,98 @@
 #include "window/encodedinput.h"
 
-#include "platform/cp1251.h"
 #include "platform/inputpane.h"
 
-#include <QTextBlock>
-#include <QTextDocument>
-
+#include <algorithm>
 #include <vector>
 
-EncodedInput::EncodedInput(const InputPane& input, convert::Radix radix)
-    : input_(input), radix_(radix) {}
+namespace {
 
-void EncodedInput::setRadix(convert::Radix radix) { radix_ = radix; }
-
-convert::Radix EncodedInput::radix() const { return radix_; }
-
-int EncodedInput::lineCount() const { return input_.lines().count(); }
-
-std::string EncodedInput::line(int index) const
+std::array<std::string, 256> CodesOf(convert::Radix radix)
 {
-    std::string codes;
-    convert::EncodeLine(input_.lines().line(index), radix_, codes);
+    std::array<std::string, 256> codes;
+    for (int b = 0; b < 256; ++b)
+        convert::EncodeLine(std::string(1, char(b)), radix, codes[std::size_t(b)]);
     return codes;
 }
 
-std::size_t EncodedInput::maxLineLength() const
+}  // namespace
+
+EncodedInput::EncodedInput(const InputPane& input, convert::Radix radix)
+    : input_(input), radix_(radix), codes_(CodesOf(radix)), count_(input.lines().count())
 {
-    return std::size_t(input_.maxLineLength()) * convert::MaxCodeLength(radix_);
+    replaced_ = QObject::connect(&input, &InputPane::linesReplaced, &input,
+                                 [this](int first, int removed, int added) {
+                                     inputReplaced(first, removed, added);
+                                 });
 }
 
-void EncodedInput::forEachLine(const std::function<void(std::string_view)>& visit) const
+EncodedInput::~EncodedInput() { QObject::disconnect(replaced_); }
+
+void EncodedInput::setRadix(convert::Radix radix)
 {
-    // Saving a large file walks every line; stepping from block to block
-    // spares the search for each line by its number. The buffers are reused
-    // and the codes are written straight into theirs, so the walk allocates
-    // only for the longest line.
+    if (radix == radix_)
+        return;
+    radix_ = radix;
+    codes_ = CodesOf(radix);
+    notifyReset();
+}
+
+convert::Radix EncodedInput::radix() const { return radix_; }
+
+void EncodedInput::inputReplaced(int first, int removed, int added)
+{
+    // The input pane may count an empty block after a final line break that
+    // is not a line; what is passed on agrees with lineCount() before and
+    // after.
     const int count = lineCount();
-    std::string bytes;
+    const int before = count_;
+    count_ = count;
+    if (first < 0 || first > before) {
+        notifyReset();
+        return;
+    }
+    const int gone = std::clamp(removed, 0, before - first);
+    const int come = count - before + gone;
+    if (come < 0 || first + come > count) {
+        notifyReset();
+        return;
+    }
+    (void)added;
+    // The input pane does not say where in line `first` its edit began, so
+    // that line is measured again whole.
+    notifyReplaced(first, gone, come);
+}
+
+int EncodedInput::lineCount() const { return input_.lines().count(); }
+
+std::int64_t EncodedInput::unitCount(int index) const { return input_.lineLength(index); }
+
+std::int64_t EncodedInput::maxUnitCount() const { return input_.maxLineLength(); }
+
+void EncodedInput::readUnits(int index, std::int64_t from, std::int64_t count, std::string& out) const
+{
+    input_.readLine(index, from, count, out);
+}
+
+std::string_view EncodedInput::unitText(unsigned char unit) const { return codes_[unit]; }
+
+void EncodedInput::appendText(int index, std::int64_t from, std::int64_t count, std::string& out) const
+{
+    input_.readLine(index, from, count, bytes_);
+    convert::EncodeLine(bytes_, radix_, out);
+}
+
+void EncodedInput::forEachText(const std::function<void(std::string_view)>& visit) const
+{
+    // Saving a large file walks every line. The buffer is reused and the
+    // codes are written straight into it, so the walk allocates only for the
+    // longest line.
     std::vector<char> codes;
-    QTextBlock block = input_.document()->begin();
-    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
-        cp1251::fromPane(block.text(), bytes);
+    input_.forEachLine([&](std::string_view bytes) {
         const std::size_t room = convert::EncodeRoom(bytes.size(), radix_);
         if (codes.size() < room)
             codes.resize(room);
         const char* end = convert::EncodeLineTo(bytes, radix_, codes.data());
         visit(std::string_view(codes.data(), std::size_t(end - codes.data())));
-    }
+    });
 }

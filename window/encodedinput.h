@@ -1,27 +1,45 @@
 #pragma once
 // The codes of the input pane's lines, made on demand. The output pane shows
 // this source in immediate mode, so a keystroke costs the lines in sight, not
-// the whole input: every line is encoded from what the input pane holds at
-// the moment it is drawn, copied or saved.
+// the whole input: each input byte is a unit that reads as a space and its
+// code, and only the units in sight are read from the input pane and encoded.
+// The input pane's reports of the lines it replaced reach the output pane
+// through here.
 
 #include "convert/convert.h"
 #include "platform/outputpane.h"
+
+#include <QMetaObject>
+
+#include <array>
+#include <string>
 
 class InputPane;
 
 class EncodedInput : public LineSource {
 public:
     EncodedInput(const InputPane& input, convert::Radix radix);
+    ~EncodedInput() override;
 
+    // A new radix changes every code, and tells the output pane so.
     void setRadix(convert::Radix radix);
     convert::Radix radix() const;
 
     int lineCount() const override;
-    std::string line(int index) const override;
-    std::size_t maxLineLength() const override;
-    void forEachLine(const std::function<void(std::string_view)>& visit) const override;
+    std::int64_t unitCount(int index) const override;
+    std::int64_t maxUnitCount() const override;
+    void readUnits(int index, std::int64_t from, std::int64_t count, std::string& out) const override;
+    std::string_view unitText(unsigned char unit) const override;
+    void appendText(int index, std::int64_t from, std::int64_t count, std::string& out) const override;
+    void forEachText(const std::function<void(std::string_view)>& visit) const override;
 
 private:
+    void inputReplaced(int first, int removed, int added);
+
     const InputPane& input_;
     convert::Radix radix_;
+    std::array<std::string, 256> codes_;  // a space and the code of each byte
+    int count_ = 0;                       // the input's lines when last told
+    QMetaObject::Connection replaced_;
+    mutable std::string bytes_;
 };

@@ -7,11 +7,15 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,22 +38,83 @@ QByteArray saved(const OutputPane& pane) {
     return buffer.data();
 }
 
-// Lines made on demand, counting how often it is asked.
-class NumberedLines : public LineSource {
+// Lines made on demand, of any length without the memory: line i repeats
+// its pattern to its length. Units read as themselves, or as the texts given.
+class MadeLines : public LineSource {
 public:
-    explicit NumberedLines(int count) : count_(count) {}
-    void setCount(int count) { count_ = count; }
-    int lineCount() const override { return count_; }
-    std::string line(int index) const override {
-        ++asked;
-        return "line " + std::to_string(index);
+    struct Line {
+        std::string pattern;
+        std::int64_t length;
+    };
+    MadeLines() = default;
+    explicit MadeLines(std::vector<Line> lines) : lines_(std::move(lines)) {}
+    void setTexts(std::vector<std::string> texts) { texts_ = std::move(texts); }
+
+    int lineCount() const override { return int(lines_.size()); }
+    std::int64_t unitCount(int index) const override {
+        return index >= 0 && index < lineCount() ? lines_[std::size_t(index)].length : 0;
     }
-    std::size_t maxLineLength() const override { return 5 + std::to_string(count_).size(); }
-    mutable int asked = 0;
+    std::int64_t maxUnitCount() const override {
+        std::int64_t longest = 0;
+        for (const Line& line : lines_)
+            longest = std::max(longest, line.length);
+        return longest;
+    }
+    void readUnits(int index, std::int64_t from, std::int64_t count, std::string& out) const override {
+        out.clear();
+        const std::int64_t end = std::min(from + count, unitCount(index));
+        const std::string& p = lines_[std::size_t(index)].pattern;
+        for (std::int64_t i = std::max<std::int64_t>(from, 0); i < end; ++i)
+            out += p[std::size_t(i % std::int64_t(p.size()))];
+        read += std::int64_t(out.size());
+    }
+    std::string_view unitText(unsigned char unit) const override {
+        return texts_.empty() ? LineSource::unitText(unit) : std::string_view(texts_[unit % texts_.size()]);
+    }
+    // The lines as plain text, for a pane of its own.
+    std::vector<std::string> materialised() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < lineCount(); ++i)
+            out.push_back(text(i));
+        return out;
+    }
+    void replace(int first, int removed, std::vector<Line> lines, std::int64_t unchanged = 0) {
+        lines_.erase(lines_.begin() + first, lines_.begin() + first + removed);
+        lines_.insert(lines_.begin() + first, lines.begin(), lines.end());
+        notifyReplaced(first, removed, int(lines.size()), unchanged);
+    }
+    mutable std::int64_t read = 0;  // units read so far
 
 private:
-    int count_;
+    std::vector<Line> lines_;
+    std::vector<std::string> texts_;
 };
+
+// Unit texts of varying length, as decimal codes have: byte b reads as
+// texts[b % 3].
+const std::vector<std::string> DecLike{" 7", " 72", " 255"};
+
+// The width of a text as the pane lays it out: each character's advance,
+// without kerning.
+double WidthOf(const QFont& font, std::string_view text) {
+    QFont f = font;
+    f.setKerning(false);
+    const QFontMetricsF metrics(f);
+    double w = 0;
+    for (const char c : text)
+        w += std::round(metrics.horizontalAdvance(QChar(c)) * 64) / 64;
+    return w;
+}
+
+// The rightmost column of the image that holds anything but the background.
+int Rightmost(const QImage& image, QRgb background) {
+    int r = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                r = std::max(r, x);
+    return r;
+}
 
 // Rows of the pane's image that hold any pixel other than the background.
 std::vector<int> inkedRows(const QImage& image, QRgb background) {
@@ -86,8 +151,18 @@ private slots:
     void keyboardScrolls();
     void longLineGetsHorizontalRange();
     void sourceIsShownCopiedAndSaved();
-    void sourceChangedIsCheap();
+    void replacementsReadOnlyWhatChanged();
+    void anEditNearTheEndOfALongLineReadsOnlyTheEnd();
     void appendTakesOverSourceLines();
+    void sourceGoneLeavesThePaneEmpty();
+    void longLineEndIsReachable_data();
+    void longLineEndIsReachable();
+    void visibleSliceLooksLikeAShortLine_data();
+    void visibleSliceLooksLikeAShortLine();
+    void horizontalRangeFollowsEveryReplacement();
+    void selectionAndCopyOverALongLine();
+    void contextMenuCopiesAndSelectsAll_data();
+    void contextMenuCopiesAndSelectsAll();
 
 private:
     void fill(const Lines& lines) { pane_->setLines(lines); }
@@ -293,8 +368,8 @@ void TestOutputPane::longLineGetsHorizontalRange() {
 }
 
 void TestOutputPane::sourceIsShownCopiedAndSaved() {
-    auto source = std::make_shared<NumberedLines>(3);
-    pane_->showSource(source);
+    MadeLines source({{"line 0", 6}, {"line 1", 6}, {"line 2", 6}});
+    pane_->showSource(&source);
     QCOMPARE(linesOf(*pane_), (Lines{"line 0", "line 1", "line 2"}));
     pane_->selectAll();
     QCOMPARE(pane_->selectedText(), QStringLiteral("line 0\nline 1\nline 2"));
@@ -305,28 +380,303 @@ void TestOutputPane::sourceIsShownCopiedAndSaved() {
     QCOMPARE(linesOf(*pane_), Lines{"own"});
 }
 
-void TestOutputPane::sourceChangedIsCheap() {
-    auto source = std::make_shared<NumberedLines>(100000);
-    pane_->showSource(source);
+// A replacement reads only the lines it brought, and drawing only the lines
+// in sight.
+void TestOutputPane::replacementsReadOnlyWhatChanged() {
+    std::vector<MadeLines::Line> many(100000, MadeLines::Line{"codes ", 40});
+    MadeLines source(many);
+    pane_->showSource(&source);
     pane_->viewport()->grab();
-    source->asked = 0;
-    source->setCount(200000);
-    pane_->sourceChanged();
-    QCOMPARE(pane_->lines().count(), 200000);
-    QCOMPARE(source->asked, 0);
-    // Drawing asks only for the lines in sight.
+    source.read = 0;
+    source.replace(50000, 1, {{"x", 7}, {"y", 9}});
+    QCOMPARE(pane_->lines().count(), 100001);
+    QVERIFY2(source.read <= 16, qPrintable(QString::number(source.read)));
+    source.read = 0;
     pane_->viewport()->grab();
-    QVERIFY(source->asked > 0);
-    QVERIFY(source->asked < 200);
+    QVERIFY(source.read > 0);
+    QVERIFY2(source.read < 200 * 40, qPrintable(QString::number(source.read)));
+}
+
+// Told how much of a long line an edit left as it was, the pane reads only
+// the rest, and its range and end are still those of the whole new line.
+void TestOutputPane::anEditNearTheEndOfALongLineReadsOnlyTheEnd() {
+    const std::int64_t length = std::int64_t(1) << 24;
+    MadeLines source({{"abc", length}, {"short", 5}});
+    source.setTexts(DecLike);
+    pane_->showSource(&source);
+    source.read = 0;
+    source.replace(0, 1, {{"abc", length + 2}}, length - 1);
+    QVERIFY2(source.read < 3 * 4096, qPrintable(QString::number(source.read)));
+
+    OutputPane fresh;
+    fresh.resize(pane_->size());
+    MadeLines same({{"abc", length + 2}, {"short", 5}});
+    same.setTexts(DecLike);
+    fresh.showSource(&same);
+    fresh.show();
+    QCOMPARE(pane_->horizontalScrollBar()->maximum(), fresh.horizontalScrollBar()->maximum());
+    QTest::keyClick(pane_, Qt::Key_End);
+    QTest::keyClick(&fresh, Qt::Key_End);
+    QCOMPARE(pane_->horizontalOffset(), fresh.horizontalOffset());
+    QTest::keyClick(pane_, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(pane_->selectedText(), QStringLiteral("7"));  // the last unit is a "c", " 7"
 }
 
 void TestOutputPane::appendTakesOverSourceLines() {
-    auto source = std::make_shared<NumberedLines>(2);
-    pane_->showSource(source);
+    MadeLines source({{"line 0", 6}, {"line 1", 6}});
+    pane_->showSource(&source);
     pane_->lines().append("more");
-    source->setCount(0);  // the pane no longer follows it
-    pane_->sourceChanged();
+    source.replace(0, 2, {});  // the pane no longer follows it
     QCOMPARE(linesOf(*pane_), (Lines{"line 0", "line 1", "more"}));
+}
+
+void TestOutputPane::sourceGoneLeavesThePaneEmpty() {
+    auto source = std::make_unique<MadeLines>(std::vector<MadeLines::Line>{{"abc", 3}});
+    pane_->showSource(source.get());
+    QCOMPARE(pane_->lines().count(), 1);
+    source.reset();
+    QCOMPARE(pane_->lines().count(), 0);
+    pane_->viewport()->grab();
+    pane_->lines().append("after");
+    QCOMPARE(linesOf(*pane_), Lines{"after"});
+}
+
+// End reaches the end of a long line, and so does the scroll bar's last
+// step, also on lines wider than the scroll bar's range; the end is drawn
+// there.
+void TestOutputPane::longLineEndIsReachable_data() {
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<bool>("decLike");
+    QTest::newRow("200 thousand bytes") << QByteArray("m") << qint64(200000) << false;
+    QTest::newRow("wider than the scroll range") << QByteArray("W") << (qint64(1) << 28) << false;
+    QTest::newRow("codes of three lengths, scaled")
+        << QByteArray("abca") << (qint64(1) << 27) << true;
+}
+
+void TestOutputPane::longLineEndIsReachable() {
+    QFETCH(QByteArray, pattern);
+    QFETCH(qint64, units);
+    QFETCH(bool, decLike);
+    MadeLines source({{"short", 5}, {pattern.toStdString(), units}});
+    std::string period;
+    if (decLike) {
+        source.setTexts(DecLike);
+        for (const char c : pattern)
+            period += DecLike[(unsigned char)c % 3];
+    } else {
+        period = pattern.toStdString();
+    }
+    pane_->showSource(&source);
+    const double end = WidthOf(pane_->font(), period) * double(units / pattern.size());
+    QScrollBar* h = pane_->horizontalScrollBar();
+    const int view = pane_->viewport()->width();
+
+    QTest::keyClick(pane_, Qt::Key_End, Qt::ControlModifier);
+    auto endOnScreen = [&] { return 2 + end - double(pane_->horizontalOffset()); };
+    QVERIFY2(endOnScreen() >= 0 && endOnScreen() <= view,
+             qPrintable(QString("end at %1 of %2").arg(endOnScreen()).arg(view)));
+    // The end is drawn: ink just before it, none after it.
+    const QImage image = pane_->viewport()->grab().toImage();
+    const int ink = Rightmost(image.copy(0, 0, image.width() - 4, image.height()), qRgb(0, 0, 0));
+    QVERIFY2(std::abs(ink - endOnScreen()) < 4,
+             qPrintable(QString("ink to %1, end at %2").arg(ink).arg(endOnScreen())));
+
+    h->setValue(0);
+    QCOMPARE(pane_->horizontalOffset(), 0);
+    h->setValue(h->maximum());
+    QVERIFY(endOnScreen() >= 0 && endOnScreen() <= view);
+    if (end > double(INT_MAX))
+        QVERIFY(double(h->maximum()) < end / 2);  // moved in steps of several pixels
+    // And a step back from the end moves, by less than a page.
+    const std::int64_t before = pane_->horizontalOffset();
+    h->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QVERIFY(pane_->horizontalOffset() < before);
+    QVERIFY(before - pane_->horizontalOffset() <= view);
+}
+
+// Drawn at any offset, a long line looks exactly like its units from there
+// on drawn as a short line of their own.
+void TestOutputPane::visibleSliceLooksLikeAShortLine_data() {
+    QTest::addColumn<qint64>("prefix");
+    QTest::addColumn<bool>("decLike");
+    QTest::newRow("bytes after 64 others") << qint64(64) << false;
+    QTest::newRow("bytes after 16 million others") << (qint64(1) << 24) << false;
+    QTest::newRow("codes after 64 units") << qint64(64) << true;
+    QTest::newRow("codes after a million units") << (qint64(1) << 20) << true;
+}
+
+void TestOutputPane::visibleSliceLooksLikeAShortLine() {
+    QFETCH(qint64, prefix);
+    QFETCH(bool, decLike);
+    // The prefix is of one unit, a multiple of 64 of them, so that its
+    // width is a whole number of pixels.
+    const std::string tail = "Hello, \xec\xe8\xf0 0123456789 abcdefghijklmnopqrstuvwxyz WWWW iiii";
+    MadeLines shortLine({{tail, std::int64_t(tail.size()) * 4}});
+    // One line: the prefix, then the tail four times.
+    class Joined : public MadeLines {
+    public:
+        Joined(std::int64_t prefix, std::string tail) : prefix_(prefix), tail_(std::move(tail)) {}
+        int lineCount() const override { return 1; }
+        std::int64_t unitCount(int) const override { return prefix_ + 4 * std::int64_t(tail_.size()); }
+        std::int64_t maxUnitCount() const override { return unitCount(0); }
+        void readUnits(int, std::int64_t from, std::int64_t count, std::string& out) const override {
+            out.clear();
+            for (std::int64_t i = from; i < std::min(from + count, unitCount(0)); ++i)
+                out += i < prefix_ ? 'a' : tail_[std::size_t((i - prefix_) % std::int64_t(tail_.size()))];
+            read += std::int64_t(out.size());
+        }
+
+    private:
+        std::int64_t prefix_;
+        std::string tail_;
+    };
+    Joined joined(prefix, tail);
+    if (decLike) {
+        joined.setTexts(DecLike);
+        shortLine.setTexts(DecLike);
+    }
+    other_->setFocus();  // no caret in either picture
+    pane_->showSource(&shortLine);
+    pane_->horizontalScrollBar()->setValue(0);
+    const QImage expected = pane_->viewport()->grab().toImage();
+
+    pane_->showSource(&joined);
+    const std::string unit = decLike ? DecLike['a' % 3] : std::string("a");
+    const double offset = WidthOf(pane_->font(), unit) * double(prefix);
+    QCOMPARE(offset, std::round(offset));
+    pane_->horizontalScrollBar()->setValue(int(offset));
+    QCOMPARE(pane_->horizontalOffset(), std::int64_t(offset));
+    joined.read = 0;
+    const QImage actual = pane_->viewport()->grab().toImage();
+    // Left of the margin lies the end of the unit before, in one picture only.
+    QVERIFY(actual.copy(2, 0, actual.width() - 2, actual.height())
+            == expected.copy(2, 0, expected.width() - 2, expected.height()));
+    // Only about what is in sight was read.
+    QVERIFY2(joined.read < 3 * 4096, qPrintable(QString::number(joined.read)));
+}
+
+// The horizontal range after any replacement is the one a fresh pane gets
+// for the same lines: the widest line in pixels, which need not be the
+// longest in bytes.
+void TestOutputPane::horizontalRangeFollowsEveryReplacement() {
+    pane_->setFixedSize(380, 200);
+    OutputPane fresh;
+    fresh.setFixedSize(380, 200);
+    fresh.show();
+    MadeLines source({{"i", 300}, {"W", 120}, {"x", 10}});
+    pane_->showSource(&source);
+    auto check = [&](const char* what) {
+        fresh.setLines(source.materialised());
+        QVERIFY2(pane_->horizontalScrollBar()->maximum() == fresh.horizontalScrollBar()->maximum(),
+                 qPrintable(QString("%1: %2, fresh %3")
+                                .arg(what)
+                                .arg(pane_->horizontalScrollBar()->maximum())
+                                .arg(fresh.horizontalScrollBar()->maximum())));
+        QVERIFY2(pane_->horizontalScrollBar()->maximum() > 0, what);
+    };
+    check("start");
+    source.replace(1, 1, {{"W", 119}});
+    check("the widest narrowed");
+    source.replace(1, 1, {});
+    check("the widest gone");
+    source.replace(0, 0, std::vector<MadeLines::Line>(5000, {"ab", 40}));
+    check("many lines before");
+    source.replace(4000, 1001, {{"W", 400}});
+    check("lines across blocks replaced by a wider one");
+    source.replace(4000, 1, {{"W", 60}, {"i", 20}});
+    check("it narrowed and split");
+    source.replace(2, 3000, {});
+    check("thousands gone");
+    std::vector<MadeLines::Line> text(70000, {"ab", 30});
+    text[69999] = {"W", 70};
+    source.replace(0, source.lineCount(), text);
+    check("a new text as a whole");
+}
+
+void TestOutputPane::selectionAndCopyOverALongLine() {
+    MadeLines source({{"abc", 300000}, {"next", 4}});
+    source.setTexts(DecLike);
+    pane_->showSource(&source);
+    const std::string text = source.text(0);
+    QCOMPARE(text.size(), std::size_t(900000));
+    // Shift+End from the start selects the whole line, copied whole.
+    QTest::keyClick(pane_, Qt::Key_End, Qt::ShiftModifier);
+    QVERIFY(pane_->selectedText() == QString::fromLatin1(text.data(), qsizetype(text.size())));
+    pane_->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text().size(), qsizetype(text.size()));
+    // A click far along puts the caret on the character under it.
+    QScrollBar* h = pane_->horizontalScrollBar();
+    h->setValue(h->maximum() / 2);
+    const int clickX = 101;
+    const double target = double(pane_->horizontalOffset()) + clickX - 2;
+    const QFont font = pane_->font();
+    const double period = WidthOf(font, " 7 72 255");
+    std::int64_t column = std::int64_t(target / period) * 9;
+    double x = double(column / 9) * period;
+    while (x + WidthOf(font, text.substr(std::size_t(column), 1)) / 2 <= target)
+        x += WidthOf(font, text.substr(std::size_t(column++), 1));
+    QTest::mouseClick(pane_->viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(0, clickX));
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(pane_->selectedText(), QString::fromLatin1(text.substr(std::size_t(column), 5)));
+    // Across the break into the next line.
+    QTest::keyClick(pane_, Qt::Key_End);
+    QTest::keyClick(pane_, Qt::Key_Left);
+    QTest::keyClick(pane_, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(pane_->selectedText(), QStringLiteral("7\n 255 255 7 255"));
+}
+
+// The context menu: "Копировать" while something is selected, "Выделить
+// все" always; each does what the keys do.
+void TestOutputPane::contextMenuCopiesAndSelectsAll_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("selection");
+    QTest::newRow("copy the selection") << true << QStringLiteral("Копировать") << QStringLiteral("ab")
+                                        << QStringLiteral("ab");
+    QTest::newRow("select all without a selection")
+        << false << QStringLiteral("Выделить все") << QString() << QStringLiteral("abc\ndef");
+    QTest::newRow("select all over a selection")
+        << true << QStringLiteral("Выделить все") << QString() << QStringLiteral("abc\ndef");
+}
+
+void TestOutputPane::contextMenuCopiesAndSelectsAll() {
+    QFETCH(bool, selected);
+    QFETCH(QString, action);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, selection);
+    fill({"abc", "def"});
+    QTest::mouseClick(pane_->viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(0, 1));
+    if (selected) {
+        QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
+    }
+    QGuiApplication::clipboard()->clear();
+    QStringList seen;
+    bool copyEnabled = !selected;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions()) {
+            seen << a->text();
+            if (a->text() == QStringLiteral("Копировать"))
+                copyEnabled = a->isEnabled();
+        }
+        for (QAction* a : menu->actions())
+            if (a->text() == action)
+                a->trigger();
+        menu->close();
+    });
+    const QPoint at = pointAt(0, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane_->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(pane_->viewport(), &event);
+    QCOMPARE(seen, (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выделить все")}));
+    QCOMPARE(copyEnabled, selected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(pane_->selectedText(), selection);
 }
 
 QTEST_MAIN(TestOutputPane)

@@ -1,12 +1,79 @@
-// The codes of the input pane made on demand: every way of reading them
-// gives what EncodeLines gives for the pane's lines.
+// The codes of the input pane made on demand: every way of reading them, a
+// whole line or any run of its bytes, gives what EncodeLines gives for the
+// pane's lines, and the input pane's edits reach the output pane as
+// replacements that keep the line count right.
 
 #include "formfixture.h"
+#include "typing.h"
 
 #include "platform/inputpane.h"
 #include "window/encodedinput.h"
 
+#include <QFontMetricsF>
 #include <QTest>
+
+#include <cmath>
+
+#include <random>
+
+namespace {
+
+constexpr convert::Radix Radixes[] = {convert::Radix::Dec, convert::Radix::Hex,
+                                      convert::Radix::Bin};
+
+const char* RadixName(convert::Radix radix)
+{
+    return radix == convert::Radix::Dec ? "Dec" : radix == convert::Radix::Hex ? "Hex" : "Bin";
+}
+
+// The codes of bytes [from, from + count) of `line`, cut out of the codes of
+// the whole line by the length of each byte's code.
+std::string CodesOfRun(const std::string& line, std::size_t from, std::size_t count,
+                       convert::Radix radix)
+{
+    const std::string whole = convert::EncodeLines({line}, radix)[0];
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < from && i < line.size(); ++i)
+        begin += convert::EncodedLength(line.substr(i, 1), radix);
+    std::size_t length = 0;
+    for (std::size_t i = from; i < from + count && i < line.size(); ++i)
+        length += convert::EncodedLength(line.substr(i, 1), radix);
+    return begin >= whole.size() ? std::string() : whole.substr(begin, length);
+}
+
+// Follows the replacements a source reports, as the output pane does.
+class Mirror : public LineSource::Observer {
+public:
+    explicit Mirror(const EncodedInput& codes) : codes_(codes)
+    {
+        reset();
+        codes.setObserver(this);
+    }
+    ~Mirror() { codes_.setObserver(nullptr); }
+    void linesReplaced(int first, int removed, int added, std::int64_t) override
+    {
+        QVERIFY(first >= 0 && removed >= 0 && added >= 0);
+        QVERIFY(first + removed <= int(lines.size()));
+        lines.erase(lines.begin() + first, lines.begin() + first + removed);
+        for (int i = 0; i < added; ++i)
+            lines.insert(lines.begin() + first + i, codes_.text(first + i));
+    }
+    void linesReset() override { reset(); }
+    void sourceGone() override {}
+
+    std::vector<std::string> lines;
+
+private:
+    void reset()
+    {
+        lines.clear();
+        for (int i = 0; i < codes_.lineCount(); ++i)
+            lines.push_back(codes_.text(i));
+    }
+    const EncodedInput& codes_;
+};
+
+}  // namespace
 
 class EncodedInputTests : public QObject {
     Q_OBJECT
@@ -20,10 +87,8 @@ private slots:
                                    QByteArray("tab\there\x01\x7F", 10), "last"};
         QTest::newRow("empty pane, Dec") << QByteArrayList{} << int(convert::Radix::Dec);
         QTest::newRow("one empty line, Hex") << QByteArrayList{""} << int(convert::Radix::Hex);
-        for (auto [name, radix] : {std::pair{"Dec", convert::Radix::Dec},
-                                   std::pair{"Hex", convert::Radix::Hex},
-                                   std::pair{"Bin", convert::Radix::Bin}}) {
-            QTest::addRow("Cyrillic, no-break space, control bytes, %s", name)
+        for (convert::Radix radix : Radixes) {
+            QTest::addRow("Cyrillic, no-break space, control bytes, %s", RadixName(radix))
                 << mixed << int(radix);
         }
     }
@@ -32,24 +97,130 @@ private slots:
         QFETCH(QByteArrayList, input);
         QFETCH(int, radix);
         InputPane pane;
-        for (const QByteArray& line : input)
+        std::vector<std::string> bytes;
+        for (const QByteArray& line : input) {
             pane.lines().append(line.toStdString());
+            bytes.push_back(line.toStdString());
+        }
         QCOMPARE(pane.lines().count(), int(input.size()));
         const EncodedInput codes(pane, convert::Radix(radix));
-        std::vector<std::string> bytes;
-        for (const QByteArray& line : input)
-            bytes.push_back(line.toStdString());
         const auto expected = convert::EncodeLines(bytes, convert::Radix(radix));
 
         std::vector<std::string> byIndex;
-        for (int i = 0; i < codes.lineCount(); ++i)
-            byIndex.push_back(codes.line(i));
+        std::int64_t longest = 0;
+        for (int i = 0; i < codes.lineCount(); ++i) {
+            byIndex.push_back(codes.text(i));
+            QCOMPARE(codes.unitCount(i), std::int64_t(bytes[std::size_t(i)].size()));
+            longest = std::max(longest, codes.unitCount(i));
+        }
         std::vector<std::string> walked;
-        codes.forEachLine([&](std::string_view line) { walked.emplace_back(line); });
+        codes.forEachText([&](std::string_view line) { walked.emplace_back(line); });
         QCOMPARE(Shown(byIndex), Shown(expected));
         QCOMPARE(Shown(walked), Shown(expected));
-        for (const std::string& line : expected)
-            QVERIFY(line.size() <= codes.maxLineLength());
+        QCOMPARE(codes.maxUnitCount(), longest);
+    }
+
+    // Every byte's unit text is its code, and a run of units anywhere in a
+    // line, clipped at its end, reads as that part of the whole line's codes.
+    void runsAreSlicesOfTheWholeLine_data()
+    {
+        QTest::addColumn<int>("radix");
+        for (convert::Radix radix : Radixes)
+            QTest::newRow(RadixName(radix)) << int(radix);
+    }
+    void runsAreSlicesOfTheWholeLine()
+    {
+        QFETCH(int, radix);
+        const auto r = convert::Radix(radix);
+        std::string every;  // all 256 bytes but the breaks, then a long tail
+        for (int b = 0; b < 256; ++b)
+            if (b != '\r' && b != '\n')
+                every += char(b);
+        std::mt19937 random(radix);
+        std::uniform_int_distribution<int> byte(14, 255);
+        for (int i = 0; i < 20000; ++i)
+            every += char(byte(random));
+        InputPane pane;
+        pane.lines().append("short");
+        pane.lines().append(every);
+        const EncodedInput codes(pane, r);
+
+        for (int b = 0; b < 256; ++b) {
+            std::string one;
+            convert::EncodeLine(std::string(1, char(b)), r, one);
+            QCOMPARE(std::string(codes.unitText((unsigned char)b)), one);
+        }
+        struct Run {
+            std::int64_t from, count;
+        };
+        const Run runs[] = {{0, 0},     {0, 1},       {0, 254},     {7, 100},    {253, 3},
+                            {4095, 2},  {10000, 4096}, {20000, 300}, {20250, 100}, {30000, 5},
+                            {0, 1 << 20}};
+        for (const Run run : runs) {
+            std::string got = "kept";
+            codes.appendText(1, run.from, run.count, got);
+            const std::string want =
+                "kept" + CodesOfRun(every, std::size_t(run.from), std::size_t(run.count), r);
+            QVERIFY2(got == want, qPrintable(QString("from %1, %2 units").arg(run.from).arg(run.count)));
+            std::string units;
+            codes.readUnits(1, run.from, run.count, units);
+            QCOMPARE(units, every.substr(std::min<std::size_t>(std::size_t(run.from), every.size()),
+                                         std::size_t(run.count)));
+        }
+        std::string got;
+        codes.appendText(0, 1, 3, got);
+        QCOMPARE(got, CodesOfRun("short", 1, 3, r));
+    }
+
+    // Typing, breaks, deleting and a new radix, each followed by a follower of
+    // the replacements: it holds the codes of every line, never off by the
+    // empty block after a final break.
+    void replacementsFollowEdits()
+    {
+        auto form = MakeForm();
+        InputPane* input = form->Memo1;
+        EncodedInput codes(*input, convert::Radix::Hex);
+        Mirror mirror(codes);
+        input->setFocus();
+        std::mt19937 random(7);
+        const Qt::Key keys[] = {Qt::Key_A,    Qt::Key_B,     Qt::Key_Return, Qt::Key_Return,
+                                Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Up,
+                                Qt::Key_End, Qt::Key_Home};
+        std::uniform_int_distribution<int> pick(0, int(std::size(keys)) - 1);
+        for (int step = 0; step < 300; ++step) {
+            QTest::keyClick(input, keys[pick(random)]);
+            if (step == 150)
+                codes.setRadix(convert::Radix::Dec);
+            std::vector<std::string> lines;
+            for (int i = 0; i < input->lines().count(); ++i)
+                lines.push_back(input->lines().line(i));
+            QCOMPARE(Shown(mirror.lines), Shown(convert::EncodeLines(lines, codes.radix())));
+        }
+    }
+
+    // A long input line on the real window: End takes the output pane to its
+    // last code, and a keystroke at the end of the input line moves that end
+    // by exactly the new code's width.
+    void longLineEndMovesByTheNewCode()
+    {
+        auto form = MakeForm();
+        form->Memo1->lines().append(std::string(30000, 'z'));
+        OutputPane* output = form->Memo2;
+        QTest::keyClick(output, Qt::Key_End, Qt::ControlModifier);
+        const std::int64_t before = output->horizontalOffset();
+        QVERIFY(before > 30000 * 10);
+
+        form->Memo1->setFocus();
+        QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(form->Memo1, Qt::Key_End);
+        Type(form->Memo1, QStringLiteral("!"));
+        QCOMPARE(Shown(Lines(output->lines())), Shown(ExpectedCodes(*form)));
+        QTest::keyClick(output, Qt::Key_End, Qt::ControlModifier);
+        QFont font = output->font();
+        font.setKerning(false);
+        const double code = QFontMetricsF(font).horizontalAdvance(QStringLiteral(" 33"));
+        QVERIFY2(std::abs(double(output->horizontalOffset() - before) - code) <= 1.5,
+                 qPrintable(QString("moved %1, code %2").arg(output->horizontalOffset() - before).arg(code)));
     }
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+// The width of the widest of many lines, kept exact through edits without
+// measuring every line again. Lines sit in blocks that remember their widest
+// line; an edit measures only the lines it brought in, and a block again only
+// when the edit took its widest line away and brought nothing as wide.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class WidestLine {
+public:
+    using Width = std::int64_t;
+    // The width of `line`; when it cannot be more than `atLeast`, any value
+    // not above `atLeast` will do, so that a short line need not be read.
+    using Measure = std::function<Width(int line, Width atLeast)>;
+
+    // `count` lines, all to be measured when next asked.
+    void reset(int count);
+    // `count` lines, all of width 0.
+    void resetEmpty(int count);
+    // Lines [first, first + removed) became [first, first + added); the new
+    // lines are measured at once, in their new numbering.
+    void replace(int first, int removed, int added, const Measure& measure);
+    // The widest line's width, 0 without lines.
+    Width widest(const Measure& measure);
+    int count() const { return count_; }
+
+private:
+    static constexpr int BlockLines = 2048;
+
+    struct Block {
+        int lines = 0;
+        Width max = 0;
+        int argmax = 0;  // within the block
+        bool dirty = true;
+    };
+
+    void split(std::size_t b);
+
+    std::vector<Block> blocks_;
+    int count_ = 0;
+};
