@@ -29,7 +29,7 @@ QString Describe(const FormState& state)
 
 void FormFixture::setUp()
 {
-    CurrentFileName.clear();
+    files::CurrentFileName.clear();
     dir_ = std::make_unique<QTemporaryDir>();
     form_ = std::make_unique<TForm1>();
     form_->show();

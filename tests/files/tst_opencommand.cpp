@@ -25,6 +25,10 @@ Q_DECLARE_METATYPE(Strings)
 
 namespace {
 
+// More than the memory of any machine the tests run on, and within what
+// every common file system allows one file.
+constexpr qint64 Huge = qint64(1) << 43;
+
 std::string Bytes(const QByteArray& bytes)
 {
     return bytes.toStdString();
@@ -99,7 +103,7 @@ void OpenCommandTest::openFillsBothPanes()
     const Strings lines{"Hi", "\xC6 b", ""};
     QCOMPARE(Lines(form().Memo1->lines()), lines);
     QCOMPARE(form().windowTitle(), path);
-    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(files::CurrentFileName.shown(), path);
     if (immediate)
         QCOMPARE(Lines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix(radix)));
     else
@@ -259,7 +263,7 @@ void OpenCommandTest::longPathIsUsedWhole()
     WriteBytes(path, "long\r\n");
     QVERIFY(fixture.open(path));
     QCOMPARE(form().windowTitle(), path);
-    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(files::CurrentFileName.shown(), path);
     QCOMPARE(Lines(form().Memo1->lines()), Strings{"long"});
 }
 
@@ -309,20 +313,17 @@ void OpenCommandTest::tooLargeFileIsRefused()
     {
         QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(MaxFileSize + 1));  // sparse: takes no room
+        QVERIFY(huge.resize(Huge));  // sparse: takes no room
     }
     ModalScript script(&form());
     script.acceptFile(path).answerMessage();
     form().N4->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messages.size(), 1);
-    const QString report = script.messages[0].text;
-    QVERIFY2(!report.startsWith("Ошибка доступа к файлу "), qPrintable(report));
-    QVERIFY2(report.contains("huge.bin"), qPrintable(report));
+    QCOMPARE(script.messageTexts(), QStringList{"Недостаточно памяти, чтобы открыть файл " + path});
     // The title still names the file in the pane, so Save cannot write over
     // the file that was refused.
     QCOMPARE(FormState::of(form()), before);
-    QCOMPARE(QFileInfo(path).size(), MaxFileSize + 1);
+    QCOMPARE(QFileInfo(path).size(), Huge);
 }
 
 void OpenCommandTest::unreadableWithoutPermission()
@@ -351,7 +352,7 @@ void OpenCommandTest::newEmptiesPanesAndTitle()
     form().N9->trigger();
     QCOMPARE(changes.count(), 0);
     QCOMPARE(FormState::of(form()), (FormState{files::NoFileTitle, {}, {}}));
-    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(files::CurrentFileName.shown(), path);
 
     // With no document, Save asks for a name.
     ModalScript script(&form());

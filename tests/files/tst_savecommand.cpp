@@ -267,7 +267,7 @@ void SaveCommandTest::longPathIsUsedWhole()
     QVERIFY2(script.finished(), qPrintable(script.problems()));
     QCOMPARE(script.messageTexts(), (QStringList{Created + path, Saved + path}));
     QCOMPARE(form().windowTitle(), path);
-    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(files::CurrentFileName.shown(), path);
     QCOMPARE(FolderEntries(folder), QStringList{"codes.ASCII"});
     QCOMPARE(ReadBytes(path), QByteArray(" 72 105\r\n"));
 }
@@ -331,9 +331,8 @@ void SaveCommandTest::withoutPermission_data()
     QTest::newRow("read-only file, in place") << true << 0444 << 0755 << NotSaved;
     QTest::newRow("read-only file, through the dialog") << false << 0444 << 0755 << NotCreated;
     QTest::newRow("read-only folder, new file") << false << 0 << 0555 << NotCreated;
-    // The new text is never written into the old file itself, so a folder
-    // that takes no new file refuses the save even of a writable file.
-    QTest::newRow("read-only folder, writable file") << true << 0644 << 0555 << NotSaved;
+    // No temporary file can be made beside it, so it is written in place.
+    QTest::newRow("read-only folder, writable file") << true << 0644 << 0555 << Saved;
 }
 
 void SaveCommandTest::withoutPermission()
@@ -361,7 +360,7 @@ void SaveCommandTest::withoutPermission()
     save.message = message + path;
     QCOMPARE(RunCommandInChild(save, {}), 0);
     if (targetMode != 0) {
-        QCOMPARE(ReadBytes(path), QByteArray("old\r\n"));
+        QCOMPARE(ReadBytes(path), QByteArray(message == Saved ? " 110 101 119\r\n" : "old\r\n"));
         QCOMPARE(FolderEntries(folder), QStringList{"doc.ASCII"});
     } else {
         QVERIFY(FolderEntries(folder).isEmpty());
