@@ -348,8 +348,10 @@ int listFolderChild(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString folder = QFile::decodeName(argv[2]);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    // inotify does not watch /proc; there only the deadline counts.
-    const bool watched = watch >= 0 && inotify_add_watch(watch, argv[2], IN_OPEN) >= 0;
+    // In /proc every process opens files, and any open is seen; there only
+    // the deadline counts.
+    const bool watched = !folder.startsWith(QStringLiteral("/proc")) && watch >= 0 &&
+                         inotify_add_watch(watch, argv[2], IN_OPEN) >= 0;
     QDir::setCurrent(folder);
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
     dialog.setFilter(Filter);
