@@ -2,7 +2,6 @@
 
 #include "files/currentfilename.h"
 #include "files/messages.h"
-#include "files/probe.h"
 #include "files/title.h"
 #include "files/writefile.h"
 #include "platform/busycursor.h"
@@ -10,6 +9,7 @@
 #include "platform/inputpane.h"
 #include "platform/message.h"
 #include "platform/outputpane.h"
+#include "platform/readfile.h"
 
 #include <QFile>
 #include <QWidget>
@@ -18,24 +18,17 @@ namespace files {
 
 namespace {
 
-const QString AsciiExtension = QStringLiteral(".ASCII");
-
-void SetTitle(const Document& document)
-{
-    document.window->setWindowTitle(CurrentFileName);
-}
-
 // The title changes only once the file is really written and the user has
 // seen the message, so a failed save never leaves a title naming a file that
 // does not hold the output pane.
 void WriteStep(const Document& document, const SaveMessages& messages)
 {
-    if (!WriteOutputFile(*document.output, CurrentFileName)) {
-        ShowMessage(messages.failure + CurrentFileName);
+    if (!WriteOutputFile(*document.output, CurrentFileName.local())) {
+        ShowMessage(messages.failure + CurrentFileName.shown());
         return;
     }
-    ShowMessage(messages.success + CurrentFileName);
-    SetTitle(document);
+    ShowMessage(messages.success + CurrentFileName.shown());
+    SetDocumentTitle(document.window, CurrentFileName);
 }
 
 // The dialog remembers the name without the extension, so the next time it
@@ -44,7 +37,7 @@ bool AskSaveName(const Document& document)
 {
     if (!document.saveDialog->execute())
         return false;
-    CurrentFileName = document.saveDialog->fileName() + AsciiExtension;
+    CurrentFileName = FileName::fromShown(document.saveDialog->fileName() + AsciiExtension);
     return true;
 }
 
@@ -66,29 +59,35 @@ void Open(const Document& document)
 
 void OpenPath(const Document& document, const QString& path)
 {
-    CurrentFileName = path;
-    QFile probe;
-    if (!ProbeRead(CurrentFileName, probe)) {
-        ShowMessage(OpenFailedText + CurrentFileName);
+    OpenPath(document, QFile::encodeName(path));
+}
+
+void OpenPath(const Document& document, const QByteArray& localPath)
+{
+    CurrentFileName = FileName::fromLocal(localPath);
+    // The probe: only a regular file the user may read gets this far, and
+    // it is the very file the pane then reads.
+    const ReadableFile probe(CurrentFileName.local());
+    if (!probe.isOpen()) {
+        ShowMessage(OpenFailedText + CurrentFileName.shown());
         return;
     }
     {
         BusyCursor busy;
-        // Should the load fail, its error goes on to the error report and the
-        // probe closes on the way out. The title keeps naming the document
-        // that is still in the pane, so a later Save cannot write over a file
-        // that was never loaded.
-        document.input->LoadFromFile(CurrentFileName);
+        // Should the load fail, its error goes on to the error report. The
+        // title keeps naming the document that is still in the pane, so a
+        // later Save cannot write over a file that was never loaded.
+        const QString shown = CurrentFileName.shown();
+        const ReadFromOpenFile fromProbe(probe, shown);
+        document.input->LoadFromFile(shown);
     }
-    SetTitle(document);
-    probe.close();
+    SetDocumentTitle(document.window, CurrentFileName);
 }
 
 void Save(const Document& document)
 {
-    const QString title = document.window->windowTitle();
-    if (NamesAsciiDocument(title)) {
-        CurrentFileName = title;
+    if (NamesAsciiDocument(document.window->windowTitle())) {
+        CurrentFileName = TitleFileName(*document.window);
         WriteStep(document, SaveInPlaceMessages);
         return;
     }

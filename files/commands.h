@@ -2,6 +2,7 @@
 // The file commands New, Open, Save and Save as, called by the window's menu
 // handlers. Each works on the window's title and panes and its two dialogs.
 
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -24,7 +25,12 @@ struct Document {
 void New(const Document& document);
 // Asks for a path in the open dialog and opens it.
 void Open(const Document& document);
-// Opens `path` as Open does with the path chosen in its dialog.
+// Opens the file the system names `localPath`, as Open does with the path
+// chosen in its dialog. The bytes need not be UTF-8: the file opened is the
+// one they name, and messages and the title show the name readably. For a
+// dropped file or one named on the command line.
+void OpenPath(const Document& document, const QByteArray& localPath);
+// The same for a path that is text already.
 void OpenPath(const Document& document, const QString& path);
 void Save(const Document& document);
 void SaveAs(const Document& document);

@@ -1,3 +1,7 @@
 #include "files/currentfilename.h"
 
-QString CurrentFileName;
+namespace files {
+
+FileName CurrentFileName;
+
+}  // namespace files

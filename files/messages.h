@@ -1,7 +1,7 @@
 #pragma once
 // What the file commands tell the user. Each text is followed directly by
-// CurrentFileName. The first letter of "Cохранен" and "Cоздан" is the Latin
-// capital C; the rest is Cyrillic.
+// the name in CurrentFileName. The first letter of "Cохранен" and "Cоздан"
+// is the Latin capital C; the rest is Cyrillic.
 
 #include <QString>
 

@@ -1,14 +1,31 @@
 #pragma once
+// The window title as the name of the current document.
+
+#include "files/filename.h"
 
 #include <QString>
+
+class QWidget;
 
 namespace files {
 
 // The window title while there is no document.
 inline const QString NoFileTitle = QStringLiteral("Нет файла");
 
+// What Save as appends, and what makes a title a document Save writes in place.
+inline const QString AsciiExtension = QStringLiteral(".ASCII");
+
 // Whether a title names an ".ASCII" document that Save writes in place:
 // longer than six characters and ending in exactly ".ASCII" (case counts).
 bool NamesAsciiDocument(const QString& title);
+
+// Makes `name` the window's title, as the user reads it, and keeps its bytes
+// with the window, for a name that is not UTF-8 cannot be read back from the
+// title's text.
+void SetDocumentTitle(QWidget* window, const FileName& name);
+
+// The file the window's title names: the one SetDocumentTitle gave it while
+// the title still shows that name, otherwise the title's text as a path.
+FileName TitleFileName(const QWidget& window);
 
 }  // namespace files

@@ -1,19 +1,30 @@
 #pragma once
-// Writing the output pane to a file without ever risking the file already
-// there: the text goes to a temporary file in the same folder, which replaces
-// the target only once all of it is written.
+// Writing the output pane to a file without ever losing the file already
+// there, and without ever calling a failed write a success.
 
-#include <QString>
+#include <QByteArray>
 
 class OutputPane;
 
 namespace files {
 
-// Writes every line of `pane` followed by CR LF to `path`. True once the file
-// holds exactly that; false when the file cannot be created or written, and
-// then the file that was there before is untouched and no other file is left.
-// A symbolic link keeps pointing where it did; the file it points to is the
-// one replaced.
-bool WriteOutputFile(const OutputPane& pane, const QString& path);
+// Writes every line of `pane` followed by CR LF to the file the system names
+// `path`. True only once the file holds exactly that and is on disk.
+//
+// Symbolic links are followed; the file they name is written and the links
+// stay. What is found there must be a regular file or nothing: a folder, a
+// device, a FIFO, a socket or a loop of links is refused and left alone, and
+// so is a file the user may not write.
+//
+// The new text goes to a temporary file beside the target, which takes the
+// old file's owner, group, permission bits and extended attributes and then
+// replaces it by rename. A file with several hard links, and one whose copy
+// could not be made the same (a folder that takes no new file, an owner the
+// user may not give away), is written in place instead: its full new size is
+// reserved first, so a full disk is found before any old byte is overwritten.
+//
+// On false the old file is as it was, byte for byte, and no file of ours is
+// left; an in-place write that fails after it has begun can have changed it.
+bool WriteOutputFile(const OutputPane& pane, const QByteArray& path);
 
 }  // namespace files

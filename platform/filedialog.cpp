@@ -1,12 +1,58 @@
 #include "platform/filedialog.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QMimeDatabase>
 #include <QStringList>
+#include <QStyle>
 
 namespace {
+
+// Icons and types from names and file kinds alone. Qt's own provider asks
+// the MIME database, which reads a file's first bytes when its name says
+// nothing; reading a file of /proc such as /proc/kmsg waits for ever, and a
+// file listed in a folder is never the user's business to open.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override {
+        QStyle* style = QApplication::style();
+        switch (type) {
+        case Computer: return style->standardIcon(QStyle::SP_ComputerIcon);
+        case Desktop: return style->standardIcon(QStyle::SP_DesktopIcon);
+        case Trashcan: return style->standardIcon(QStyle::SP_TrashIcon);
+        case Network: return style->standardIcon(QStyle::SP_DriveNetIcon);
+        case Drive: return style->standardIcon(QStyle::SP_DriveHDIcon);
+        case Folder: return style->standardIcon(QStyle::SP_DirIcon);
+        case File: break;
+        }
+        return style->standardIcon(QStyle::SP_FileIcon);
+    }
+
+    // QFileInfo answers from the stat the model made; nothing is opened.
+    QIcon icon(const QFileInfo& info) const override {
+        return icon(info.isDir() ? Folder : File);
+    }
+
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir())
+            return QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
+        if (!info.isFile())
+            return QCoreApplication::translate("QAbstractFileIconProvider", "File");
+        // By the name only: this never opens the file.
+        const QList<QMimeType> byName = mimes_.mimeTypesForFileName(info.fileName());
+        if (!byName.isEmpty())
+            return byName.first().comment();
+        return QCoreApplication::translate("QAbstractFileIconProvider", "File");
+    }
+
+private:
+    QMimeDatabase mimes_;
+};
 
 // "desc|pat|desc|pat" -> {"desc (pat)", "desc (pat)"}.
 QStringList nameFilters(const QString& filter) {
@@ -43,8 +89,11 @@ QString FileDialog::fileName() const { return fileName_; }
 int FileDialog::filterIndex() const { return filterIndex_; }
 
 bool FileDialog::execute() {
+    // Outlives the dialog, which does not own it.
+    NameOnlyIconProvider icons;
     QFileDialog dialog(parent_);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
     if (kind_ == Kind::Open) {
         dialog.setObjectName(QStringLiteral("openDialog"));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,6 +1,7 @@
 #pragma once
 // An open or save dialog over QFileDialog that remembers, for the run only,
-// the path and the filter entry last chosen in it.
+// the path and the filter entry last chosen in it. It decides icons and file
+// types from names alone, so listing a folder never opens a file in it.
 
 #include <QString>
 

@@ -4,43 +4,142 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
 namespace {
 
-QString readError(const QString& path) {
-    return QStringLiteral("Не удается прочитать файл ") + path;
+const ReadableFile* openFile = nullptr;
+QString openFileName;
+
+QString readError(const QString& name) {
+    return QStringLiteral("Не удается прочитать файл ") + name;
 }
 
-QString tooLargeError(const QString& path) {
-    return QStringLiteral("Файл больше %1 МБ не может быть открыт: %2")
-        .arg(QString::number(MaxFileSize >> 20), path);
+QString noMemoryError(const QString& name) {
+    return QStringLiteral("Недостаточно памяти, чтобы открыть файл ") + name;
 }
+
+// More than this can never be held: the address space the process may have,
+// or all memory and swap of the machine.
+unsigned long long memoryBound() {
+    unsigned long long bound = ~0ULL;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        bound = limit.rlim_cur;
+    struct sysinfo info {};
+    if (sysinfo(&info) == 0) {
+        const unsigned long long machine =
+            (unsigned long long)(info.totalram + info.totalswap) * info.mem_unit;
+        bound = std::min(bound, machine);
+    }
+    return bound;
+}
+
+// The first room to read into: the size the file claims and one byte more,
+// so that a file as large as it says ends without a second allocation. Files
+// of /proc claim 0 and those of /sys a page, whatever they hold.
+constexpr std::size_t FirstRoom = std::size_t(64) << 10;
 
 }  // namespace
 
-std::string ReadFileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(readError(path));
-    if (!file.isSequential()) {
-        if (file.size() > MaxFileSize)
-            throw FileError(tooLargeError(path));
-        std::string data(std::size_t(file.size()), '\0');
-        const qint64 got = data.empty() ? 0 : file.read(data.data(), qint64(data.size()));
-        if (file.error() != QFileDevice::NoError || got != qint64(data.size()))
-            throw FileError(readError(path));
-        return data;
+ReadableFile::ReadableFile(const QByteArray& localPath) {
+    // Looked at before it is opened: opening a FIFO would wait for a writer,
+    // and opening a device may do something (start a tape or a watchdog).
+    struct stat status {};
+    if (::stat(localPath.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    // Without blocking all the same, should the name have been given to a
+    // FIFO meanwhile. The flag stays on for reading: it changes nothing for a
+    // file on disk, and a kernel file that is regular in name but waits for
+    // data (/proc/kmsg) then gives what it has instead of waiting forever.
+    const int fd = ::open(localPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return;
     }
+    fd_ = fd;
+}
+
+ReadableFile::~ReadableFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::string ReadFileBytes(const ReadableFile& file, const QString& name) {
+    if (!file.isOpen())
+        throw FileError(readError(name));
+    const int fd = file.descriptor();
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        throw FileError(readError(name));
+    const auto claimed = static_cast<unsigned long long>(std::max<off_t>(status.st_size, 0));
+    if (claimed >= memoryBound())
+        throw FileError(noMemoryError(name));
+
     std::string data;
-    constexpr qint64 Chunk = qint64(1) << 20;
-    while (true) {
-        const QByteArray part = file.read(Chunk);
-        if (part.isEmpty())
-            break;
-        if (qint64(data.size()) + part.size() > MaxFileSize)
-            throw FileError(tooLargeError(path));
-        data.append(part.constData(), std::size_t(part.size()));
+    std::size_t used = 0;
+    try {
+        data.resize(claimed > 0 ? std::size_t(claimed) + 1 : FirstRoom);
+        while (true) {
+            if (used == data.size())
+                data.resize(data.size() * 2);
+            const ssize_t got = ::read(fd, data.data() + used, data.size() - used);
+            if (got > 0) {
+                used += std::size_t(got);
+                continue;
+            }
+            if (got == 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            // Nothing more just now, from a file that would wait for more.
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            throw FileError(readError(name));
+        }
+    } catch (const std::bad_alloc&) {
+        throw FileError(noMemoryError(name));
+    } catch (const std::length_error&) {
+        throw FileError(noMemoryError(name));
     }
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(readError(path));
+    data.resize(used);
+    // A file that grew while it was read may have left twice the room it
+    // needs; what the pane keeps should not carry that.
+    if (data.capacity() - used > used / 4 + FirstRoom) {
+        try {
+            data.shrink_to_fit();
+        } catch (const std::bad_alloc&) {
+        }
+    }
     return data;
+}
+
+std::string ReadFileBytes(const QString& path) {
+    if (openFile && path == openFileName)
+        return ReadFileBytes(*openFile, path);
+    const ReadableFile file(QFile::encodeName(path));
+    if (!file.isOpen())
+        throw FileError(readError(path));
+    return ReadFileBytes(file, path);
+}
+
+ReadFromOpenFile::ReadFromOpenFile(const ReadableFile& file, const QString& name)
+    : previousFile_(openFile), previousName_(openFileName) {
+    openFile = &file;
+    openFileName = name;
+}
+
+ReadFromOpenFile::~ReadFromOpenFile() {
+    openFile = previousFile_;
+    openFileName = previousName_;
 }

@@ -135,7 +135,7 @@ Figures Measure(const QString& path, const QString& folder)
         figures.producedSeconds[radix] = SecondsSince(start);
         const QString out = folder + QStringLiteral("/codes%1.ASCII").arg(radix);
         start = Clock::now();
-        if (!files::WriteOutputFile(*form.Memo2, out))
+        if (!files::WriteOutputFile(*form.Memo2, QFile::encodeName(out)))
             return figures;
         figures.saveSeconds[radix] = SecondsSince(start);
         figures.savedMb[radix] = double(QFileInfo(out).size()) / 1e6;

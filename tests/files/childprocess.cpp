@@ -16,9 +16,6 @@
 namespace {
 
 const char ChildFlag[] = "--child";
-// A child that waits in a dialog nobody answers must not hang the test.
-constexpr unsigned ChildSeconds = 60;
-
 void DropRoot()
 {
     if (geteuid() != 0)
@@ -44,7 +41,7 @@ void Limit(const ChildLimits& limits)
 
 }  // namespace
 
-int RunInChild(const QStringList& arguments, ChildLimits limits)
+pid_t StartChild(const QStringList& arguments, ChildLimits limits)
 {
     std::vector<QByteArray> encoded{QFile::encodeName("/proc/self/exe"), ChildFlag};
     for (const QString& argument : arguments)
@@ -56,16 +53,20 @@ int RunInChild(const QStringList& arguments, ChildLimits limits)
 
     std::fflush(nullptr);
     const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    alarm(limits.seconds);
+    DropRoot();
+    Limit(limits);
+    execv("/proc/self/exe", argv.data());
+    std::perror("execv");
+    _exit(122);
+}
+
+int WaitChild(pid_t pid)
+{
     if (pid < 0)
         return -1;
-    if (pid == 0) {
-        alarm(ChildSeconds);
-        DropRoot();
-        Limit(limits);
-        execv("/proc/self/exe", argv.data());
-        std::perror("execv");
-        _exit(122);
-    }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
         return -1;
@@ -74,6 +75,11 @@ int RunInChild(const QStringList& arguments, ChildLimits limits)
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunInChild(const QStringList& arguments, ChildLimits limits)
+{
+    return WaitChild(StartChild(arguments, limits));
 }
 
 bool IsChild(int argc, char** argv)

@@ -16,12 +16,19 @@ inline constexpr gid_t ChildGroup = 65534;
 struct ChildLimits {
     // Largest file size the child may write, in bytes; 0 for no limit.
     long long maxFileSize = 0;
+    // The child is killed after this long, whatever it is doing: a command
+    // that waits on a FIFO or a dialog nobody answers cannot hang the test.
+    unsigned seconds = 60;
 };
 
 // Starts the child and returns its exit status (0 meaning all was as
 // expected), or -1 when it died or hung. What the child prints to stderr
 // explains a non-zero status.
 int RunInChild(const QStringList& arguments, ChildLimits limits = {});
+// The same in two steps: StartChild returns at once with the child's pid (or
+// -1), and WaitChild waits for it and gives its status as RunInChild does.
+pid_t StartChild(const QStringList& arguments, ChildLimits limits = {});
+int WaitChild(pid_t pid);
 
 // Whether this process was started by RunInChild.
 bool IsChild(int argc, char** argv);

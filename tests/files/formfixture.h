@@ -52,15 +52,20 @@ private:
 // childprocess.h), which checks that it showed exactly `message` and left the
 // window as it was.
 struct ChildCommand {
-    QString menu;              // "open", "save" or "saveAs"
+    QString menu;              // "open", "save", "saveAs", or "drop" (OpenPath of dialogName)
     QString title;             // the window title first; empty: as at start
     QStringList inputLines;    // ASCII lines appended to the input pane first...
     int repeat = 1;            // ...this many times
     QString dialogName;        // typed into the file dialog; empty: no dialog
     QString message;           // the one message box expected
+    // When not 0, the command runs with only this much more address space
+    // than the child has used so far.
+    long long memoryHeadroom = 0;
 };
 // 0 when the command went as expected; otherwise not, with the reason on stderr.
 int RunCommandInChild(const ChildCommand& command, const ChildLimits& limits);
+// The same, returning at once with the child's pid; see WaitChild.
+pid_t StartCommandInChild(const ChildCommand& command, const ChildLimits& limits);
 // The child's side: runs the command its arguments describe.
 int ChildMain(int argc, char** argv);
 

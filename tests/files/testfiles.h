@@ -2,6 +2,7 @@
 // Small helpers for tests on real files and on the panes' lines.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +15,25 @@ class QWidget;
 QByteArray ReadBytes(const QString& path);
 // Creates or replaces the file; fails the process loudly if it cannot.
 void WriteBytes(const QString& path, const QByteArray& bytes);
-// The names in a folder, hidden ones included, sorted.
+// The names in a folder, hidden ones included, sorted; bytes that are not
+// UTF-8 show as U+FFFD.
 QStringList FolderEntries(const QString& folder);
+// The same as the system names them.
+QList<QByteArray> RawFolderEntries(const QByteArray& folder);
+
+// What a save must not change about a file, as lstat sees it.
+struct FileFacts {
+    QString type = QStringLiteral("missing");  // "file", "FIFO", "link", ...
+    int mode = 0;                               // permission bits and the three above them
+    unsigned owner = 0;
+    unsigned group = 0;
+    int links = 0;
+    unsigned long long inode = 0;
+
+    static FileFacts of(const QString& path);
+    QString describe() const;
+    bool operator==(const FileFacts&) const = default;
+};
 
 std::vector<std::string> Lines(const LineList& lines);
 // Lines joined, each followed by CR LF: what a save of them writes.

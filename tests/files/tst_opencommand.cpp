@@ -10,6 +10,7 @@
 #include "childprocess.h"
 #include "modalscript.h"
 #include "platform/errorreport.h"
+#include "platform/fileerror.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -20,10 +21,46 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using Strings = std::vector<std::string>;
 Q_DECLARE_METATYPE(Strings)
 
 namespace {
+
+// More than the memory of any machine the tests run on, and within what
+// every common file system allows one file.
+constexpr qint64 Huge = qint64(1) << 43;
+
+const QString OpenFailed = QStringLiteral("Ошибка доступа к файлу ");
+
+// Lines of a text whose lines end in LF, as the input pane splits it.
+Strings LinesOf(const QByteArray& text)
+{
+    Strings lines;
+    for (const QByteArray& line : text.split('\n'))
+        lines.push_back(line.toStdString());
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+void WriteRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size())
+        qFatal("cannot write %s", path.toHex().constData());
+    ::close(fd);
+}
 
 std::string Bytes(const QByteArray& bytes)
 {
@@ -55,6 +92,13 @@ private slots:
     void unreadable();
     void tooLargeFileIsRefused();
     void unreadableWithoutPermission();
+    void notARegularFile_data();
+    void notARegularFile();
+    void readsToTheEndWhateverTheSize_data();
+    void readsToTheEndWhateverTheSize();
+    void growingFileGivesWhatWasThere();
+    void tooLargeForMemoryLeft();
+    void nameThatIsNotUtf8();
     void newEmptiesPanesAndTitle();
 
 private:
@@ -99,7 +143,7 @@ void OpenCommandTest::openFillsBothPanes()
     const Strings lines{"Hi", "\xC6 b", ""};
     QCOMPARE(Lines(form().Memo1->lines()), lines);
     QCOMPARE(form().windowTitle(), path);
-    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(files::CurrentFileName.shown(), path);
     if (immediate)
         QCOMPARE(Lines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix(radix)));
     else
@@ -259,7 +303,7 @@ void OpenCommandTest::longPathIsUsedWhole()
     WriteBytes(path, "long\r\n");
     QVERIFY(fixture.open(path));
     QCOMPARE(form().windowTitle(), path);
-    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(files::CurrentFileName.shown(), path);
     QCOMPARE(Lines(form().Memo1->lines()), Strings{"long"});
 }
 
@@ -309,20 +353,17 @@ void OpenCommandTest::tooLargeFileIsRefused()
     {
         QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(MaxFileSize + 1));  // sparse: takes no room
+        QVERIFY(huge.resize(Huge));  // sparse: takes no room
     }
     ModalScript script(&form());
     script.acceptFile(path).answerMessage();
     form().N4->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messages.size(), 1);
-    const QString report = script.messages[0].text;
-    QVERIFY2(!report.startsWith("Ошибка доступа к файлу "), qPrintable(report));
-    QVERIFY2(report.contains("huge.bin"), qPrintable(report));
+    QCOMPARE(script.messageTexts(), QStringList{"Недостаточно памяти, чтобы открыть файл " + path});
     // The title still names the file in the pane, so Save cannot write over
     // the file that was refused.
     QCOMPARE(FormState::of(form()), before);
-    QCOMPARE(QFileInfo(path).size(), MaxFileSize + 1);
+    QCOMPARE(QFileInfo(path).size(), Huge);
 }
 
 void OpenCommandTest::unreadableWithoutPermission()
@@ -351,7 +392,7 @@ void OpenCommandTest::newEmptiesPanesAndTitle()
     form().N9->trigger();
     QCOMPARE(changes.count(), 0);
     QCOMPARE(FormState::of(form()), (FormState{files::NoFileTitle, {}, {}}));
-    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(files::CurrentFileName.shown(), path);
 
     // With no document, Save asks for a name.
     ModalScript script(&form());
@@ -361,6 +402,239 @@ void OpenCommandTest::newEmptiesPanesAndTitle()
     QCOMPARE(script.dialogs.size(), 1);
     QVERIFY(script.dialogs[0].save);
     QCOMPARE(FolderEntries(fixture.folder()), QStringList{"notes.txt"});
+}
+
+void OpenCommandTest::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("menu");  // "open" through the dialog, "drop" as a dropped file
+    QTest::newRow("FIFO, through the dialog") << "FIFO" << "open";
+    QTest::newRow("FIFO, dropped") << "FIFO" << "drop";
+    QTest::newRow("FIFO with a writer that never closes") << "FIFO with a writer" << "drop";
+    QTest::newRow("socket") << "socket" << "drop";
+    QTest::newRow("/dev/zero, through the dialog") << "/dev/zero" << "open";
+    QTest::newRow("/dev/zero, dropped") << "/dev/zero" << "drop";
+    QTest::newRow("/dev/urandom") << "/dev/urandom" << "drop";
+    QTest::newRow("/dev/null") << "/dev/null" << "drop";
+    QTest::newRow("device node") << "device" << "drop";
+}
+
+// Only regular files are opened; anything else is refused at once with the
+// open failure, and the window stays as it was. In a child with a deadline,
+// for a command that opened a FIFO or read /dev/zero would never end.
+void OpenCommandTest::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, menu);
+    if (kind == "device" && geteuid() != 0)
+        QSKIP("making a device node takes root; the suite runs as root in CI");
+    HandToChild(fixture.folder(), 0777);
+    QString path = kind.startsWith("/dev/") ? kind : fixture.path("special");
+    const QByteArray native = QFile::encodeName(path);
+    int writer = -1;
+    int socket = -1;
+    if (kind.startsWith("FIFO")) {
+        QCOMPARE(::mkfifo(native.constData(), 0666), 0);
+        if (kind == "FIFO with a writer") {
+            writer = ::open(native.constData(), O_RDWR | O_NONBLOCK);
+            QVERIFY(writer >= 0);
+            QCOMPARE(::write(writer, "data\n", 5), ssize_t(5));
+        }
+    } else if (kind == "socket") {
+        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(native.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+        QCOMPARE(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    } else if (kind == "device") {
+        QCOMPARE(::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 5)), 0);  // a second /dev/zero
+    }
+    ChildCommand open;
+    open.menu = menu;
+    open.title = fixture.path("first.txt");
+    open.inputLines = QStringList{"first"};
+    open.dialogName = path;
+    open.message = OpenFailed + path;
+    ChildLimits limits;
+    limits.seconds = 20;
+    const int status = RunCommandInChild(open, limits);
+    if (writer >= 0)
+        ::close(writer);
+    if (socket >= 0)
+        ::close(socket);
+    QCOMPARE(status, 0);
+}
+
+void OpenCommandTest::readsToTheEndWhateverTheSize_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("stable");  // reads the same twice in a row
+    // Their size is 0 or a whole page, whatever they hold.
+    QTest::newRow("/proc/version") << "/proc/version" << true;
+    QTest::newRow("/proc/self/status") << "/proc/self/status" << false;
+    QTest::newRow("/proc/cpuinfo") << "/proc/cpuinfo" << false;
+    QTest::newRow("/sys/devices/system/cpu/online") << "/sys/devices/system/cpu/online" << true;
+}
+
+void OpenCommandTest::readsToTheEndWhateverTheSize()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, stable);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        QSKIP(qPrintable(path + " is not there to read"));
+    const QByteArray expected = file.readAll();
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(fixture.open(path));
+    const Strings lines = Lines(form().Memo1->lines());
+    if (stable) {
+        QCOMPARE(lines, LinesOf(expected));
+    } else {
+        // What changes between two reads is in the numbers, not the names.
+        const Strings reference = LinesOf(expected);
+        QCOMPARE(lines.size(), reference.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            QCOMPARE(QByteArray::fromStdString(lines[i]).split(':').value(0),
+                     QByteArray::fromStdString(reference[i]).split(':').value(0));
+    }
+    QCOMPARE(form().windowTitle(), path);
+}
+
+// A file that grows while it is read gives what was there when the read
+// ended: all it held before, and never a byte it did not hold.
+void OpenCommandTest::growingFileGivesWhatWasThere()
+{
+    const QString path = fixture.path("growing.log");
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray chunk;
+    for (int i = 0; chunk.size() < 4000; ++i)
+        chunk += "entry " + QByteArray::number(i) + " of the log\n";
+    WriteRaw(native, {});
+    std::fflush(nullptr);
+    const pid_t writer = fork();
+    QVERIFY(writer >= 0);
+    if (writer == 0) {
+        const int fd = ::open(native.constData(), O_WRONLY | O_APPEND);
+        for (int i = 0; fd >= 0 && i < 100000; ++i) {
+            if (::write(fd, chunk.constData(), std::size_t(chunk.size())) != chunk.size())
+                break;
+            ::usleep(50);
+        }
+        _exit(0);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(path).size() > (qint64(4) << 20); }, 10000));
+    const qint64 before = QFileInfo(path).size();
+    files::OpenPath(form().document(), path);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    const QByteArray final = ReadBytes(path);
+
+    const Strings lines = Lines(form().Memo1->lines());
+    QByteArray loaded;
+    for (const std::string& line : lines)
+        loaded.append(line.data(), qsizetype(line.size())).append('\n');
+    QVERIFY2(loaded.size() >= before, qPrintable(QStringLiteral("%1 of %2 bytes").arg(loaded.size()).arg(before)));
+    QVERIFY(final.startsWith(loaded.left(loaded.size() - 1)));
+    QCOMPARE(form().windowTitle(), path);
+}
+
+// A file that memory cannot hold, under a limit that leaves it too little
+// room, gives a clear message instead of ending the program. The read runs in
+// a forked child, for under such a limit Qt cannot even start its threads;
+// how the message reaches the user is the case above.
+void OpenCommandTest::tooLargeForMemoryLeft()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer maps more than any address-space limit leaves");
+#endif
+    const QString path = fixture.path("large.bin");
+    {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(qint64(128) << 20));  // sparse: takes no room
+    }
+    long long used = 0;
+    for (const QByteArray& line : ReadBytes("/proc/self/status").split('\n'))
+        if (line.startsWith("VmSize:"))
+            used = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    QVERIFY(used > 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        alarm(20);
+        // Less room than the file needs, while the whole limit is more than
+        // the file, so no look at its size alone refuses it.
+        const rlimit limit{rlim_t(used + (qint64(64) << 20)), rlim_t(used + (qint64(64) << 20))};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        try {
+            ReadFileBytes(path);
+        } catch (const FileError& error) {
+            _exit(error.message() == "Недостаточно памяти, чтобы открыть файл " + path ? 0 : 1);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(4);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "the child died");
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// A name that is not UTF-8 opens by its real bytes, shows readably, and
+// saves back to the same file.
+void OpenCommandTest::nameThatIsNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(fixture.folder());
+    const QByteArray name = folder + "/\xff\xfe";
+    const QByteArray codes = folder + "/\xff\xfe.ASCII";
+    // QTemporaryDir cannot remove them: Qt does not list such names.
+    struct RemoveAtEnd {
+        QList<QByteArray> paths;
+        ~RemoveAtEnd()
+        {
+            for (const QByteArray& path : paths)
+                ::unlink(path.constData());
+        }
+    } removeAtEnd{{name, codes}};
+    // Why the bytes are carried: Qt's text for them names another file.
+    QVERIFY(QFile::encodeName(QFile::decodeName(name)) != name);
+    WriteRaw(name, "Hi\r\n");
+    files::OpenPath(form().document(), name);
+    QCOMPARE(Lines(form().Memo1->lines()), Strings{"Hi"});
+    QCOMPARE(form().windowTitle(), QFile::decodeName(folder) + u'/' + u'\xFFFD' + u'\xFFFD');
+    QCOMPARE(files::CurrentFileName.local(), name);
+
+    const FormState before = FormState::of(form());
+    const QByteArray missing = folder + "/\xff\xfd";
+    {
+        ModalScript script(&form());
+        script.answerMessage();
+        files::OpenPath(form().document(), missing);
+        QVERIFY2(script.finished(), qPrintable(script.problems()));
+        QCOMPARE(script.messageTexts(), QStringList{OpenFailed + QFile::decodeName(missing)});
+        QCOMPARE(FormState::of(form()), before);
+    }
+
+    WriteRaw(codes, " 72 105\r\n");
+    files::OpenPath(form().document(), codes);
+    form().N7->trigger();
+    QCOMPARE(Lines(form().Memo2->lines()), Strings{"Hi"});
+    ModalScript script(&form());
+    script.answerMessage();
+    form().N5->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList{"Cохранен Файл " + QFile::decodeName(codes)});
+    const int fd = ::open(codes.constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    char text[64];
+    const ssize_t length = ::read(fd, text, sizeof text);
+    ::close(fd);
+    QCOMPARE(QByteArray(text, int(length)), QByteArray("Hi\r\n"));
+    QCOMPARE(RawFolderEntries(folder), (QList<QByteArray>{"\xff\xfe", "\xff\xfe.ASCII"}));
 }
 
 CHARCODES_GUI_TEST_MAIN(OpenCommandTest)

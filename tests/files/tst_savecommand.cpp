@@ -17,6 +17,18 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -25,6 +37,68 @@ const QString Created = QStringLiteral("Cоздан Файл ");
 const QString Saved = QStringLiteral("Cохранен Файл ");
 const QString NotCreated = QStringLiteral("Не может быть создан Файл ");
 const QString NotSaved = QStringLiteral("Не может быть сохранен Файл ");
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// A folder the child may write, inside the test's own one.
+QString SharedFolder(const FormFixture& fixture, int mode = 0777)
+{
+    const QString folder = fixture.path("shared");
+    if (!QDir().mkdir(folder))
+        qFatal("cannot make %s", qPrintable(folder));
+    HandToChild(fixture.folder(), 0755);
+    HandToChild(folder, mode);
+    return folder;
+}
+
+// A socket bound at `path`, until it goes.
+class BoundSocket {
+public:
+    explicit BoundSocket(const QString& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = Native(path);
+        if (fd_ < 0 || native.size() >= qsizetype(sizeof address.sun_path))
+            qFatal("cannot make a socket at %s", native.constData());
+        std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            qFatal("cannot bind a socket at %s", native.constData());
+    }
+    ~BoundSocket() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+// A small file system of its own at `folder`, while it lives.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QString& folder) : folder_(Native(folder))
+    {
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0777") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+QString LinkTarget(const QString& path)
+{
+    char text[4096];
+    const ssize_t length = ::readlink(Native(path).constData(), text, sizeof text);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(text, length));
+}
 
 }  // namespace
 
@@ -52,7 +126,19 @@ private slots:
     void refusedName();
     void withoutPermission_data();
     void withoutPermission();
+    void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
+    void refusedTargets_data();
+    void refusedTargets();
+    void keepsWhatTheFileIs_data();
+    void keepsWhatTheFileIs();
+    void otherUsersFile_data();
+    void otherUsersFile();
+    void longestNames_data();
+    void longestNames();
+    void killedSaveLeavesOldFile();
     void roundTrip_data();
     void roundTrip();
 
@@ -267,7 +353,7 @@ void SaveCommandTest::longPathIsUsedWhole()
     QVERIFY2(script.finished(), qPrintable(script.problems()));
     QCOMPARE(script.messageTexts(), (QStringList{Created + path, Saved + path}));
     QCOMPARE(form().windowTitle(), path);
-    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(files::CurrentFileName.shown(), path);
     QCOMPARE(FolderEntries(folder), QStringList{"codes.ASCII"});
     QCOMPARE(ReadBytes(path), QByteArray(" 72 105\r\n"));
 }
@@ -331,9 +417,8 @@ void SaveCommandTest::withoutPermission_data()
     QTest::newRow("read-only file, in place") << true << 0444 << 0755 << NotSaved;
     QTest::newRow("read-only file, through the dialog") << false << 0444 << 0755 << NotCreated;
     QTest::newRow("read-only folder, new file") << false << 0 << 0555 << NotCreated;
-    // The new text is never written into the old file itself, so a folder
-    // that takes no new file refuses the save even of a writable file.
-    QTest::newRow("read-only folder, writable file") << true << 0644 << 0555 << NotSaved;
+    // No temporary file can be made beside it, so it is written in place.
+    QTest::newRow("read-only folder, writable file") << true << 0644 << 0555 << Saved;
 }
 
 void SaveCommandTest::withoutPermission()
@@ -361,35 +446,356 @@ void SaveCommandTest::withoutPermission()
     save.message = message + path;
     QCOMPARE(RunCommandInChild(save, {}), 0);
     if (targetMode != 0) {
-        QCOMPARE(ReadBytes(path), QByteArray("old\r\n"));
+        QCOMPARE(ReadBytes(path), QByteArray(message == Saved ? " 110 101 119\r\n" : "old\r\n"));
         QCOMPARE(FolderEntries(folder), QStringList{"doc.ASCII"});
     } else {
         QVERIFY(FolderEntries(folder).isEmpty());
     }
 }
 
+void SaveCommandTest::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("way");       // "replace", "read-only folder" or "hard link"
+    QTest::addColumn<int>("lineLength");    // of each of 20 input lines
+    QTest::addColumn<long long>("limit");   // the child's file-size limit
+    // Qt's own file buffer held 16 KiB and the output pane's holds 4 MiB: a
+    // failure must show whether the output fits in a buffer or not.
+    for (const char* way : {"replace", "read-only folder", "hard link"}) {
+        QTest::addRow("%s, 6 KB of codes", way) << QString(way) << 100 << 1024LL;
+        QTest::addRow("%s, 6 MB of codes", way) << QString(way) << 100000 << 5LL * 1024 * 1024;
+    }
+}
+
+// A write that fails past a file-size limit, as it would on a full disk,
+// shows the failure message and leaves the old file byte for byte.
 void SaveCommandTest::failedWriteKeepsOldFile()
 {
-    const QString folder = fixture.path("shared");
-    QVERIFY(QDir().mkdir(folder));
+    QFETCH(QString, way);
+    QFETCH(int, lineLength);
+    QFETCH(long long, limit);
+    const QString folder = SharedFolder(fixture);
     const QString path = folder + "/doc.ASCII";
     const QByteArray old(" 111 108 100\r\n");
     WriteBytes(path, old);
-    HandToChild(fixture.folder(), 0755);
-    HandToChild(folder, 0755);
-    HandToChild(path, 0644);
+    HandToChild(path, 0666);
+    QStringList entries{"doc.ASCII"};
+    if (way == "hard link") {
+        QCOMPARE(::link(Native(path).constData(), Native(folder + "/other").constData()), 0);
+        entries.append("other");
+    }
+    if (way == "read-only folder")
+        HandToChild(folder, 0555);
+    const FileFacts before = FileFacts::of(path);
+
     ChildCommand save;
     save.menu = "save";
     save.title = path;
-    // About 300 KB of codes against a limit of 64 KB.
-    save.inputLines = QStringList{"a line of text long enough to pass the limit soon"};
-    save.repeat = 2000;
+    save.inputLines = QStringList{QString(lineLength, u'a')};
+    save.repeat = 20;
     save.message = NotSaved + path;
     ChildLimits limits;
-    limits.maxFileSize = 64 * 1024;
+    limits.maxFileSize = limit;
     QCOMPARE(RunCommandInChild(save, limits), 0);
     QCOMPARE(ReadBytes(path), old);
+    QCOMPARE(FileFacts::of(path), before);
+    QCOMPARE(FolderEntries(folder), entries);
+}
+
+void SaveCommandTest::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("way");  // "replace", "read-only folder" or "hard link"
+    for (const char* way : {"replace", "read-only folder", "hard link"})
+        QTest::newRow(way) << QString(way);
+}
+
+// A disk too full for the new text: the old file stays byte for byte,
+// whichever way the save goes; in place the room is reserved before any old
+// byte is overwritten.
+void SaveCommandTest::fullDiskKeepsOldFile()
+{
+    QFETCH(QString, way);
+    if (geteuid() != 0)
+        QSKIP("a small file system takes root to mount; the suite runs as root in CI");
+    const QString folder = fixture.path("small");
+    QVERIFY(QDir().mkdir(folder));
+    HandToChild(fixture.folder(), 0755);
+    SmallFileSystem disk(folder);
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + std::strerror(errno)));
+    const QString path = folder + "/doc.ASCII";
+    const QByteArray old(" 111 108 100\r\n");
+    WriteBytes(path, old);
+    HandToChild(path, 0666);
+    QStringList entries{"doc.ASCII"};
+    if (way == "hard link") {
+        QCOMPARE(::link(Native(path).constData(), Native(folder + "/other").constData()), 0);
+        entries.append("other");
+    }
+    if (way == "read-only folder")
+        HandToChild(folder, 0555);
+    const FileFacts before = FileFacts::of(path);
+
+    ChildCommand save;
+    save.menu = "save";
+    save.title = path;
+    save.inputLines = QStringList{QString(10000, u'f')};  // 600 KB of codes for 64 KB
+    save.repeat = 20;
+    save.message = NotSaved + path;
+    QCOMPARE(RunCommandInChild(save, {}), 0);
+    QCOMPARE(ReadBytes(path), old);
+    QCOMPARE(FileFacts::of(path), before);
+    QCOMPARE(FolderEntries(folder), entries);
+}
+
+void SaveCommandTest::refusedTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughDialog");
+    QTest::newRow("FIFO") << "FIFO" << false;
+    QTest::newRow("FIFO, through the dialog") << "FIFO" << true;
+    QTest::newRow("socket") << "socket" << false;
+    QTest::newRow("character device") << "device" << false;
+    QTest::newRow("link to a FIFO") << "link to a FIFO" << false;
+    QTest::newRow("link to /dev/null") << "link to /dev/null" << false;
+    QTest::newRow("link to itself") << "link loop" << false;
+    QTest::newRow("loop of two links") << "two-link loop" << false;
+    QTest::newRow("folder") << "folder" << false;
+}
+
+// What a save finds must be a regular file or nothing; anything else is left
+// as it is, and the save fails at once. In a child, as an ordinary user, with
+// a deadline: a save that opened a FIFO would wait for ever.
+void SaveCommandTest::refusedTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughDialog);
+    if (kind == "device" && geteuid() != 0)
+        QSKIP("making a device node takes root; the suite runs as root in CI");
+    const QString folder = SharedFolder(fixture);
+    const QString path = folder + "/doc.ASCII";
+    const QByteArray native = Native(path);
+    std::unique_ptr<BoundSocket> socket;
+    if (kind == "FIFO") {
+        QCOMPARE(::mkfifo(native.constData(), 0666), 0);
+    } else if (kind == "socket") {
+        socket = std::make_unique<BoundSocket>(path);
+    } else if (kind == "device") {
+        QCOMPARE(::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    } else if (kind == "link to a FIFO") {
+        QCOMPARE(::mkfifo(Native(folder + "/pipe").constData(), 0666), 0);
+        QVERIFY(QFile::link("pipe", path));
+    } else if (kind == "link to /dev/null") {
+        QVERIFY(QFile::link("/dev/null", path));
+    } else if (kind == "link loop") {
+        QVERIFY(QFile::link("doc.ASCII", path));
+    } else if (kind == "two-link loop") {
+        QVERIFY(QFile::link("other", path));
+        QVERIFY(QFile::link("doc.ASCII", folder + "/other"));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    }
+    const FileFacts before = FileFacts::of(path);
+    const QString linkBefore = LinkTarget(path);
+    const QStringList entries = FolderEntries(folder);
+    const FileFacts devNull = FileFacts::of("/dev/null");
+
+    ChildCommand save;
+    save.menu = "save";
+    save.inputLines = QStringList{"new"};
+    if (throughDialog) {
+        save.dialogName = folder + "/doc";
+        save.message = NotCreated + path;
+    } else {
+        save.title = path;
+        save.message = NotSaved + path;
+    }
+    ChildLimits limits;
+    limits.seconds = 20;
+    QCOMPARE(RunCommandInChild(save, limits), 0);
+    QCOMPARE(FileFacts::of(path), before);
+    QCOMPARE(LinkTarget(path), linkBefore);
+    QCOMPARE(FolderEntries(folder), entries);
+    QCOMPARE(FileFacts::of("/dev/null"), devNull);
+}
+
+void SaveCommandTest::keepsWhatTheFileIs_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("attribute");   // a user extended attribute
+    QTest::addColumn<bool>("hardLink");    // a second name for the file
+    QTest::addColumn<bool>("otherOwner");  // the file belongs to the child's user; needs root
+    QTest::newRow("owner-only bits 0600") << 0600 << false << false << false;
+    QTest::newRow("odd bits 0604") << 0604 << false << false << false;
+    QTest::newRow("executable 0750") << 0750 << false << false << false;
+    QTest::newRow("set-group-ID 02664") << 02664 << false << false << false;
+    QTest::newRow("extended attribute") << 0644 << true << false << false;
+    QTest::newRow("two hard links") << 0644 << false << true << false;
+    QTest::newRow("another user's file, saved by root") << 0640 << true << false << true;
+}
+
+// The saved file is the same file with a new text: the same permission bits,
+// owner, group and extended attributes, and every hard link sees the text.
+void SaveCommandTest::keepsWhatTheFileIs()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, attribute);
+    QFETCH(bool, hardLink);
+    QFETCH(bool, otherOwner);
+    if (otherOwner && geteuid() != 0)
+        QSKIP("giving a file to another user takes root; the suite runs as root in CI");
+    const QString path = fixture.path("doc.ASCII");
+    const QByteArray native = Native(path);
+    WriteBytes(path, "old\r\n");
+    if (otherOwner)
+        QCOMPARE(::chown(native.constData(), ChildUser, ChildGroup), 0);
+    QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+    const QByteArray value("kept \x01\x02", 7);
+    if (attribute && ::setxattr(native.constData(), "user.charcodes", value.constData(), std::size_t(value.size()), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("no user extended attributes here: ") + std::strerror(errno)));
+    QStringList entries{"doc.ASCII"};
+    const QString other = fixture.path("other name");
+    if (hardLink) {
+        QCOMPARE(::link(native.constData(), Native(other).constData()), 0);
+        entries.prepend("other name");
+        entries.sort();
+    }
+    const FileFacts before = FileFacts::of(path);
+    QCOMPARE(before.mode, mode);
+
+    form().setWindowTitle(path);
+    form().Memo1->lines().append("new");
+    ModalScript script(&form());
+    script.answerMessage();
+    form().N5->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList{Saved + path});
+
+    const QByteArray saved(" 110 101 119\r\n");
+    QCOMPARE(ReadBytes(path), saved);
+    FileFacts after = FileFacts::of(path);
+    if (!hardLink)
+        after.inode = before.inode;  // a new file took the name, as it may
+    QVERIFY2(after == before, qPrintable(after.describe() + " after, " + before.describe() + " before"));
+    if (hardLink)
+        QCOMPARE(ReadBytes(other), saved);
+    if (attribute) {
+        char got[64];
+        const ssize_t length = ::getxattr(native.constData(), "user.charcodes", got, sizeof got);
+        QCOMPARE(QByteArray(got, int(std::max<ssize_t>(length, 0))), value);
+    }
+    QCOMPARE(FolderEntries(fixture.folder()), entries);
+}
+
+void SaveCommandTest::otherUsersFile_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<unsigned>("owner");  // of the file; the child is ChildUser
+    QTest::addColumn<unsigned>("group");
+    // The child may write the file but neither replace it (the sticky bit
+    // keeps others' files) nor give a new file root's name.
+    QTest::newRow("root's file in a sticky folder") << 01777 << 0u << 0u;
+    // A new file of the child's could not have that group.
+    QTest::newRow("own file of a group the user is not in") << 0777 << unsigned(ChildUser) << 0u;
+}
+
+// Cases that take a second user: the file is written in place and keeps
+// its owner and group.
+void SaveCommandTest::otherUsersFile()
+{
+    QFETCH(int, folderMode);
+    QFETCH(unsigned, owner);
+    QFETCH(unsigned, group);
+    if (geteuid() != 0)
+        QSKIP("a file of another user takes root to make; the suite runs as root in CI");
+    const QString folder = SharedFolder(fixture, folderMode);
+    const QString path = folder + "/doc.ASCII";
+    WriteBytes(path, "old\r\n");
+    QCOMPARE(::chown(Native(path).constData(), owner, group), 0);
+    QCOMPARE(::chmod(Native(path).constData(), 0666), 0);
+    const FileFacts before = FileFacts::of(path);
+
+    ChildCommand save;
+    save.menu = "save";
+    save.title = path;
+    save.inputLines = QStringList{"new"};
+    save.message = Saved + path;
+    QCOMPARE(RunCommandInChild(save, {}), 0);
+    QCOMPARE(ReadBytes(path), QByteArray(" 110 101 119\r\n"));
+    const FileFacts after = FileFacts::of(path);
+    QVERIFY2(after == before, qPrintable(after.describe() + " after, " + before.describe() + " before"));
     QCOMPARE(FolderEntries(folder), QStringList{"doc.ASCII"});
+}
+
+void SaveCommandTest::longestNames_data()
+{
+    QTest::addColumn<int>("length");  // bytes of the name, ".ASCII" included
+    QTest::addColumn<bool>("inPlace");
+    for (int length : {249, 254, 255}) {
+        QTest::addRow("%d bytes, in place", length) << length << true;
+        QTest::addRow("%d bytes, through the dialog", length) << length << false;
+    }
+}
+
+// Any name the file system takes can be saved again: the temporary file's
+// own name is short.
+void SaveCommandTest::longestNames()
+{
+    QFETCH(int, length);
+    QFETCH(bool, inPlace);
+    const QString name = QString(length - 6, u'n') + ".ASCII";
+    const QString path = fixture.path(name);
+    ModalScript script(&form());
+    if (inPlace) {
+        WriteBytes(path, "old\r\n");
+        form().setWindowTitle(path);
+    } else {
+        script.acceptFile(fixture.path(QString(length - 6, u'n')));
+    }
+    form().Memo1->lines().append("new");
+    script.answerMessage();
+    form().N5->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList{(inPlace ? Saved : Created) + path});
+    QCOMPARE(ReadBytes(path), QByteArray(" 110 101 119\r\n"));
+    QCOMPARE(FolderEntries(fixture.folder()), QStringList{name});
+}
+
+// A save killed half-way leaves the old file whole, and at most one file of
+// its own whose name says what it is.
+void SaveCommandTest::killedSaveLeavesOldFile()
+{
+    const QString folder = SharedFolder(fixture);
+    const QString path = folder + "/doc.ASCII";
+    const QByteArray old(" 111 108 100\r\n");
+    WriteBytes(path, old);
+    HandToChild(path, 0666);
+    ChildCommand save;
+    save.menu = "save";
+    save.title = path;
+    save.inputLines = QStringList{QString(100000, u'k')};  // 60 MB of codes
+    save.repeat = 200;
+    save.message = Saved + path;
+    const pid_t child = StartCommandInChild(save, {});
+    QVERIFY(child > 0);
+    bool killed = false;
+    for (int i = 0; i < 20000 && !killed; ++i) {
+        for (const QString& entry : FolderEntries(folder)) {
+            if (entry != "doc.ASCII" && QFileInfo(folder + "/" + entry).size() > 0) {
+                ::kill(child, SIGKILL);
+                killed = true;
+            }
+        }
+        if (!killed)
+            ::usleep(1000);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(killed, "the save ended before it was seen under way");
+    QCOMPARE(ReadBytes(path), old);
+    QStringList entries = FolderEntries(folder);
+    entries.removeOne("doc.ASCII");
+    QCOMPARE(entries.size(), 1);
+    QVERIFY2(entries[0].startsWith(".charcodes-saving-"), qPrintable(entries[0]));
 }
 
 void SaveCommandTest::roundTrip_data()

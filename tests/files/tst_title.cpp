@@ -2,13 +2,19 @@
 // without a window.
 
 #include "files/messages.h"
-#include "files/probe.h"
+#include "platform/readfile.h"
 #include "files/title.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 class TitleTest : public QObject {
     Q_OBJECT
@@ -82,15 +88,19 @@ void TitleTest::messagesEndInASpace()
 
 void TitleTest::probeRead_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("name");  // in the temporary folder, or absolute
     QTest::addColumn<bool>("readable");
     QTest::newRow("file") << "notes.txt" << true;
     QTest::newRow("empty file") << "empty" << true;
     QTest::newRow("spaces and Cyrillic") << "мои заметки.txt" << true;
     QTest::newRow("leading dash") << "-" << true;
+    QTest::newRow("link to a file") << "link" << true;
     QTest::newRow("missing") << "missing.txt" << false;
     QTest::newRow("folder") << "folder" << false;
     QTest::newRow("in a missing folder") << "nowhere/notes.txt" << false;
+    QTest::newRow("socket") << "socket" << false;
+    QTest::newRow("character device") << "/dev/null" << false;
+    QTest::newRow("endless device") << "/dev/zero" << false;
 }
 
 void TitleTest::probeRead()
@@ -107,13 +117,25 @@ void TitleTest::probeRead()
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
     QVERIFY(QDir(dir.path()).mkdir("folder"));
+    QVERIFY(QFile::link(dir.filePath("notes.txt"), dir.filePath("link")));
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(dir.filePath("socket"));
+    QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+    QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    QFile probe;
-    QCOMPARE(files::ProbeRead(dir.filePath(name), probe), readable);
+    const QString path = name.startsWith('/') ? name : dir.filePath(name);
+    const ReadableFile probe(QFile::encodeName(path));
     QCOMPARE(probe.isOpen(), readable);
-    // The probe only tests access: it leaves the file as it was.
-    if (readable)
-        QCOMPARE(QFileInfo(dir.filePath(name)).size(), name == "empty" ? 0 : 6);
+    ::close(socketFd);
+    // The probe only tests access: it leaves the file as it was, and what it
+    // opened is what is read.
+    if (readable) {
+        QCOMPARE(QFileInfo(path).size(), name == "empty" ? 0 : 6);
+        QCOMPARE(ReadFileBytes(probe, path), std::string(name == "empty" ? "" : "text\r\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TitleTest)

@@ -13,7 +13,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,6 +102,16 @@ private:
         const QModelIndex root = model->index(dialog->directory().absolutePath());
         if (!QTest::qWaitFor([&] { return model->rowCount(root) > 0; }, 3000))
             qWarning("the folder was not listed");
+        // The types come from a thread of the model's own; wait for them,
+        // for they are what once made it read files.
+        const bool typed = QTest::qWaitFor([&] {
+            for (int r = 0; r < model->rowCount(root); ++r)
+                if (model->index(r, 2, root).data().toString().isEmpty())
+                    return false;
+            return true;
+        }, 3000);
+        if (!typed)
+            qWarning("the types of the files did not come");
         QTest::qWait(50);
         for (int r = 0; r < model->rowCount(root); ++r) {
             const QModelIndex index = model->index(r, 0, root);
@@ -104,6 +123,36 @@ private:
     Script& script_;
     int tries_ = 0;
 };
+
+// Runs this program again with `arguments` and waits at most `seconds` for
+// it; the exit status, or -1 when it had to be killed or died.
+int runChild(const QStringList& arguments, int seconds) {
+    std::vector<QByteArray> encoded{QByteArray("/proc/self/exe")};
+    for (const QString& argument : arguments)
+        encoded.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (int waited = 0; waited < seconds * 50; ++waited) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    std::fprintf(stderr, "the dialog did not finish in %d s\n", seconds);
+    return -1;
+}
 
 bool run(FileDialog& dialog, Script& script) {
     DialogAnswer answer(script);
@@ -132,6 +181,8 @@ private slots:
     void saveNeitherAsksNorAddsExtension();
     void allFilesEntryListsNamesWithoutDot();
     void qtHistoryDoesNotMoveAFreshDialog();
+    void listingOpensNoFile_data();
+    void listingOpensNoFile();
 
 private:
     std::unique_ptr<QTemporaryDir> dirHolder_;
@@ -262,5 +313,79 @@ void TestFileDialog::qtHistoryDoesNotMoveAFreshDialog() {
     QCOMPARE(script.nameText, QString());
 }
 
-QTEST_MAIN(TestFileDialog)
+void TestFileDialog::listingOpensNoFile_data() {
+    QTest::addColumn<QString>("folder");  // empty: a temporary one with tempting files
+    QTest::newRow("FIFO and files whose names say nothing") << QString();
+    // As root it holds /proc/kmsg, which blocks whoever reads it.
+    QTest::newRow("/proc") << QStringLiteral("/proc");
+}
+
+// The folder is listed, with the types of its files, by the real dialog in a
+// child process that must be done within a deadline; a FIFO or a file that
+// blocks its reader then cannot hold the test up.
+void TestFileDialog::listingOpensNoFile() {
+    QFETCH(QString, folder);
+    if (folder.isEmpty()) {
+        folder = dir().path();
+        // Names that say nothing, over contents a sniffer would recognise.
+        for (const auto& [name, content] : {std::pair{"data", "%PDF-1.4\n"}, std::pair{"script", "#!/bin/sh\n"},
+                                            std::pair{"notes.txt", "text\n"}}) {
+            QFile file(dir().filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QVERIFY(mkfifo(QFile::encodeName(dir().filePath("pipe")).constData(), 0644) == 0);
+        QVERIFY(QDir(dir().path()).mkdir("sub"));
+    } else if (geteuid() != 0 || !QFile::exists("/proc/kmsg")) {
+        QSKIP("/proc/kmsg blocks its reader only for root; not root here");
+    }
+    QCOMPARE(runChild({QStringLiteral("--list-folder"), folder}, 30), 0);
+}
+
+// The child's side: lists `folder` in the open dialog with every file shown,
+// and fails when anything in the folder was opened meanwhile.
+int listFolderChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString folder = QFile::decodeName(argv[2]);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    // In /proc every process opens files, and any open is seen; there only
+    // the deadline counts.
+    const bool watched = !folder.startsWith(QStringLiteral("/proc")) && watch >= 0 &&
+                         inotify_add_watch(watch, argv[2], IN_OPEN) >= 0;
+    QDir::setCurrent(folder);
+    FileDialog dialog(FileDialog::Kind::Open, nullptr);
+    dialog.setFilter(Filter);
+    Script script;
+    script.filterSteps = 1;  // every file
+    script.listNames = true;
+    script.cancel = true;
+    run(dialog, script);
+    if (!script.seen || script.listed.isEmpty()) {
+        std::fprintf(stderr, "the folder was not listed\n");
+        return 2;
+    }
+    QStringList opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; watched && (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0)  // the folder itself has no name here
+                opened << QFile::decodeName(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    if (!opened.isEmpty()) {
+        std::fprintf(stderr, "listing the folder opened %s\n", qPrintable(opened.join(", ")));
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--list-folder") == 0)
+        return listFolderChild(argc, argv);
+    QApplication app(argc, argv);
+    TestFileDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_filedialog.moc"

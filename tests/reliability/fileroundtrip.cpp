@@ -5,6 +5,7 @@
 // very lines of the first file. Nothing is lost or changed on the way.
 
 #include "convert/convert.h"
+#include "files/writefile.h"
 #include "tests/reference/linebreaks.h"
 #include "window/Unit1.h"
 
@@ -129,11 +130,7 @@ void FileRoundTrip::roundTrip()
         const std::vector<std::string> codes = convert::EncodeLines(lines, r);
         QVERIFY2(LinesOf(form_->Memo2->lines()) == codes, qPrintable(QString("round %1").arg(round)));
 
-        {
-            QFile file(saved);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            form_->Memo2->SaveToFile(file);
-        }
+        QVERIFY(files::WriteOutputFile(*form_->Memo2, QFile::encodeName(saved)));
         std::string expected;
         for (const std::string& line : codes)
             expected += line + "\r\n";

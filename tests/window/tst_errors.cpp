@@ -74,7 +74,7 @@ private slots:
         const QString path = folder.filePath("huge.bin");
         QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(MaxFileSize + 1));  // sparse, costs no disk
+        QVERIFY(huge.resize(qint64(1) << 43));  // sparse, costs no disk; more than memory holds
         huge.close();
 
         ModalAnswerer answerer(path);

@@ -1,0 +1,26 @@
+#pragma once
+// The two ways WriteOutputFile writes a file (see writefile.h).
+
+#include "files/descriptor.h"
+#include "files/savetarget.h"
+
+class OutputPane;
+
+namespace files {
+
+enum class WriteOutcome { Written, Failed, NeedsInPlace };
+
+// Writes a temporary file beside the target and renames it over the target.
+// `old` is the target open for writing when it exists (else -1), with its
+// `status`. NeedsInPlace when no temporary file can be made there, or it
+// cannot be given what the old file has; nothing has changed then.
+WriteOutcome ReplaceFile(const OutputPane& pane, const SaveTarget& target, int old,
+                         const struct stat& status);
+
+// Writes over the old file itself, open for writing on `file`.
+bool WriteInPlace(const OutputPane& pane, Descriptor& file, const struct stat& status);
+
+// Writes what the pane saves to `fd`; false on any failed write.
+bool WritePane(const OutputPane& pane, int fd, qint64* written = nullptr);
+
+}  // namespace files
