@@ -1,0 +1,463 @@
+#include "platform/textbuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Lines up to this length are measured by adding up their bytes; longer
+// ones through checkpoints.
+constexpr std::int64_t LongLine = 64 * 1024;
+constexpr std::int64_t Step = 4096;
+
+std::int64_t unitsOf(const char* p, std::size_t n, const TextBuffer::Advances& advances) {
+    std::int64_t sum = 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i)
+        sum += advances[b[i]];
+    return sum;
+}
+
+// Copies a large loaded file into the text's own storage and gives the
+// source's pages back to the system as they are copied, so that the text is
+// never held twice.
+void copyReleasing(char* to, std::string& from) {
+    const std::size_t n = from.size();
+    char* src = from.data();
+#if defined(__linux__)
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t Chunk = std::size_t(8) << 20;
+    if (n > 2 * Chunk) {
+        std::size_t released = (reinterpret_cast<std::uintptr_t>(src) + page - 1) / page * page
+                               - reinterpret_cast<std::uintptr_t>(src);
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t part = std::min(Chunk, n - done);
+            std::memcpy(to + done, src + done, part);
+            done += part;
+            // Whole pages only, inside the string's own bytes.
+            const std::size_t end = (reinterpret_cast<std::uintptr_t>(src) + done) / page * page
+                                    - reinterpret_cast<std::uintptr_t>(src);
+            if (done < n && end > released) {
+                madvise(src + released, end - released, MADV_DONTNEED);
+                released = end;
+            }
+        }
+        return;
+    }
+#endif
+    std::memcpy(to, src, n);
+}
+
+}  // namespace
+
+TextBuffer::TextBuffer() {
+    starts_.pushBeforeGap(0);
+    widths_.pushBeforeGap(0);
+}
+
+void TextBuffer::swap(TextBuffer& other) noexcept {
+    text_.swap(other.text_);
+    starts_.swap(other.starts_);
+    widths_.swap(other.widths_);
+    std::swap(advances_, other.advances_);
+    std::swap(checkpoints_, other.checkpoints_);
+    std::swap(maximaValid_, other.maximaValid_);
+    std::swap(maxLength_, other.maxLength_);
+    std::swap(maxWidth_, other.maxWidth_);
+}
+
+TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advances) {
+    TextBuffer t;
+    t.advances_ = advances;
+    char* data = bytes.data();
+    const std::size_t n = bytes.size();
+    const std::size_t crs = std::size_t(std::count(data, data + n, '\r'));
+    const std::size_t lfs = std::size_t(std::count(data, data + n, '\n'));
+    // CR LF pairs are counted twice; the room left over is given back below.
+    t.starts_.reserve(crs + lfs + 1);
+    t.widths_.reserve(crs + lfs + 1);
+
+    std::size_t length = n;
+    if (crs == 0) {
+        std::size_t p = 0;
+        while (true) {
+            const void* hit = std::memchr(data + p, '\n', n - p);
+            const std::size_t q = hit ? std::size_t(static_cast<const char*>(hit) - data) : n;
+            t.widths_.storedRef(t.widths_.size() - 1) =
+                t.storedWidth(unitsOf(data + p, q - p, advances));
+            if (!hit)
+                break;
+            p = q + 1;
+            t.starts_.pushBeforeGap(std::int64_t(p));
+            t.widths_.pushBeforeGap(0);
+        }
+    } else {
+        // CR LF and a lone CR become '\n' in place; the text never grows.
+        std::size_t w = 0;
+        std::int64_t units = 0;
+        for (std::size_t r = 0; r < n; ++r) {
+            char c = data[r];
+            if (c == '\r') {
+                if (r + 1 < n && data[r + 1] == '\n')
+                    ++r;
+                c = '\n';
+            }
+            data[w++] = c;
+            if (c == '\n') {
+                t.widths_.storedRef(t.widths_.size() - 1) = t.storedWidth(units);
+                t.starts_.pushBeforeGap(std::int64_t(w));
+                t.widths_.pushBeforeGap(0);
+                units = 0;
+            } else {
+                units += advances[(unsigned char)c];
+            }
+        }
+        t.widths_.storedRef(t.widths_.size() - 1) = t.storedWidth(units);
+        length = w;
+    }
+    bytes.resize(length);
+    t.starts_.shrinkToFit();
+    t.widths_.shrinkToFit();
+
+    // Room to type into: address space only until it is written.
+    const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, length / 16);
+    char* text = t.text_.assignUninitialized(length, room);
+    copyReleasing(text, bytes);
+    std::string().swap(bytes);
+    t.maximaValid_ = false;
+    return t;
+}
+
+// ---- reading ----------------------------------------------------------------
+
+void TextBuffer::read(std::int64_t pos, std::int64_t count, std::string& out) const {
+    out.clear();
+    pos = std::clamp<std::int64_t>(pos, 0, size());
+    count = std::clamp<std::int64_t>(count, 0, size() - pos);
+    out.resize(std::size_t(count));
+    const std::size_t gap = text_.gapStart();
+    std::size_t from = std::size_t(pos);
+    std::size_t done = 0;
+    while (done < std::size_t(count)) {
+        const std::size_t run =
+            from < gap ? std::min(gap - from, std::size_t(count) - done) : std::size_t(count) - done;
+        std::memcpy(out.data() + done, text_.at(from), run);
+        done += run;
+        from += run;
+    }
+}
+
+std::string TextBuffer::text() const {
+    std::string out;
+    read(0, size(), out);
+    return out;
+}
+
+bool TextBuffer::equals(std::string_view other) const {
+    if (std::int64_t(other.size()) != size())
+        return false;
+    if (other.empty())
+        return true;
+    const std::size_t gap = text_.gapStart();
+    return std::memcmp(text_.at(0), other.data(), gap) == 0
+           && std::memcmp(text_.at(gap), other.data() + gap, other.size() - gap) == 0;
+}
+
+std::int64_t TextBuffer::startOfStored(std::size_t i, std::int64_t stored) const {
+    return i < starts_.gapStart() ? stored : size() - stored;
+}
+
+std::int64_t TextBuffer::lineStart(int line) const {
+    const std::size_t i = std::size_t(line);
+    return startOfStored(i, starts_.stored(i));
+}
+
+std::int64_t TextBuffer::lineEnd(int line) const {
+    return line + 1 < lineCount() ? lineStart(line + 1) - 1 : size();
+}
+
+int TextBuffer::lineOf(std::int64_t pos) const {
+    int lo = 0, hi = lineCount() - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (lineStart(mid) <= pos)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+void TextBuffer::forEachLine(int count, const std::function<void(std::string_view)>& visit) const {
+    std::string spanning;
+    const std::int64_t gap = std::int64_t(text_.gapStart());
+    for (int i = 0; i < count && i < lineCount(); ++i) {
+        const std::int64_t s = lineStart(i);
+        const std::int64_t e = lineEnd(i);
+        if (e <= gap || s >= gap) {
+            visit(std::string_view(e > s ? text_.at(std::size_t(s)) : "", std::size_t(e - s)));
+        } else {
+            read(s, e - s, spanning);
+            visit(spanning);
+        }
+    }
+}
+
+// ---- maxima ---------------------------------------------------------------
+
+void TextBuffer::recomputeMaxima() const {
+    maxLength_ = 0;
+    maxWidth_ = 0;
+    const int n = lineCount();
+    std::int64_t start = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t next = i + 1 < n ? lineStart(i + 1) : size() + 1;
+        maxLength_ = std::max(maxLength_, next - 1 - start);
+        start = next;
+        maxWidth_ = std::max(maxWidth_, widths_.stored(std::size_t(i)));
+    }
+    maximaValid_ = true;
+}
+
+std::int64_t TextBuffer::maxLineLength() const {
+    if (!maximaValid_)
+        recomputeMaxima();
+    return maxLength_;
+}
+
+std::int64_t TextBuffer::maxLineWidth() const {
+    if (!maximaValid_)
+        recomputeMaxima();
+    return std::int64_t(std::ceil(double(maxWidth_)));
+}
+
+// ---- widths ---------------------------------------------------------------
+
+float TextBuffer::storedWidth(std::int64_t units) const {
+    // Rounded up, so that the widest line never measures narrower than it is.
+    float f = float(units);
+    if (double(f) < double(units))
+        f = std::nextafter(f, INFINITY);
+    return f;
+}
+
+std::int64_t TextBuffer::widthOfRange(std::int64_t from, std::int64_t to) const {
+    std::int64_t sum = 0;
+    const std::size_t gap = text_.gapStart();
+    std::size_t p = std::size_t(from);
+    while (p < std::size_t(to)) {
+        const std::size_t run = p < gap ? std::min(gap, std::size_t(to)) - p : std::size_t(to) - p;
+        sum += unitsOf(text_.at(p), run, advances_);
+        p += run;
+    }
+    return sum;
+}
+
+void TextBuffer::setAdvances(const Advances& advances) {
+    advances_ = advances;
+    checkpoints_ = Checkpoints{};
+    const int n = lineCount();
+    for (int i = 0; i < n; ++i)
+        widths_.storedRef(std::size_t(i)) = storedWidth(widthOfRange(lineStart(i), lineEnd(i)));
+    maximaValid_ = false;
+}
+
+const TextBuffer::Checkpoints& TextBuffer::checkpointsOf(int line, std::int64_t upTo) const {
+    Checkpoints& c = checkpoints_;
+    if (c.line != line) {
+        c.line = line;
+        c.sums.assign(1, 0);
+        c.total = -1;
+    }
+    const std::int64_t start = lineStart(line);
+    const std::int64_t length = lineEnd(line) - start;
+    upTo = std::min(upTo, length);
+    while (std::int64_t(c.sums.size() - 1) * Step + Step <= upTo) {
+        const std::int64_t from = start + std::int64_t(c.sums.size() - 1) * Step;
+        c.sums.push_back(c.sums.back() + widthOfRange(from, from + Step));
+    }
+    return c;
+}
+
+std::int64_t TextBuffer::xOf(int line, std::int64_t column) const {
+    const std::int64_t start = lineStart(line);
+    const std::int64_t length = lineEnd(line) - start;
+    column = std::clamp<std::int64_t>(column, 0, length);
+    if (length <= LongLine)
+        return widthOfRange(start, start + column);
+    const Checkpoints& c = checkpointsOf(line, column);
+    const std::int64_t k = std::min(column / Step, std::int64_t(c.sums.size() - 1));
+    return c.sums[std::size_t(k)] + widthOfRange(start + k * Step, start + column);
+}
+
+std::int64_t TextBuffer::lineWidth(int line) const {
+    const std::int64_t length = lineLength(line);
+    if (length > LongLine && checkpoints_.line == line && checkpoints_.total >= 0)
+        return checkpoints_.total;
+    const std::int64_t width = xOf(line, length);
+    if (length > LongLine)
+        checkpoints_.total = width;
+    return width;
+}
+
+std::int64_t TextBuffer::firstColumnEndingAfter(int line, std::int64_t x, std::int64_t& left) const {
+    const std::int64_t start = lineStart(line);
+    const std::int64_t length = lineEnd(line) - start;
+    std::int64_t column = 0;
+    left = 0;
+    if (length > LongLine) {
+        // Checkpoints up to x, one step at a time, then a search among them.
+        Checkpoints& c = const_cast<Checkpoints&>(checkpointsOf(line, 0));
+        while (c.sums.back() <= x && std::int64_t(c.sums.size()) * Step <= length) {
+            const std::int64_t from = start + std::int64_t(c.sums.size() - 1) * Step;
+            c.sums.push_back(c.sums.back() + widthOfRange(from, from + Step));
+        }
+        const auto it = std::upper_bound(c.sums.begin(), c.sums.end(), x);
+        const std::size_t k = std::size_t(it - c.sums.begin()) - 1;
+        column = std::int64_t(k) * Step;
+        left = c.sums[k];
+    }
+    while (column < length) {
+        const std::int64_t w = advances_[(unsigned char)at(start + column)];
+        if (left + w > x)
+            break;
+        left += w;
+        ++column;
+    }
+    return column;
+}
+
+std::int64_t TextBuffer::columnAt(int line, std::int64_t x) const {
+    if (x <= 0)
+        return 0;
+    std::int64_t left = 0;
+    const std::int64_t column = firstColumnEndingAfter(line, x, left);
+    if (column >= lineLength(line))
+        return column;
+    const std::int64_t w = advances_[(unsigned char)at(lineStart(line) + column)];
+    return x - left < w - (x - left) ? column : column + 1;
+}
+
+std::int64_t TextBuffer::widthInLine(int line, std::int64_t from, std::int64_t to) const {
+    const std::int64_t start = lineStart(line);
+    const std::int64_t length = lineEnd(line) - start;
+    if (length <= LongLine || to - from <= Step)
+        return widthOfRange(from, to);
+    if (to - start == length)
+        return lineWidth(line) - xOf(line, from - start);
+    return xOf(line, to - start) - xOf(line, from - start);
+}
+
+// ---- editing ----------------------------------------------------------------
+
+void TextBuffer::moveIndexGap(std::size_t to) {
+    const std::int64_t n = size();
+    // Crossing the gap turns a position into a distance from the end, and
+    // back; the two are the same arithmetic.
+    starts_.moveGap(to, [n](std::int64_t v, bool) { return n - v; });
+    widths_.moveGap(to);
+}
+
+TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
+                                       std::string_view inserted) {
+    pos = std::clamp<std::int64_t>(pos, 0, size());
+    removed = std::clamp<std::int64_t>(removed, 0, size() - pos);
+    const int first = lineOf(pos);
+    const int lastOld = removed == 0 ? first : lineOf(pos + removed);
+    const std::int64_t firstStart = lineStart(first);
+
+    // What stays of the two edge lines, measured before anything moves.
+    const std::int64_t prefix = widthInLine(first, firstStart, pos);
+    const std::int64_t suffix = widthInLine(lastOld, pos + removed, lineEnd(lastOld));
+    std::int64_t prefixLength = pos - firstStart;
+    std::int64_t suffixLength = lineEnd(lastOld) - (pos + removed);
+
+    bool longestGone = false;
+    bool widestGone = false;
+    if (maximaValid_) {
+        for (int i = first; i <= lastOld; ++i) {
+            longestGone = longestGone || lineLength(i) == maxLength_;
+            widestGone = widestGone || widths_.stored(std::size_t(i)) == maxWidth_;
+        }
+    }
+
+    // Every allocation before the first change, so that running out of
+    // memory leaves the text as it was.
+    const std::size_t breaks = std::size_t(std::count(inserted.begin(), inserted.end(), '\n'));
+    text_.reserve(text_.size() + inserted.size());
+    starts_.reserve(starts_.size() + breaks);
+    widths_.reserve(widths_.size() + breaks);
+    std::vector<std::int64_t> newWidths;
+    std::vector<std::int64_t> newLengths;
+    newWidths.reserve(breaks + 1);
+    newLengths.reserve(breaks + 1);
+
+    moveIndexGap(std::size_t(first) + 1);
+    text_.moveGap(std::size_t(pos));
+    text_.eraseAfterGap(std::size_t(removed));
+    text_.insertAtGap(inserted.data(), inserted.size());
+
+    starts_.eraseAfterGap(std::size_t(lastOld - first));
+    widths_.eraseAfterGap(std::size_t(lastOld - first));
+
+    // The new lines: the first begins with the prefix, the last ends with
+    // the suffix, those between are wholly inserted.
+    std::size_t p = 0;
+    std::int64_t units = prefix;
+    std::int64_t length = prefixLength;
+    while (true) {
+        const std::size_t q = inserted.find('\n', p);
+        const std::size_t end = q == std::string_view::npos ? inserted.size() : q;
+        units += unitsOf(inserted.data() + p, end - p, advances_);
+        length += std::int64_t(end - p);
+        if (q == std::string_view::npos)
+            break;
+        newWidths.push_back(units);
+        newLengths.push_back(length);
+        starts_.pushBeforeGap(pos + std::int64_t(q) + 1);
+        widths_.pushBeforeGap(0);
+        units = 0;
+        length = 0;
+        p = q + 1;
+    }
+    newWidths.push_back(units + suffix);
+    newLengths.push_back(length + suffixLength);
+    const int added = int(newWidths.size());
+    for (int j = 0; j < added; ++j)
+        widths_.storedRef(std::size_t(first + j)) = storedWidth(newWidths[std::size_t(j)]);
+
+    // The checkpoints of a line stay good up to the edit.
+    Checkpoints& c = checkpoints_;
+    if (c.line == first) {
+        const std::size_t keep = std::size_t(prefixLength / Step) + 1;
+        if (c.sums.size() > keep)
+            c.sums.resize(keep);
+        c.total = newWidths[0];
+    } else if (c.line > first && c.line <= lastOld) {
+        c = Checkpoints{};
+    } else if (c.line > lastOld) {
+        c.line += added - (lastOld - first + 1);
+    }
+
+    if (maximaValid_) {
+        std::int64_t longest = 0;
+        float widest = 0;
+        for (int j = 0; j < added; ++j) {
+            longest = std::max(longest, newLengths[std::size_t(j)]);
+            widest = std::max(widest, widths_.stored(std::size_t(first + j)));
+        }
+        // Only a shrinking maximum needs the other lines looked at again.
+        if ((longestGone && longest < maxLength_) || (widestGone && widest < maxWidth_))
+            maximaValid_ = false;
+        maxLength_ = std::max(maxLength_, longest);
+        maxWidth_ = std::max(maxWidth_, widest);
+    }
+    return {first, lastOld - first + 1, added};
+}
