@@ -170,6 +170,26 @@ bool TextBuffer::equals(std::string_view other) const {
            && std::memcmp(text_.at(gap), other.data() + gap, other.size() - gap) == 0;
 }
 
+bool TextBuffer::equals(const TextBuffer& other) const {
+    if (other.size() != size())
+        return false;
+    // Compared in runs that cross neither gap.
+    std::int64_t p = 0;
+    const std::int64_t gapA = std::int64_t(text_.gapStart());
+    const std::int64_t gapB = std::int64_t(other.text_.gapStart());
+    while (p < size()) {
+        std::int64_t run = size() - p;
+        if (p < gapA)
+            run = std::min(run, gapA - p);
+        if (p < gapB)
+            run = std::min(run, gapB - p);
+        if (std::memcmp(text_.at(std::size_t(p)), other.text_.at(std::size_t(p)), std::size_t(run)) != 0)
+            return false;
+        p += run;
+    }
+    return true;
+}
+
 std::int64_t TextBuffer::startOfStored(std::size_t i, std::int64_t stored) const {
     return i < starts_.gapStart() ? stored : size() - stored;
 }

@@ -38,6 +38,7 @@ public:
     void read(std::int64_t pos, std::int64_t count, std::string& out) const;
     std::string text() const;
     bool equals(std::string_view text) const;
+    bool equals(const TextBuffer& other) const;
 
     // Every line, the empty one after a final break included (at least one).
     int lineCount() const { return int(starts_.size()); }

@@ -3,9 +3,6 @@
 #include "platform/cp1251.h"
 #include "platform/inputpane.h"
 
-#include <QTextBlock>
-#include <QTextDocument>
-
 #include <vector>
 
 EncodedInput::EncodedInput(const InputPane& input, convert::Radix radix)
@@ -31,20 +28,15 @@ std::size_t EncodedInput::maxLineLength() const
 
 void EncodedInput::forEachLine(const std::function<void(std::string_view)>& visit) const
 {
-    // Saving a large file walks every line; stepping from block to block
-    // spares the search for each line by its number. The buffers are reused
-    // and the codes are written straight into theirs, so the walk allocates
-    // only for the longest line.
-    const int count = lineCount();
-    std::string bytes;
+    // Saving a large file walks every line. The buffer is reused and the
+    // codes are written straight into it, so the walk allocates only for the
+    // longest line.
     std::vector<char> codes;
-    QTextBlock block = input_.document()->begin();
-    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
-        cp1251::fromPane(block.text(), bytes);
+    input_.forEachLine([&](std::string_view bytes) {
         const std::size_t room = convert::EncodeRoom(bytes.size(), radix_);
         if (codes.size() < room)
             codes.resize(room);
         const char* end = convert::EncodeLineTo(bytes, radix_, codes.data());
         visit(std::string_view(codes.data(), std::size_t(end - codes.data())));
-    }
+    });
 }

@@ -95,6 +95,15 @@ void PlaceCursorMidway(QPlainTextEdit* pane)
     pane->setTextCursor(cursor);
 }
 
+void PlaceCursorMidway(InputPane* pane)
+{
+    const int line = pane->lines().count() / 2;
+    std::int64_t end = 0;
+    for (int i = 0; i <= line; ++i)
+        end += pane->lineLength(i) + (i < line ? 1 : 0);
+    pane->setSelection(end, end);
+}
+
 Times TimeWindow(TForm1& form, int keystrokes)
 {
     std::vector<double> ms;

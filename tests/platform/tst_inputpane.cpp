@@ -12,8 +12,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -39,7 +37,8 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// The pane's blocks as a follower of linesReplaced sees them.
+// The pane's lines, the empty one after a final break included, as a
+// follower of linesReplaced sees them.
 class Mirror : public QObject {
 public:
     explicit Mirror(InputPane* pane) : pane_(pane) {
@@ -48,18 +47,18 @@ public:
     }
     std::vector<std::string> allBlocks() const {
         std::vector<std::string> out;
-        for (QTextBlock b = pane_->document()->begin(); b.isValid(); b = b.next())
-            out.push_back(b.text().toStdString());
+        for (const QByteArray& line : QByteArray::fromStdString(pane_->bytes()).split('\r'))
+            out.push_back(line.startsWith('\n') ? line.mid(1).toStdString() : line.toStdString());
         return out;
     }
     const std::vector<std::string>& blocks() const { return blocks_; }
 
 private:
     void replace(int first, int removed, int added) {
+        const std::vector<std::string> now = allBlocks();
         blocks_.erase(blocks_.begin() + first, blocks_.begin() + first + removed);
         for (int i = 0; i < added; ++i)
-            blocks_.insert(blocks_.begin() + first + i,
-                           pane_->document()->findBlockByNumber(first + i).text().toStdString());
+            blocks_.insert(blocks_.begin() + first + i, now[std::size_t(first + i)]);
     }
     InputPane* pane_;
     std::vector<std::string> blocks_;
@@ -179,7 +178,7 @@ void TestInputPane::typedTextBecomesCodePage() {
     typeInto(typed);
     QCOMPARE(bytesOf(*pane_), bytes);
     // What the user sees is what is converted: the pane holds the '?' itself.
-    QCOMPARE(pane_->document()->firstBlock().text().size(), bytes.size());
+    QCOMPARE(pane_->lineLength(0), std::int64_t(bytes.size()));
 }
 
 void TestInputPane::shiftReturnBreaksTheLine_data() {
@@ -194,7 +193,7 @@ void TestInputPane::shiftReturnBreaksTheLine() {
     QTest::keyClick(pane_, Qt::Key(key), Qt::ShiftModifier);
     typeInto("b");
     QCOMPARE(linesOf(*pane_), (std::vector<std::string>{"a", "b"}));
-    QCOMPARE(pane_->document()->blockCount(), 2);
+    QCOMPARE(bytesOf(*pane_), QByteArray("a\r\nb"));
 }
 
 void TestInputPane::pastedTextBecomesCodePage_data() {
@@ -296,18 +295,18 @@ void TestInputPane::clearRaisesNoChange() {
     pane_->lines().clear();
     QCOMPARE(changed.count(), 0);
     QCOMPARE(pane_->lines().count(), 0);
-    QCOMPARE(pane_->maxLineLength(), 0);
+    QCOMPARE(pane_->maxLineLength(), std::int64_t(0));
     // The pane goes on reporting edits after a clear.
     typeInto("x");
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(pane_->maxLineLength(), 1);
+    QCOMPARE(pane_->maxLineLength(), std::int64_t(1));
 }
 
 void TestInputPane::appendAddsALine_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("count");
-    QTest::newRow("empty pane") << QString() << 1;
-    QTest::newRow("after a line without break") << QStringLiteral("abc") << 2;
+    QTest::newRow("empty pane") << QString() << 2;
+    QTest::newRow("after a line without break") << QStringLiteral("abc") << 3;
 }
 
 void TestInputPane::appendAddsALine() {
@@ -317,8 +316,12 @@ void TestInputPane::appendAddsALine() {
     QSignalSpy changed(pane_, &InputPane::changed);
     pane_->lines().append(std::string("x\0\r\ny", 5));
     QCOMPARE(changed.count(), 1);
+    // A break inside the line breaks it, as it would in a file; the zero
+    // byte stays.
     QCOMPARE(pane_->lines().count(), count);
-    QCOMPARE(pane_->lines().line(count - 1), std::string("x\0\r\ny", 5));
+    QCOMPARE(pane_->lines().line(count - 2), std::string("x\0", 2));
+    QCOMPARE(pane_->lines().line(count - 1), std::string("y"));
+    QVERIFY(bytesOf(*pane_).endsWith(QByteArray("x\0\r\ny\r\n", 7)));
 }
 
 void TestInputPane::ctrlXNeitherCutsNorIsClaimed() {
@@ -353,7 +356,7 @@ void TestInputPane::longLineReadWhole() {
     pane_->LoadFromFile(writeFile(dir_, "long", line + "\r\nz"));
     QCOMPARE(pane_->lines().line(0).size(), std::size_t(100000));
     QCOMPARE(pane_->lines().line(0).back(), 'y');
-    QCOMPARE(pane_->maxLineLength(), 100000);
+    QCOMPARE(pane_->maxLineLength(), std::int64_t(100000));
 }
 
 // Random edits of every kind; what a follower of linesReplaced keeps must
@@ -363,18 +366,19 @@ void TestInputPane::linesReplacedFollowsRandomEdits() {
     QRandomGenerator random(12345);
     const QString pieces[] = {"a", "bc", "\n", "x\ny", "\n\n", "long line of text", "\nz\n"};
     for (int step = 0; step < 600; ++step) {
-        QTextCursor cursor(pane_->document());
-        const int length = pane_->document()->characterCount() - 1;
+        const QByteArray text = bytesOf(*pane_);
+        const int length = int(text.size() - text.count("\r\n"));  // a break is one position
         const int kind = random.bounded(10);
         if (kind < 5) {
-            cursor.setPosition(random.bounded(length + 1));
-            cursor.insertText(pieces[random.bounded(int(std::size(pieces)))]);
+            const int at = random.bounded(length + 1);
+            pane_->setSelection(at, at);
+            QGuiApplication::clipboard()->setText(pieces[random.bounded(int(std::size(pieces)))]);
+            pane_->paste();
         } else if (kind < 8 && length > 0) {
             const int a = random.bounded(length + 1);
             const int b = std::min(length, a + random.bounded(12));
-            cursor.setPosition(a);
-            cursor.setPosition(b, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
+            pane_->setSelection(a, b);
+            pane_->deleteSelection();
         } else if (kind == 8) {
             pane_->undo();
         } else {
@@ -385,7 +389,7 @@ void TestInputPane::linesReplacedFollowsRandomEdits() {
         std::size_t longest = 0;
         for (const std::string& b : actual)
             longest = std::max(longest, b.size());
-        QCOMPARE(pane_->maxLineLength(), int(longest));
+        QCOMPARE(pane_->maxLineLength(), std::int64_t(longest));
     }
 }
 

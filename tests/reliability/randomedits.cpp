@@ -58,12 +58,14 @@ enum class Shown { Codes, Nothing, Decoded };
 // The pane's text, lines joined by "\n", as its blocks hold it (the
 // document's plain text would turn the no-break space, a character of the
 // code page, into a space).
-QString TextOf(const QPlainTextEdit* pane)
+QString TextOf(const InputPane* pane)
 {
-    QStringList blocks;
-    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next())
-        blocks += block.text();
-    return blocks.join(u'\n');
+    QByteArray bytes = QByteArray::fromStdString(pane->bytes());
+    bytes.replace("\r\n", "\n");
+    QStringList lines;
+    for (const QByteArray& line : bytes.split('\n'))
+        lines += cp1251::toPane(line.toStdString());
+    return lines.join(u'\n');
 }
 
 // The input pane's lines as its plain text shows them: a break at the very
@@ -188,10 +190,10 @@ QString RandomEdits::randomText(bool multiLine)
 // text comes from outside.
 static QString Replaced(InputPane* pane, const QString& inserted)
 {
-    const QTextCursor cursor = pane->textCursor();
     const QString text = TextOf(pane);
-    return text.left(cursor.selectionStart()) + cp1251::toPaneText(inserted)
-         + text.mid(cursor.selectionEnd());
+    const qsizetype from = qsizetype(std::min(pane->anchorPosition(), pane->caretPosition()));
+    const qsizetype to = qsizetype(std::max(pane->anchorPosition(), pane->caretPosition()));
+    return text.left(from) + cp1251::toPaneText(inserted) + text.mid(to);
 }
 
 QString RandomEdits::typeText()
@@ -355,7 +357,7 @@ void RandomEdits::checkInputPane()
     std::size_t longest = 0;
     for (const std::string& line : lines)
         longest = std::max(longest, line.size());
-    QCOMPARE(pane->maxLineLength(), int(longest));
+    QCOMPARE(pane->maxLineLength(), std::int64_t(longest));
 }
 
 void RandomEdits::checkOutputPane(const QString& what)
