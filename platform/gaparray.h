@@ -5,6 +5,7 @@
 // realloc, which the C library does for large blocks by remapping pages
 // rather than copying them.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,8 @@ public:
 
     std::size_t size() const { return capacity_ - gapLength_; }
     std::size_t gapStart() const { return gapStart_; }
+    std::size_t gapLength() const { return gapLength_; }
+    std::size_t capacity() const { return capacity_; }
 
     // The value as stored; the owner decides what values after the gap mean.
     T stored(std::size_t i) const { return data_[i < gapStart_ ? i : i + gapLength_]; }
@@ -113,14 +116,16 @@ public:
         gapLength_ = capacity_;
     }
 
-    // Gives back the unused room after a load sized by an upper bound.
-    void shrinkToFit() {
-        moveGap(size(), [](T v, bool) { return v; });
-        if (gapLength_ == 0 || size() == 0)
+    // Keeps the first `n` values, gap at the end, and gives back the room
+    // after them: a load sizes its arrays by an upper bound.
+    void truncate(std::size_t n) {
+        moveGap(std::min(n, size()));
+        gapLength_ = capacity_ - n;
+        if (n == 0 || n == capacity_)
             return;
-        if (void* p = std::realloc(data_, size() * sizeof(T))) {
+        if (void* p = std::realloc(data_, n * sizeof(T))) {
             data_ = static_cast<T*>(p);
-            capacity_ = size();
+            capacity_ = n;
             gapLength_ = 0;
         }
     }

@@ -68,10 +68,67 @@ void TextBuffer::swap(TextBuffer& other) noexcept {
     widths_.swap(other.widths_);
     std::swap(advances_, other.advances_);
     std::swap(checkpoints_, other.checkpoints_);
+    std::swap(blockLength_, other.blockLength_);
+    std::swap(blockWidth_, other.blockWidth_);
+    std::swap(blockDirty_, other.blockDirty_);
+    std::swap(dirtyBlocks_, other.dirtyBlocks_);
     std::swap(maximaValid_, other.maximaValid_);
     std::swap(maxLength_, other.maxLength_);
     std::swap(maxWidth_, other.maxWidth_);
 }
+
+namespace {
+
+// The one pass over a loaded file: turns CR LF and a lone CR into '\n' in
+// place (the text never grows), records where each line starts, and measures
+// each line. Returns the length of the text.
+template <bool WithCr, typename Stored>
+std::size_t scanLines(char* data, std::size_t n, const TextBuffer::Advances& advances,
+                      std::int64_t* starts, float* widths, std::size_t& lines,
+                      std::int64_t& longest, float& widest, Stored stored,
+                      std::int64_t* blockLength, float* blockWidth, std::size_t block) {
+    std::size_t w = 0;
+    std::size_t line = 0;
+    std::size_t lineStart = 0;
+    std::int64_t units = 0;
+    starts[0] = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        char c = data[r];
+        if constexpr (WithCr) {
+            if (c == '\r') {
+                if (r + 1 < n && data[r + 1] == '\n')
+                    ++r;
+                c = '\n';
+            }
+            data[w] = c;
+        }
+        ++w;
+        if (c == '\n') {
+            const float width = stored(units);
+            const std::int64_t length = std::int64_t(w - 1 - lineStart);
+            widths[line] = width;
+            blockWidth[line / block] = std::max(blockWidth[line / block], width);
+            blockLength[line / block] = std::max(blockLength[line / block], length);
+            lineStart = w;
+            starts[++line] = std::int64_t(w);
+            units = 0;
+        } else {
+            units += advances[(unsigned char)c];
+        }
+    }
+    const float width = stored(units);
+    widths[line] = width;
+    blockWidth[line / block] = std::max(blockWidth[line / block], width);
+    blockLength[line / block] = std::max(blockLength[line / block], std::int64_t(w - lineStart));
+    lines = line + 1;
+    for (std::size_t b = 0; b <= line / block; ++b) {
+        longest = std::max(longest, blockLength[b]);
+        widest = std::max(widest, blockWidth[b]);
+    }
+    return w;
+}
+
+}  // namespace
 
 TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advances) {
     TextBuffer t;
@@ -81,57 +138,33 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     const std::size_t crs = std::size_t(std::count(data, data + n, '\r'));
     const std::size_t lfs = std::size_t(std::count(data, data + n, '\n'));
     // CR LF pairs are counted twice; the room left over is given back below.
-    t.starts_.reserve(crs + lfs + 1);
-    t.widths_.reserve(crs + lfs + 1);
-
-    std::size_t length = n;
-    if (crs == 0) {
-        std::size_t p = 0;
-        while (true) {
-            const void* hit = std::memchr(data + p, '\n', n - p);
-            const std::size_t q = hit ? std::size_t(static_cast<const char*>(hit) - data) : n;
-            t.widths_.storedRef(t.widths_.size() - 1) =
-                t.storedWidth(unitsOf(data + p, q - p, advances));
-            if (!hit)
-                break;
-            p = q + 1;
-            t.starts_.pushBeforeGap(std::int64_t(p));
-            t.widths_.pushBeforeGap(0);
-        }
-    } else {
-        // CR LF and a lone CR become '\n' in place; the text never grows.
-        std::size_t w = 0;
-        std::int64_t units = 0;
-        for (std::size_t r = 0; r < n; ++r) {
-            char c = data[r];
-            if (c == '\r') {
-                if (r + 1 < n && data[r + 1] == '\n')
-                    ++r;
-                c = '\n';
-            }
-            data[w++] = c;
-            if (c == '\n') {
-                t.widths_.storedRef(t.widths_.size() - 1) = t.storedWidth(units);
-                t.starts_.pushBeforeGap(std::int64_t(w));
-                t.widths_.pushBeforeGap(0);
-                units = 0;
-            } else {
-                units += advances[(unsigned char)c];
-            }
-        }
-        t.widths_.storedRef(t.widths_.size() - 1) = t.storedWidth(units);
-        length = w;
-    }
+    const std::size_t most = crs + lfs + 1;
+    std::int64_t* starts = t.starts_.assignUninitialized(most, 0);
+    float* widths = t.widths_.assignUninitialized(most, 0);
+    t.blockLength_.assign(most / Block + 1, 0);
+    t.blockWidth_.assign(most / Block + 1, 0);
+    std::size_t lines = 0;
+    const std::size_t length =
+        crs == 0 ? scanLines<false>(data, n, advances, starts, widths, lines, t.maxLength_,
+                                    t.maxWidth_, &TextBuffer::storedWidth, t.blockLength_.data(),
+                                    t.blockWidth_.data(), Block)
+                 : scanLines<true>(data, n, advances, starts, widths, lines, t.maxLength_,
+                                   t.maxWidth_, &TextBuffer::storedWidth, t.blockLength_.data(),
+                                   t.blockWidth_.data(), Block);
+    t.starts_.truncate(lines);
+    t.widths_.truncate(lines);
+    const std::size_t blocks = (t.starts_.capacity() + Block - 1) / Block;
+    t.blockLength_.resize(blocks);
+    t.blockWidth_.resize(blocks);
+    t.blockDirty_.assign(blocks, false);
+    t.maximaValid_ = true;
     bytes.resize(length);
-    t.starts_.shrinkToFit();
-    t.widths_.shrinkToFit();
 
     // Room to type into: address space only until it is written.
     const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, length / 16);
     char* text = t.text_.assignUninitialized(length, room);
     copyReleasing(text, bytes);
     std::string().swap(bytes);
-    t.maximaValid_ = false;
     return t;
 }
 
@@ -232,16 +265,58 @@ void TextBuffer::forEachLine(int count, const std::function<void(std::string_vie
 
 // ---- maxima ---------------------------------------------------------------
 
+void TextBuffer::touch(std::size_t fromSlot, std::size_t toSlot) const {
+    const std::size_t blocks = (starts_.capacity() + Block - 1) / Block;
+    if (blockDirty_.size() != blocks) {
+        // The arrays grew and their tails moved: every block anew.
+        blockLength_.assign(blocks, 0);
+        blockWidth_.assign(blocks, 0);
+        blockDirty_.assign(blocks, true);
+        dirtyBlocks_.clear();
+        for (std::size_t b = 0; b < blocks; ++b)
+            dirtyBlocks_.push_back(b);
+        return;
+    }
+    if (fromSlot >= toSlot)
+        return;
+    for (std::size_t b = fromSlot / Block; b <= (toSlot - 1) / Block && b < blocks; ++b) {
+        if (!blockDirty_[b]) {
+            blockDirty_[b] = true;
+            dirtyBlocks_.push_back(b);
+        }
+    }
+}
+
+void TextBuffer::refreshBlock(std::size_t block) const {
+    const std::size_t gapFrom = starts_.gapStart();
+    const std::size_t gapTo = gapFrom + starts_.gapLength();
+    std::int64_t longest = 0;
+    float widest = 0;
+    const std::size_t end = std::min(starts_.capacity(), (block + 1) * Block);
+    for (std::size_t slot = block * Block; slot < end; ++slot) {
+        if (slot >= gapFrom && slot < gapTo) {
+            slot = gapTo - 1;
+            continue;
+        }
+        const int line = int(slot < gapFrom ? slot : slot - starts_.gapLength());
+        longest = std::max(longest, lineLength(line));
+        widest = std::max(widest, widths_.stored(std::size_t(line)));
+    }
+    blockLength_[block] = longest;
+    blockWidth_[block] = widest;
+    blockDirty_[block] = false;
+}
+
 void TextBuffer::recomputeMaxima() const {
+    touch(0, 0);  // catches arrays that grew
+    for (std::size_t b : dirtyBlocks_)
+        refreshBlock(b);
+    dirtyBlocks_.clear();
     maxLength_ = 0;
     maxWidth_ = 0;
-    const int n = lineCount();
-    std::int64_t start = 0;
-    for (int i = 0; i < n; ++i) {
-        const std::int64_t next = i + 1 < n ? lineStart(i + 1) : size() + 1;
-        maxLength_ = std::max(maxLength_, next - 1 - start);
-        start = next;
-        maxWidth_ = std::max(maxWidth_, widths_.stored(std::size_t(i)));
+    for (std::size_t b = 0; b < blockLength_.size(); ++b) {
+        maxLength_ = std::max(maxLength_, blockLength_[b]);
+        maxWidth_ = std::max(maxWidth_, blockWidth_[b]);
     }
     maximaValid_ = true;
 }
@@ -260,7 +335,7 @@ std::int64_t TextBuffer::maxLineWidth() const {
 
 // ---- widths ---------------------------------------------------------------
 
-float TextBuffer::storedWidth(std::int64_t units) const {
+float TextBuffer::storedWidth(std::int64_t units) {
     // Rounded up, so that the widest line never measures narrower than it is.
     float f = float(units);
     if (double(f) < double(units))
@@ -286,6 +361,8 @@ void TextBuffer::setAdvances(const Advances& advances) {
     const int n = lineCount();
     for (int i = 0; i < n; ++i)
         widths_.storedRef(std::size_t(i)) = storedWidth(widthOfRange(lineStart(i), lineEnd(i)));
+    blockDirty_.clear();  // every block anew
+    touch(0, 0);
     maximaValid_ = false;
 }
 
@@ -378,6 +455,15 @@ std::int64_t TextBuffer::widthInLine(int line, std::int64_t from, std::int64_t t
 // ---- editing ----------------------------------------------------------------
 
 void TextBuffer::moveIndexGap(std::size_t to) {
+    const std::size_t from = starts_.gapStart();
+    const std::size_t gap = starts_.gapLength();
+    if (to < from) {
+        touch(to, from);
+        touch(to + gap, from + gap);
+    } else if (to > from) {
+        touch(from, to);
+        touch(from + gap, to + gap);
+    }
     const std::int64_t n = size();
     // Crossing the gap turns a position into a distance from the end, and
     // back; the two are the same arithmetic.
@@ -414,6 +500,7 @@ TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
     text_.reserve(text_.size() + inserted.size());
     starts_.reserve(starts_.size() + breaks);
     widths_.reserve(widths_.size() + breaks);
+    touch(0, 0);  // catches arrays that grew
     std::vector<std::int64_t> newWidths;
     std::vector<std::int64_t> newLengths;
     newWidths.reserve(breaks + 1);
@@ -424,8 +511,10 @@ TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
     text_.eraseAfterGap(std::size_t(removed));
     text_.insertAtGap(inserted.data(), inserted.size());
 
-    starts_.eraseAfterGap(std::size_t(lastOld - first));
-    widths_.eraseAfterGap(std::size_t(lastOld - first));
+    const std::size_t gone = std::size_t(lastOld - first);
+    touch(starts_.gapStart() + starts_.gapLength(), starts_.gapStart() + starts_.gapLength() + gone);
+    starts_.eraseAfterGap(gone);
+    widths_.eraseAfterGap(gone);
 
     // The new lines: the first begins with the prefix, the last ends with
     // the suffix, those between are wholly inserted.
@@ -452,6 +541,7 @@ TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
     const int added = int(newWidths.size());
     for (int j = 0; j < added; ++j)
         widths_.storedRef(std::size_t(first + j)) = storedWidth(newWidths[std::size_t(j)]);
+    touch(std::size_t(first), std::size_t(first + added));
 
     // The checkpoints of a line stay good up to the edit.
     Checkpoints& c = checkpoints_;

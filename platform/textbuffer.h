@@ -77,10 +77,15 @@ private:
     std::int64_t startOfStored(std::size_t i, std::int64_t stored) const;
     std::int64_t widthOfRange(std::int64_t from, std::int64_t to) const;
     std::int64_t widthInLine(int line, std::int64_t from, std::int64_t to) const;
-    float storedWidth(std::int64_t units) const;
+    static float storedWidth(std::int64_t units);
     void moveIndexGap(std::size_t to);
-    void dirtyMaxima() const { maximaValid_ = false; }
     void recomputeMaxima() const;
+    // The longest and the widest line of each block of slots of the line
+    // arrays, as they lie in memory, so that a maximum that shrinks is found
+    // again from the blocks an edit or a move of the gap touched.
+    static constexpr std::size_t Block = 4096;
+    void touch(std::size_t fromSlot, std::size_t toSlot) const;
+    void refreshBlock(std::size_t block) const;
 
     // Cumulative widths of one long line, every Step bytes.
     struct Checkpoints {
@@ -97,6 +102,10 @@ private:
     GapArray<float> widths_;  // pixels, rounded up; kept beside starts_
     Advances advances_{};
     mutable Checkpoints checkpoints_;
+    mutable std::vector<std::int64_t> blockLength_;
+    mutable std::vector<float> blockWidth_;
+    mutable std::vector<bool> blockDirty_;
+    mutable std::vector<std::size_t> dirtyBlocks_;
     mutable bool maximaValid_ = true;
     mutable std::int64_t maxLength_ = 0;
     mutable float maxWidth_ = 0;
