@@ -246,8 +246,11 @@ void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view i
 }
 
 void InputPane::replaceSelection(std::string_view inserted, bool typing) {
-    const std::int64_t from = std::min(anchor_, caret_);
-    const std::int64_t to = std::max(anchor_, caret_);
+    replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), inserted, typing);
+}
+
+void InputPane::replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted,
+                             bool typing) {
     if (from == to && inserted.empty())
         return;
     // Typing joins the last step while it goes on at its end; a word
@@ -292,9 +295,7 @@ void InputPane::deleteRange(std::int64_t from, std::int64_t to) {
     to = std::clamp<std::int64_t>(to, 0, text_.size());
     if (from == to)
         return;
-    anchor_ = from;
-    caret_ = to;
-    replaceSelection({}, false);
+    replaceRange(from, to, {}, false);
 }
 
 void InputPane::deleteSelection() {

@@ -79,6 +79,9 @@ public:
     bool isUndoAvailable() const { return !undo_.empty(); }
     bool isRedoAvailable() const { return !redo_.empty(); }
 
+    // The caret's place and the text around it, for input methods.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
     // Every change of the text: each user edit (typing, paste, cut, delete,
     // undo, redo) once, append, and a load that brings a different text.
@@ -95,7 +98,6 @@ protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -136,6 +138,8 @@ private:
     // Every change of the text comes through here.
     void apply(std::int64_t pos, std::int64_t removed, std::string_view inserted);
     void replaceSelection(std::string_view inserted, bool typing);
+    // Undo brings back the caret and selection as they were before.
+    void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, bool typing);
     void insertFromOutside(const QString& text, bool typing);
     void deleteRange(std::int64_t from, std::int64_t to);
 
