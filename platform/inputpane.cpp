@@ -304,6 +304,7 @@ void InputPane::deleteSelection() {
 }
 
 void InputPane::undo() {
+    typingOpen_ = false;
     if (undo_.empty())
         return;
     Edit edit = std::move(undo_.back());
@@ -324,6 +325,7 @@ void InputPane::undo() {
 }
 
 void InputPane::redo() {
+    typingOpen_ = false;
     if (redo_.empty())
         return;
     Edit edit = std::move(redo_.back());
