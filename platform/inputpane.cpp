@@ -580,10 +580,12 @@ bool InputPane::typesText(const QKeyEvent* e) {
     const QString text = e->text();
     if (text.isEmpty() || text.at(0) == u'\t')
         return false;
-    // Ctrl alone makes a chord, not a character; Ctrl+Alt is AltGr on some
-    // keyboards.
+    // Ctrl, Alt or Meta make a chord, not a character; Ctrl+Alt together
+    // is AltGr on some keyboards.
     const Qt::KeyboardModifiers m = e->modifiers() & ChordModifiers;
-    if ((m & Qt::ControlModifier) && !(m & Qt::AltModifier))
+    const bool ctrl = m & Qt::ControlModifier;
+    const bool alt = m & Qt::AltModifier;
+    if (ctrl != alt || (m & Qt::MetaModifier))
         return false;
     return text.at(0).isPrint() || text.at(0).isSurrogate();
 }

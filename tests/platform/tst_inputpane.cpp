@@ -14,10 +14,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -257,6 +259,7 @@ private slots:
     void passThroughShortcutIsLeftToTheWindow();
     void contextMenuOffersWhatCanBeDone();
     void longLineEndIsReachedAndEdited();
+    void lineWiderThanScrollBarRangeIsReached();
     void caretBlinksOnlyWhileFocused();
     void loadRefusesUnreadable_data();
     void loadRefusesUnreadable();
@@ -812,6 +815,31 @@ void TestInputPane::longLineEndIsReachedAndEdited() {
     QCOMPARE(pane_->maxLineLength(), std::int64_t(Size) + 1);
     QTest::keyClick(pane_, Qt::Key_Home);
     QCOMPARE(pane_->horizontalScrollBar()->value(), 0);
+}
+
+// A line wider than a scroll bar can count in pixels is scrolled in coarser
+// steps: its end is still in reach, and Home comes back to its start.
+void TestInputPane::lineWiderThanScrollBarRangeIsReached() {
+    QFont huge = pane_->font();
+    huge.setPixelSize(1000);
+    pane_->setFont(huge);
+    const int size = 4 << 20;
+    QVERIFY(QFontMetricsF(huge).horizontalAdvance(u'W') * size > 1.5 * INT_MAX);
+    pane_->LoadFromFile(writeFile(dir_, "wide", QByteArray(size, 'W')));
+    QTest::keyClick(pane_, Qt::Key_End);
+    const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(pane_->viewport()->geometry().contains(caret.topLeft() + QPoint(1, 1)),
+             "the caret is out of sight");
+    QScrollBar* h = pane_->horizontalScrollBar();
+    QVERIFY(h->value() > 0);
+    QCOMPARE(h->value(), h->maximum());
+    pane_->viewport()->repaint();
+    typeInto("!");
+    std::string tail;
+    pane_->readLine(0, size - 1, 2, tail);
+    QCOMPARE(tail, std::string("W!"));
+    QTest::keyClick(pane_, Qt::Key_Home);
+    QCOMPARE(h->value(), 0);
 }
 
 void TestInputPane::caretBlinksOnlyWhileFocused() {
