@@ -389,8 +389,12 @@ void InputPane::paste() {
 }
 
 void InputPane::publishSelection() const {
+    // Made on every mouse selection, so kept to what a middle click would
+    // sensibly paste: a selection of a whole large file is not copied.
+    constexpr std::int64_t MaxPrimary = std::int64_t(16) << 20;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && hasSelection())
+    if (clipboard->supportsSelection() && hasSelection()
+        && std::max(anchor_, caret_) - std::min(anchor_, caret_) <= MaxPrimary)
         clipboard->setMimeData(selectionMimeData(), QClipboard::Selection);
 }
 
