@@ -55,6 +55,19 @@ void copyReleasing(char* to, std::string& from) {
     std::memcpy(to, src, n);
 }
 
+void prefault(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / page * page;
+    if (bytes >= (std::size_t(16) << 20) && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 }  // namespace
 
 TextBuffer::TextBuffer() {
@@ -82,11 +95,11 @@ namespace {
 // The one pass over a loaded file: turns CR LF and a lone CR into '\n' in
 // place (the text never grows), records where each line starts, and measures
 // each line. Returns the length of the text.
-template <bool WithCr, typename Stored>
+template <bool WithCr, std::size_t Block, typename Stored>
 std::size_t scanLines(char* data, std::size_t n, const TextBuffer::Advances& advances,
                       std::int64_t* starts, float* widths, std::size_t& lines,
                       std::int64_t& longest, float& widest, Stored stored,
-                      std::int64_t* blockLength, float* blockWidth, std::size_t block) {
+                      std::int64_t* blockLength, float* blockWidth) {
     std::size_t w = 0;
     std::size_t line = 0;
     std::size_t lineStart = 0;
@@ -107,8 +120,8 @@ std::size_t scanLines(char* data, std::size_t n, const TextBuffer::Advances& adv
             const float width = stored(units);
             const std::int64_t length = std::int64_t(w - 1 - lineStart);
             widths[line] = width;
-            blockWidth[line / block] = std::max(blockWidth[line / block], width);
-            blockLength[line / block] = std::max(blockLength[line / block], length);
+            blockWidth[line / Block] = std::max(blockWidth[line / Block], width);
+            blockLength[line / Block] = std::max(blockLength[line / Block], length);
             lineStart = w;
             starts[++line] = std::int64_t(w);
             units = 0;
@@ -118,10 +131,10 @@ std::size_t scanLines(char* data, std::size_t n, const TextBuffer::Advances& adv
     }
     const float width = stored(units);
     widths[line] = width;
-    blockWidth[line / block] = std::max(blockWidth[line / block], width);
-    blockLength[line / block] = std::max(blockLength[line / block], std::int64_t(w - lineStart));
+    blockWidth[line / Block] = std::max(blockWidth[line / Block], width);
+    blockLength[line / Block] = std::max(blockLength[line / Block], std::int64_t(w - lineStart));
     lines = line + 1;
-    for (std::size_t b = 0; b <= line / block; ++b) {
+    for (std::size_t b = 0; b <= line / Block; ++b) {
         longest = std::max(longest, blockLength[b]);
         widest = std::max(widest, blockWidth[b]);
     }
@@ -141,16 +154,23 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     const std::size_t most = crs + lfs + 1;
     std::int64_t* starts = t.starts_.assignUninitialized(most, 0);
     float* widths = t.widths_.assignUninitialized(most, 0);
+    if (crs == 0) {
+        // The line arrays are filled whole; faulting their pages in one call
+        // costs far less than one fault at a time.
+        prefault(starts, most * sizeof(std::int64_t));
+        prefault(widths, most * sizeof(float));
+    }
     t.blockLength_.assign(most / Block + 1, 0);
     t.blockWidth_.assign(most / Block + 1, 0);
     std::size_t lines = 0;
+    const auto stored = [](std::int64_t units) { return storedWidth(units); };
     const std::size_t length =
-        crs == 0 ? scanLines<false>(data, n, advances, starts, widths, lines, t.maxLength_,
-                                    t.maxWidth_, &TextBuffer::storedWidth, t.blockLength_.data(),
-                                    t.blockWidth_.data(), Block)
-                 : scanLines<true>(data, n, advances, starts, widths, lines, t.maxLength_,
-                                   t.maxWidth_, &TextBuffer::storedWidth, t.blockLength_.data(),
-                                   t.blockWidth_.data(), Block);
+        crs == 0 ? scanLines<false, Block>(data, n, advances, starts, widths, lines, t.maxLength_,
+                                           t.maxWidth_, stored, t.blockLength_.data(),
+                                           t.blockWidth_.data())
+                 : scanLines<true, Block>(data, n, advances, starts, widths, lines, t.maxLength_,
+                                          t.maxWidth_, stored, t.blockLength_.data(),
+                                          t.blockWidth_.data());
     t.starts_.truncate(lines);
     t.widths_.truncate(lines);
     const std::size_t blocks = (t.starts_.capacity() + Block - 1) / Block;
@@ -334,14 +354,6 @@ std::int64_t TextBuffer::maxLineWidth() const {
 }
 
 // ---- widths ---------------------------------------------------------------
-
-float TextBuffer::storedWidth(std::int64_t units) {
-    // Rounded up, so that the widest line never measures narrower than it is.
-    float f = float(units);
-    if (double(f) < double(units))
-        f = std::nextafter(f, INFINITY);
-    return f;
-}
 
 std::int64_t TextBuffer::widthOfRange(std::int64_t from, std::int64_t to) const {
     std::int64_t sum = 0;

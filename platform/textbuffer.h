@@ -13,6 +13,7 @@
 #include "platform/gaparray.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,7 +78,11 @@ private:
     std::int64_t startOfStored(std::size_t i, std::int64_t stored) const;
     std::int64_t widthOfRange(std::int64_t from, std::int64_t to) const;
     std::int64_t widthInLine(int line, std::int64_t from, std::int64_t to) const;
-    static float storedWidth(std::int64_t units);
+    // Rounded up, so that the widest line never measures narrower than it is.
+    static float storedWidth(std::int64_t units) {
+        const float f = float(units);
+        return double(f) < double(units) ? std::nextafter(f, INFINITY) : f;
+    }
     void moveIndexGap(std::size_t to);
     void recomputeMaxima() const;
     // The longest and the widest line of each block of slots of the line
