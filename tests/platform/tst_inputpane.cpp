@@ -16,6 +16,7 @@
 
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -239,6 +240,8 @@ private slots:
     void pastedTextBecomesCodePage_data();
     void pastedTextBecomesCodePage();
     void inputMethodCommitBecomesCodePage();
+    void inputMethodPreeditChangesNoText();
+    void droppedTextGoesWhereItIsDropped();
     void copyGivesRealCharacters();
     void changedOncePerEdit_data();
     void changedOncePerEdit();
@@ -378,6 +381,38 @@ void TestInputPane::inputMethodCommitBecomesCodePage() {
     commit.setCommitString(QStringLiteral("éЖ"));
     QApplication::sendEvent(pane_, &commit);
     QCOMPARE(bytesOf(*pane_), QByteArray("?\xc6"));
+}
+
+// What the input method has not committed is shown but is not text; a
+// commit that replaces characters before the caret replaces them.
+void TestInputPane::inputMethodPreeditChangesNoText() {
+    typeInto("ab");
+    QSignalSpy changed(pane_, &InputPane::changed);
+    QInputMethodEvent preedit(QStringLiteral("ж"), {});
+    QApplication::sendEvent(pane_, &preedit);
+    pane_->viewport()->repaint();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(bytesOf(*pane_), QByteArray("ab"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("Ж"), -1, 1);
+    QApplication::sendEvent(pane_, &commit);
+    QCOMPARE(bytesOf(*pane_), QByteArray("a\xc6"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(pane_->caretPosition(), std::int64_t(2));
+}
+
+void TestInputPane::droppedTextGoesWhereItIsDropped() {
+    pane_->LoadFromFile(writeFile(dir_, "drop", "abcd"));
+    QMimeData data;
+    data.setText(QStringLiteral("Я\r\n"));
+    const QPoint at = pane_->viewport()->mapTo(pane_, PointAt(*pane_, 2));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(pane_->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(pane_->viewport(), &drop);
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);  // never a move: the source keeps it
+    QCOMPARE(bytesOf(*pane_), QByteArray("ab\xdf\r\ncd"));
 }
 
 void TestInputPane::copyGivesRealCharacters() {
