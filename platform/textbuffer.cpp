@@ -117,11 +117,15 @@ std::size_t scanLines(char* data, std::size_t n, const TextBuffer::Advances& adv
         }
         ++w;
         if (c == '\n') {
-            const float width = stored(units);
-            const std::int64_t length = std::int64_t(w - 1 - lineStart);
-            widths[line] = width;
-            blockWidth[line / Block] = std::max(blockWidth[line / Block], width);
-            blockLength[line / Block] = std::max(blockLength[line / Block], length);
+            if (w - 1 == lineStart) {
+                widths[line] = 0;  // an empty line changes no maximum
+            } else {
+                const float width = stored(units);
+                const std::int64_t length = std::int64_t(w - 1 - lineStart);
+                widths[line] = width;
+                blockWidth[line / Block] = std::max(blockWidth[line / Block], width);
+                blockLength[line / Block] = std::max(blockLength[line / Block], length);
+            }
             lineStart = w;
             starts[++line] = std::int64_t(w);
             units = 0;
