@@ -63,8 +63,6 @@ Kind kindOf(char byte) {
     return c.isLetterOrNumber() || c == u'_' ? Kind::Word : Kind::Other;
 }
 
-bool isSpace(char byte) { return kindOf(byte) == Kind::Space || byte == '\n'; }
-
 QFont paneFont(QFont f) {
     // One character a byte, each as wide as the table says: no kerning and
     // no ligatures.
@@ -170,15 +168,13 @@ void InputPane::appendLine(std::string_view line) {
     }
     text += '\n';
     const std::int64_t end = text_.size();
-    undo_.push_back(Edit{end, {}, text, anchor_, caret_, false});
+    history_.add({end, {}, text, anchor_, caret_, false});
     try {
         apply(end, 0, text);
     } catch (...) {
-        undo_.pop_back();
+        history_.dropLast();
         throw;
     }
-    redo_.clear();
-    typingOpen_ = false;
 }
 
 void InputPane::clearText() {
@@ -194,13 +190,7 @@ void InputPane::clearText() {
     emit linesReplaced(0, oldLines, 1);
 }
 
-void InputPane::resetHistory() {
-    undo_.clear();
-    undo_.shrink_to_fit();
-    redo_.clear();
-    redo_.shrink_to_fit();
-    typingOpen_ = false;
-}
+void InputPane::resetHistory() { history_.clear(); }
 
 void InputPane::LoadFromFile(const QString& path) {
     // The new text is built whole beside the old one before it takes the
@@ -253,30 +243,15 @@ void InputPane::replaceRange(std::int64_t from, std::int64_t to, std::string_vie
                              bool typing) {
     if (from == to && inserted.empty())
         return;
-    // Typing joins the last step while it goes on at its end; a word
-    // typed after spaces starts a step of its own.
-    const bool join = typing && typingOpen_ && from == to && !undo_.empty() && undo_.back().typing
-                      && undo_.back().pos + std::int64_t(undo_.back().inserted.size()) == from
-                      && !undo_.back().inserted.empty()
-                      && !(isSpace(undo_.back().inserted.back()) && !isSpace(inserted.front()));
-    if (join) {
-        undo_.back().inserted.append(inserted);
-    } else {
-        Edit edit{from, {}, std::string(inserted), anchor_, caret_, typing};
-        text_.read(from, to - from, edit.removed);
-        undo_.push_back(std::move(edit));
-    }
+    EditHistory::Step step{from, {}, std::string(inserted), anchor_, caret_, typing};
+    text_.read(from, to - from, step.removed);
+    history_.add(std::move(step));
     try {
         apply(from, to - from, inserted);
     } catch (...) {
-        if (join)
-            undo_.back().inserted.resize(undo_.back().inserted.size() - inserted.size());
-        else
-            undo_.pop_back();
+        history_.dropLast();
         throw;
     }
-    redo_.clear();
-    typingOpen_ = typing;
     caret_ = anchor_ = from + std::int64_t(inserted.size());
     goalX_ = -1;
     ensureCaretVisible();
@@ -304,41 +279,38 @@ void InputPane::deleteSelection() {
 }
 
 void InputPane::undo() {
-    typingOpen_ = false;
-    if (undo_.empty())
+    history_.endTyping();
+    if (!history_.canUndo())
         return;
-    Edit edit = std::move(undo_.back());
-    undo_.pop_back();
+    const EditHistory::Step& step = history_.undo();
+    const std::int64_t anchor = step.anchorBefore;
+    const std::int64_t caret = step.caretBefore;
     try {
-        apply(edit.pos, std::int64_t(edit.inserted.size()), edit.removed);
+        apply(step.pos, std::int64_t(step.inserted.size()), step.removed);
     } catch (...) {
-        undo_.push_back(std::move(edit));
+        history_.undoFailed();
         throw;
     }
-    anchor_ = edit.anchorBefore;
-    caret_ = edit.caretBefore;
-    redo_.push_back(std::move(edit));
-    typingOpen_ = false;
+    anchor_ = anchor;
+    caret_ = caret;
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
 }
 
 void InputPane::redo() {
-    typingOpen_ = false;
-    if (redo_.empty())
+    history_.endTyping();
+    if (!history_.canRedo())
         return;
-    Edit edit = std::move(redo_.back());
-    redo_.pop_back();
+    const EditHistory::Step& step = history_.redo();
+    const std::int64_t end = step.pos + std::int64_t(step.inserted.size());
     try {
-        apply(edit.pos, std::int64_t(edit.removed.size()), edit.inserted);
+        apply(step.pos, std::int64_t(step.removed.size()), step.inserted);
     } catch (...) {
-        redo_.push_back(std::move(edit));
+        history_.redoFailed();
         throw;
     }
-    caret_ = anchor_ = edit.pos + std::int64_t(edit.inserted.size());
-    undo_.push_back(std::move(edit));
-    typingOpen_ = false;
+    caret_ = anchor_ = end;
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
@@ -485,7 +457,7 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal) {
         anchor_ = caret_;
     if (!keepGoal)
         goalX_ = -1;
-    typingOpen_ = false;
+    history_.endTyping();
     ensureCaretVisible();
     restartBlink();
     // A selection repaints what is in sight; a bare caret only itself.
@@ -1082,6 +1054,6 @@ void InputPane::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
     // No blinking, and so no work at all, while the pane is not in use.
     blink_.stop();
-    typingOpen_ = false;
+    history_.endTyping();
     viewport()->update(caretRect());
 }

@@ -8,6 +8,7 @@
 // Looks: the palette's Base, Text, Highlight and HighlightedText colours and
 // the widget's font, as the window sets them.
 
+#include "platform/edithistory.h"
 #include "platform/linelist.h"
 #include "platform/textbuffer.h"
 
@@ -76,8 +77,8 @@ public:
     void deleteSelection();
     void undo();
     void redo();
-    bool isUndoAvailable() const { return !undo_.empty(); }
-    bool isRedoAvailable() const { return !redo_.empty(); }
+    bool isUndoAvailable() const { return history_.canUndo(); }
+    bool isRedoAvailable() const { return history_.canRedo(); }
 
     // The caret's place and the text around it, for input methods.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -118,16 +119,6 @@ private:
     class Lines;
     friend class Lines;
 
-    // One step of the undo history: bytes `removed` at `pos` were replaced
-    // by `inserted`.
-    struct Edit {
-        std::int64_t pos = 0;
-        std::string removed;
-        std::string inserted;
-        std::int64_t anchorBefore = 0;
-        std::int64_t caretBefore = 0;
-        bool typing = false;  // typed characters, joined into words
-    };
     enum class Move { Keep, Extend };
 
     int countedLines() const;
@@ -173,9 +164,7 @@ private:
     std::int64_t caret_ = 0;
     std::int64_t anchor_ = 0;
     std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
-    std::vector<Edit> undo_;
-    std::vector<Edit> redo_;
-    bool typingOpen_ = false;  // the last undo step still takes typed characters
+    EditHistory history_;
     QKeySequence passThrough_;
     QString preedit_;
 
