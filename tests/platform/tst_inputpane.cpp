@@ -883,7 +883,9 @@ void TestInputPane::caretBlinksOnlyWhileFocused() {
     QVERIFY(pane_->hasFocus());
     other_->setFocus();
     QVERIFY(!pane_->hasFocus());
-    QTest::qWait(20);  // the repaint that hides the caret
+    // The repaint that hides the caret, whatever the machine's load.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     int paints = 0;
     struct Counter : QObject {
         int* n;
