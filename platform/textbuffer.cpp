@@ -181,6 +181,7 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     t.blockLength_.resize(blocks);
     t.blockWidth_.resize(blocks);
     t.blockDirty_.assign(blocks, false);
+    t.dirtyBlocks_.reserve(blocks);
     t.maximaValid_ = true;
     bytes.resize(length);
 
@@ -297,6 +298,9 @@ void TextBuffer::touch(std::size_t fromSlot, std::size_t toSlot) const {
         blockWidth_.assign(blocks, 0);
         blockDirty_.assign(blocks, true);
         dirtyBlocks_.clear();
+        // Each block is listed at most once, so marking one later, in the
+        // middle of an edit, never allocates.
+        dirtyBlocks_.reserve(blocks);
         for (std::size_t b = 0; b < blocks; ++b)
             dirtyBlocks_.push_back(b);
         return;
