@@ -1,46 +1,74 @@
 #include "platform/inputpane.h"
 
 #include "platform/cp1251.h"
+#include "platform/fileerror.h"
 #include "platform/readfile.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QUrl>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
 
 namespace {
+
+constexpr int Margin = 4;  // between the pane's edges and its text
+constexpr int TabWidthInSpaces = 4;
+constexpr std::int64_t UnitsPerPixel = 64;  // widths are kept in 1/64 pixel
 
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-// The window's Exit shortcut; the pane must neither cut on it nor claim it.
-bool isExitShortcut(const QKeyEvent* e) {
-    return e->key() == Qt::Key_X && (e->modifiers() & ChordModifiers) == Qt::ControlModifier;
+QString noMemoryError(const QString& path) {
+    return QStringLiteral("Недостаточно памяти, чтобы открыть файл ") + path;
 }
 
-bool isShiftReturn(const QKeyEvent* e) {
-    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-           && (e->modifiers() & Qt::ShiftModifier);
+// Text from outside in the code page: characters it lacks become "?", and
+// every kind of line break one '\n'.
+std::string bytesFromOutside(const QString& text) {
+    const QString pane = cp1251::toPaneText(text);
+    std::string bytes(std::size_t(pane.size()), '\0');
+    for (qsizetype i = 0; i < pane.size(); ++i) {
+        const char16_t c = pane.at(i).unicode();
+        const int b = c == u'\n' ? '\n' : cp1251::fromPaneChar(c);
+        bytes[std::size_t(i)] = b >= 0 ? char(b) : '?';
+    }
+    return bytes;
 }
 
-// Whether the base class would insert the event's text, so that the text is
-// to be turned into pane form first.
-bool insertsText(const QString& text) {
-    return !text.isEmpty() && (text.at(0).isPrint() || text.at(0).isSurrogate());
+// Words for Ctrl+arrows and double clicks: letters, digits and "_" of the
+// code page; spaces; and everything else.
+enum class Kind { Space, Word, Other, Break };
+
+Kind kindOf(char byte) {
+    const unsigned char b = (unsigned char)byte;
+    if (b == '\n')
+        return Kind::Break;
+    if (b == ' ' || b == '\t' || b == 0xA0)
+        return Kind::Space;
+    const QChar c(cp1251::toUnicode(b));
+    return c.isLetterOrNumber() || c == u'_' ? Kind::Word : Kind::Other;
 }
 
-// The document's text in pane form, blocks separated by U+2029, without the
-// separator the document keeps after its last block.
-QString rawText(const QTextDocument* doc) {
-    QString raw = doc->toRawText();
-    const qsizetype length = doc->characterCount() - 1;
-    if (raw.size() > length)
-        raw.truncate(length);
-    return raw;
+QFont paneFont(QFont f) {
+    // One character a byte, each as wide as the table says: no kerning and
+    // no ligatures.
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+    return f;
 }
 
 }  // namespace
@@ -49,16 +77,11 @@ class InputPane::Lines : public LineList {
 public:
     explicit Lines(InputPane* pane) : pane_(pane) {}
 
-    int count() const override {
-        const QTextDocument* doc = pane_->document();
-        const int blocks = doc->blockCount();
-        return doc->lastBlock().length() <= 1 ? blocks - 1 : blocks;
-    }
+    int count() const override { return pane_->countedLines(); }
     std::string line(int index) const override {
-        const QTextBlock block = pane_->document()->findBlockByNumber(index);
-        if (!block.isValid())
-            return {};
-        return cp1251::fromPane(block.text());
+        std::string out;
+        pane_->readLine(index, 0, pane_->lineLength(index), out);
+        return out;
     }
     void append(std::string_view line) override { pane_->appendLine(line); }
     void clear() override { pane_->clearText(); }
@@ -68,12 +91,16 @@ private:
 };
 
 InputPane::InputPane(QWidget* parent)
-    : QPlainTextEdit(parent), lines_(std::make_unique<Lines>(this)), blockLengths_{0} {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setTabChangesFocus(true);
+    : QAbstractScrollArea(parent), lines_(std::make_unique<Lines>(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(document(), &QTextDocument::contentsChange, this, &InputPane::onContentsChange);
+    measureFont();
+    updateScrollBars();
 }
 
 InputPane::~InputPane() = default;
@@ -82,223 +109,951 @@ LineList& InputPane::lines() { return *lines_; }
 
 const LineList& InputPane::lines() const { return *lines_; }
 
-std::int64_t InputPane::maxLineLength() const { return maxLength_; }
+void InputPane::setPassThroughShortcut(const QKeySequence& shortcut) { passThrough_ = shortcut; }
+
+// ---- the lines ------------------------------------------------------------
+
+int InputPane::countedLines() const {
+    const int n = text_.lineCount();
+    return text_.lineLength(n - 1) == 0 ? n - 1 : n;
+}
+
+std::int64_t InputPane::maxLineLength() const { return text_.maxLineLength(); }
 
 std::int64_t InputPane::lineLength(int index) const {
-    if (index < 0 || index >= lines().count())
+    if (index < 0 || index >= text_.lineCount())
         return 0;
-    return blockLengths_[std::size_t(index)];
+    return text_.lineLength(index);
 }
 
 void InputPane::readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const {
     out.clear();
-    const QTextBlock block = document()->findBlockByNumber(index);
-    if (index >= lines().count() || !block.isValid() || from < 0 || count <= 0)
+    if (index < 0 || index >= text_.lineCount())
         return;
-    cp1251::fromPane(QStringView(block.text()).mid(qsizetype(from), qsizetype(count)), out);
+    const std::int64_t length = text_.lineLength(index);
+    from = std::clamp<std::int64_t>(from, 0, length);
+    count = std::clamp<std::int64_t>(count, 0, length - from);
+    text_.read(text_.lineStart(index) + from, count, out);
 }
 
 void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) const {
-    const int count = lines().count();
-    std::string bytes;
-    QTextBlock block = document()->begin();
-    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
-        cp1251::fromPane(block.text(), bytes);
-        visit(bytes);
-    }
+    text_.forEachLine(countedLines(), visit);
 }
 
-std::string InputPane::bytes() const { return cp1251::fromPaneLines(rawText(document())); }
-
-void InputPane::onContentsChange(int position, int charsRemoved, int charsAdded) {
-    if (quiet_ || (charsRemoved == 0 && charsAdded == 0))
-        return;
-    const QTextDocument* doc = document();
-    const int oldBlocks = int(blockLengths_.size());
-    const int newBlocks = doc->blockCount();
-    const int lastPosition = doc->characterCount() - 1;
-    // The text before `position` and after the edited span is unchanged, so
-    // the first touched block has the same number before and after, and so
-    // does the count of blocks after the last touched one.
-    const int first = doc->findBlock(std::clamp(position, 0, lastPosition)).blockNumber();
-    const int lastNew =
-        doc->findBlock(std::clamp(position + charsAdded, 0, lastPosition)).blockNumber();
-    const int lastOld = lastNew + oldBlocks - newBlocks;
-    if (first < 0 || lastNew < first || lastOld < first || lastOld >= oldBlocks) {
-        replaceAll(oldBlocks, true);
-        return;
-    }
-
-    std::vector<int> fresh;
-    fresh.reserve(std::size_t(lastNew - first + 1));
-    QTextBlock block = doc->findBlockByNumber(first);
-    for (int i = first; i <= lastNew; ++i, block = block.next())
-        fresh.push_back(block.length() - 1);
-
-    bool longestGone = false;
-    for (int i = first; i <= lastOld; ++i)
-        longestGone = longestGone || blockLengths_[std::size_t(i)] == maxLength_;
-    const int freshMax = *std::max_element(fresh.begin(), fresh.end());
-
-    const auto from = blockLengths_.begin() + first;
-    const std::size_t removed = std::size_t(lastOld - first + 1);
-    if (removed == fresh.size()) {
-        std::copy(fresh.begin(), fresh.end(), from);
-    } else {
-        blockLengths_.erase(from, from + std::ptrdiff_t(removed));
-        blockLengths_.insert(blockLengths_.begin() + first, fresh.begin(), fresh.end());
-    }
-    if (freshMax >= maxLength_)
-        maxLength_ = freshMax;
-    else if (longestGone)
-        recomputeMax();
-
-    emit linesReplaced(first, lastOld - first + 1, lastNew - first + 1);
-    emit changed();
-}
-
-void InputPane::replaceAll(int oldBlocks, bool notify) {
-    const QTextDocument* doc = document();
-    blockLengths_.clear();
-    blockLengths_.reserve(std::size_t(doc->blockCount()));
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        blockLengths_.push_back(b.length() - 1);
-    recomputeMax();
-    emit linesReplaced(0, oldBlocks, int(blockLengths_.size()));
-    if (notify)
-        emit changed();
-}
-
-void InputPane::recomputeMax() {
-    maxLength_ = blockLengths_.empty() ? 0
-                                       : *std::max_element(blockLengths_.begin(), blockLengths_.end());
-}
-
-bool InputPane::sameText(const QString& paneText) const {
-    const QTextDocument* doc = document();
-    if (doc->characterCount() - 1 != paneText.size())
-        return false;
-    const QString raw = rawText(doc);
-    if (raw.size() != paneText.size())
-        return false;
-    const QChar* a = raw.constData();
-    const QChar* b = paneText.constData();
-    for (qsizetype i = 0, n = raw.size(); i < n; ++i) {
-        if (a[i] != b[i] && !(a[i].unicode() == 0x2029 && b[i] == u'\n'))
-            return false;
-    }
-    return true;
+std::string InputPane::bytes() const {
+    std::string out;
+    out.reserve(std::size_t(text_.size() + text_.lineCount() - 1));
+    bool first = true;
+    text_.forEachLine(text_.lineCount(), [&](std::string_view line) {
+        if (!first)
+            out.append("\r\n");
+        first = false;
+        out.append(line);
+    });
+    return out;
 }
 
 void InputPane::appendLine(std::string_view line) {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
     // A last line without its break gets one first, so the appended line is
     // a line of its own.
-    QString text;
-    if (document()->lastBlock().length() > 1)
-        text += u'\n';
-    text += cp1251::toPane(line);
-    text += u'\n';
-    cursor.insertText(text);
+    std::string text;
+    const int last = text_.lineCount() - 1;
+    if (text_.lineLength(last) > 0)
+        text += '\n';
+    // Breaks inside the line break it, as they would in a file.
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n')
+            ++i;
+        text += line[i] == '\r' ? '\n' : line[i];
+    }
+    text += '\n';
+    const std::int64_t end = text_.size();
+    history_.add({end, {}, text, anchor_, caret_, false});
+    try {
+        apply(end, 0, text);
+    } catch (...) {
+        history_.dropLast();
+        throw;
+    }
 }
 
 void InputPane::clearText() {
-    const int oldBlocks = int(blockLengths_.size());
-    quiet_ = true;
-    QPlainTextEdit::clear();
-    quiet_ = false;
-    replaceAll(oldBlocks, false);
+    const int oldLines = text_.lineCount();
+    TextBuffer empty;
+    empty.setAdvances(text_.advances());
+    text_.swap(empty);
+    resetHistory();
+    caret_ = anchor_ = 0;
+    goalX_ = -1;
+    updateScrollBars();
+    viewport()->update();
+    emit linesReplaced(0, oldLines, 1);
 }
 
+void InputPane::resetHistory() { history_.clear(); }
+
 void InputPane::LoadFromFile(const QString& path) {
-    const QString text = cp1251::toPaneLines(ReadFileBytes(path));
-    if (sameText(text))
-        return;
-    const int oldBlocks = int(blockLengths_.size());
-    struct Quiet {
-        bool& flag;
-        explicit Quiet(bool& f) : flag(f) { flag = true; }
-        ~Quiet() { flag = false; }
-    };
-    {
-        Quiet quiet(quiet_);
-        setPlainText(text);
+    // The new text is built whole beside the old one before it takes the
+    // old one's place, so running out of memory anywhere on the way leaves
+    // the pane as it was.
+    try {
+        TextBuffer fresh = TextBuffer::fromFileBytes(ReadFileBytes(path), text_.advances());
+        if (fresh.equals(text_))
+            return;
+        const int oldLines = text_.lineCount();
+        text_.swap(fresh);
+        resetHistory();
+        caret_ = anchor_ = 0;
+        goalX_ = -1;
+        preedit_.clear();
+        updateScrollBars();
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+        viewport()->update();
+        emit linesReplaced(0, oldLines, text_.lineCount());
+        emit changed();
+    } catch (const std::bad_alloc&) {
+        throw FileError(noMemoryError(path));
     }
-    replaceAll(oldBlocks, true);
+}
+
+// ---- editing --------------------------------------------------------------
+
+void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted) {
+    const TextBuffer::Change c = text_.replace(pos, removed, inserted);
+    // Positions after the edit move with the text.
+    const std::int64_t delta = std::int64_t(inserted.size()) - removed;
+    for (std::int64_t* p : {&caret_, &anchor_}) {
+        if (*p >= pos + removed)
+            *p += delta;
+        else if (*p > pos)
+            *p = pos;
+    }
+    updateScrollBars();
+    viewport()->update();
+    emit linesReplaced(c.first, c.removedLines, c.addedLines);
+    emit changed();
+}
+
+void InputPane::replaceSelection(std::string_view inserted, bool typing) {
+    replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), inserted, typing);
+}
+
+void InputPane::replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted,
+                             bool typing) {
+    if (from == to && inserted.empty())
+        return;
+    EditHistory::Step step{from, {}, std::string(inserted), anchor_, caret_, typing};
+    text_.read(from, to - from, step.removed);
+    history_.add(std::move(step));
+    try {
+        apply(from, to - from, inserted);
+    } catch (...) {
+        history_.dropLast();
+        throw;
+    }
+    caret_ = anchor_ = from + std::int64_t(inserted.size());
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+}
+
+void InputPane::insertFromOutside(const QString& text, bool typing) {
+    const std::string bytes = bytesFromOutside(text);
+    if (bytes.empty() && !hasSelection())
+        return;
+    replaceSelection(bytes, typing);
+}
+
+void InputPane::deleteRange(std::int64_t from, std::int64_t to) {
+    from = std::clamp<std::int64_t>(from, 0, text_.size());
+    to = std::clamp<std::int64_t>(to, 0, text_.size());
+    if (from == to)
+        return;
+    replaceRange(from, to, {}, false);
+}
+
+void InputPane::deleteSelection() {
+    if (hasSelection())
+        replaceSelection({}, false);
+}
+
+void InputPane::undo() {
+    history_.endTyping();
+    if (!history_.canUndo())
+        return;
+    const EditHistory::Step& step = history_.undo();
+    const std::int64_t anchor = step.anchorBefore;
+    const std::int64_t caret = step.caretBefore;
+    try {
+        apply(step.pos, std::int64_t(step.inserted.size()), step.removed);
+    } catch (...) {
+        history_.undoFailed();
+        throw;
+    }
+    anchor_ = anchor;
+    caret_ = caret;
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+}
+
+void InputPane::redo() {
+    history_.endTyping();
+    if (!history_.canRedo())
+        return;
+    const EditHistory::Step& step = history_.redo();
+    const std::int64_t end = step.pos + std::int64_t(step.inserted.size());
+    try {
+        apply(step.pos, std::int64_t(step.removed.size()), step.inserted);
+    } catch (...) {
+        history_.redoFailed();
+        throw;
+    }
+    caret_ = anchor_ = end;
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+}
+
+// ---- selection and the clipboard ---------------------------------------------
+
+void InputPane::setSelection(std::int64_t anchor, std::int64_t caret) {
+    anchor_ = std::clamp<std::int64_t>(anchor, 0, text_.size());
+    moveCaret(caret, Move::Extend);
+}
+
+void InputPane::selectAll() {
+    anchor_ = 0;
+    moveCaret(text_.size(), Move::Extend);
+    publishSelection();
+}
+
+QString InputPane::selectedText() const {
+    const std::int64_t from = std::min(anchor_, caret_);
+    std::string bytes;
+    text_.read(from, std::max(anchor_, caret_) - from, bytes);
+    return cp1251::decode(bytes);
+}
+
+QMimeData* InputPane::selectionMimeData() const {
+    auto* data = new QMimeData;
+    data->setText(selectedText());
+    return data;
+}
+
+void InputPane::copy() const {
+    if (hasSelection())
+        QGuiApplication::clipboard()->setMimeData(selectionMimeData());
+}
+
+void InputPane::cut() {
+    if (!hasSelection())
+        return;
+    copy();
+    replaceSelection({}, false);
+}
+
+void InputPane::paste() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && data->hasText())
+        insertFromOutside(data->text(), false);
+}
+
+void InputPane::publishSelection() const {
+    // Made on every mouse selection, so kept to what a middle click would
+    // sensibly paste: a selection of a whole large file is not copied.
+    constexpr std::int64_t MaxPrimary = std::int64_t(16) << 20;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && hasSelection()
+        && std::max(anchor_, caret_) - std::min(anchor_, caret_) <= MaxPrimary)
+        clipboard->setMimeData(selectionMimeData(), QClipboard::Selection);
+}
+
+// ---- measuring and scrolling -----------------------------------------------
+
+void InputPane::measureFont() {
+    const QFontMetricsF metrics(paneFont(font()));
+    TextBuffer::Advances advances{};
+    for (int b = 0; b < 256; ++b) {
+        const double w = metrics.horizontalAdvance(QChar(cp1251::toPaneChar((unsigned char)b)));
+        advances[std::size_t(b)] = std::int32_t(std::lround(w * UnitsPerPixel));
+    }
+    advances['\t'] = TabWidthInSpaces * advances[' '];
+    advances['\n'] = 0;
+    lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
+    ascent_ = metrics.ascent();
+    if (advances != text_.advances())
+        text_.setAdvances(advances);
+}
+
+int InputPane::visibleLines() const {
+    return std::max(1, (viewport()->height() - 2 * Margin) / lineHeight_);
+}
+
+std::int64_t InputPane::xOffset() const { return std::int64_t(horizontalScrollBar()->value()) * xScale_; }
+
+void InputPane::setXOffset(std::int64_t px) {
+    horizontalScrollBar()->setValue(int(std::clamp<std::int64_t>(px / xScale_, 0, INT_MAX)));
+}
+
+void InputPane::updateScrollBars() {
+    const int page = visibleLines();
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, std::max(0, text_.lineCount() - page));
+    v->setPageStep(page);
+    v->setSingleStep(1);
+
+    // A line wider than a scroll bar can count is scrolled in steps of
+    // several pixels, so that its end stays reachable.
+    const std::int64_t widest = (text_.maxLineWidth() + UnitsPerPixel - 1) / UnitsPerPixel;
+    const std::int64_t range = std::max<std::int64_t>(0, widest + 2 * Margin + 2 - viewport()->width());
+    constexpr std::int64_t MaxSteps = INT_MAX / 2;
+    xScale_ = range > MaxSteps ? (range + MaxSteps - 1) / MaxSteps : 1;
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, int((range + xScale_ - 1) / xScale_));
+    h->setPageStep(std::max(1, int(viewport()->width() / xScale_)));
+    h->setSingleStep(std::max(1, int(20 / xScale_)));
+}
+
+std::int64_t InputPane::positionAt(const QPoint& point) const {
+    const int row = point.y() < Margin ? -1 : (point.y() - Margin) / lineHeight_;
+    const int line = std::clamp(verticalScrollBar()->value() + row, 0, text_.lineCount() - 1);
+    const std::int64_t x = (std::int64_t(point.x()) - Margin + xOffset()) * UnitsPerPixel;
+    return text_.lineStart(line) + text_.columnAt(line, x);
+}
+
+QRect InputPane::caretRect() const {
+    const int line = text_.lineOf(caret_);
+    const int row = line - verticalScrollBar()->value();
+    const std::int64_t x = text_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
+    const std::int64_t left = std::clamp<std::int64_t>(Margin - xOffset() + x, -16, INT_MAX / 4);
+    return QRect(int(left) - 1, Margin + row * lineHeight_, 3, lineHeight_);
+}
+
+void InputPane::ensureCaretVisible() {
+    const int line = text_.lineOf(caret_);
+    QScrollBar* v = verticalScrollBar();
+    const int page = visibleLines();
+    if (line < v->value())
+        v->setValue(line);
+    else if (line >= v->value() + page)
+        v->setValue(line - page + 1);
+
+    const std::int64_t x = text_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
+    const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 2);
+    const std::int64_t left = xOffset();
+    if (x < left)
+        setXOffset(x - room / 4);
+    else if (x > left + room)
+        setXOffset(x - room + room / 4);
+}
+
+void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal) {
+    const QRect old = caretRect();
+    const bool hadSelection = hasSelection();
+    caret_ = std::clamp<std::int64_t>(to, 0, text_.size());
+    if (move == Move::Keep)
+        anchor_ = caret_;
+    if (!keepGoal)
+        goalX_ = -1;
+    history_.endTyping();
+    ensureCaretVisible();
+    restartBlink();
+    // A selection repaints what is in sight; a bare caret only itself.
+    if (hadSelection || hasSelection()) {
+        viewport()->update();
+    } else {
+        viewport()->update(old);
+        viewport()->update(caretRect());
+    }
+}
+
+void InputPane::restartBlink() {
+    caretShown_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        blink_.start(flash / 2, this);
+    else
+        blink_.stop();
+    viewport()->update(caretRect());
+}
+
+void InputPane::lineMove(int lines, Move move) {
+    const int line = text_.lineOf(caret_);
+    if (goalX_ < 0)
+        goalX_ = text_.xOf(line, caret_ - text_.lineStart(line));
+    const int target = std::clamp(line + lines, 0, text_.lineCount() - 1);
+    moveCaret(text_.lineStart(target) + text_.columnAt(target, goalX_), move, true);
+}
+
+std::int64_t InputPane::wordLeft(std::int64_t pos) const {
+    const int line = text_.lineOf(pos);
+    const std::int64_t start = text_.lineStart(line);
+    if (pos <= start)
+        return std::max<std::int64_t>(0, pos - 1);
+    while (pos > start && kindOf(text_.at(pos - 1)) == Kind::Space)
+        --pos;
+    if (pos > start) {
+        const Kind kind = kindOf(text_.at(pos - 1));
+        while (pos > start && kindOf(text_.at(pos - 1)) == kind)
+            --pos;
+    }
+    return pos;
+}
+
+std::int64_t InputPane::wordRight(std::int64_t pos) const {
+    const int line = text_.lineOf(pos);
+    const std::int64_t end = text_.lineEnd(line);
+    if (pos >= end)
+        return std::min(text_.size(), pos + 1);
+    const Kind kind = kindOf(text_.at(pos));
+    if (kind != Kind::Space)
+        while (pos < end && kindOf(text_.at(pos)) == kind)
+            ++pos;
+    while (pos < end && kindOf(text_.at(pos)) == Kind::Space)
+        ++pos;
+    return pos;
+}
+
+void InputPane::selectWordAt(std::int64_t pos) {
+    const int line = text_.lineOf(pos);
+    const std::int64_t start = text_.lineStart(line);
+    const std::int64_t end = text_.lineEnd(line);
+    if (start == end) {
+        anchor_ = pos;
+        moveCaret(pos, Move::Extend);
+        return;
+    }
+    // The word under the mouse: the character after the place, or before it
+    // at the end of the line.
+    const std::int64_t at = pos < end ? pos : pos - 1;
+    const Kind kind = kindOf(text_.at(at));
+    std::int64_t from = at, to = at + 1;
+    while (from > start && kindOf(text_.at(from - 1)) == kind)
+        --from;
+    while (to < end && kindOf(text_.at(to)) == kind)
+        ++to;
+    anchor_ = from;
+    moveCaret(to, Move::Extend);
+}
+
+void InputPane::selectLineAt(std::int64_t pos) {
+    const int line = text_.lineOf(pos);
+    anchor_ = text_.lineStart(line);
+    moveCaret(line + 1 < text_.lineCount() ? text_.lineStart(line + 1) : text_.size(), Move::Extend);
+}
+
+// ---- keys -------------------------------------------------------------------
+
+bool InputPane::passesThrough(const QKeyEvent* e) const {
+    if (passThrough_.isEmpty())
+        return false;
+    return QKeySequence(e->keyCombination()) == passThrough_;
+}
+
+bool InputPane::typesText(const QKeyEvent* e) {
+    const QString text = e->text();
+    if (text.isEmpty() || text.at(0) == u'\t')
+        return false;
+    // Ctrl, Alt or Meta make a chord, not a character; Ctrl+Alt together
+    // is AltGr on some keyboards.
+    const Qt::KeyboardModifiers m = e->modifiers() & ChordModifiers;
+    const bool ctrl = m & Qt::ControlModifier;
+    const bool alt = m & Qt::AltModifier;
+    if (ctrl != alt || (m & Qt::MetaModifier))
+        return false;
+    return text.at(0).isPrint() || text.at(0).isSurrogate();
+}
+
+bool InputPane::handlesKey(const QKeyEvent* e) const {
+    if (typesText(e))
+        return true;
+    static const QKeySequence::StandardKey standard[] = {
+        QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+        QKeySequence::SelectAll, QKeySequence::Delete, QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord, QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument, QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+    };
+    for (QKeySequence::StandardKey key : standard)
+        if (e->matches(key))
+            return true;
+    switch (e->key()) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Backspace: case Qt::Key_Delete: case Qt::Key_Return: case Qt::Key_Enter:
+    case Qt::Key_Insert:
+        return true;
+    case Qt::Key_Y:
+    case Qt::Key_Z:
+        return (e->modifiers() & Qt::ControlModifier) != 0;
+    default:
+        return false;
+    }
 }
 
 bool InputPane::event(QEvent* e) {
-    // Left unaccepted, the override lets the window's Ctrl+X shortcut run
-    // instead of the pane's own Cut.
-    if (e->type() == QEvent::ShortcutOverride && isExitShortcut(static_cast<QKeyEvent*>(e))) {
-        e->ignore();
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        // Accepting claims the key from the window's shortcuts; the key that
+        // passes through is left to them.
+        if (!passesThrough(key) && handlesKey(key))
+            e->accept();
+        else
+            e->ignore();
         return true;
     }
-    return QPlainTextEdit::event(e);
+    return QAbstractScrollArea::event(e);
 }
 
 void InputPane::keyPressEvent(QKeyEvent* e) {
-    if (isExitShortcut(e)) {
+    if (passesThrough(e)) {
         e->ignore();
         return;
     }
-    if (isShiftReturn(e)) {
-        // The base class would insert U+2028, a break inside the line.
-        QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
-                        e->isAutoRepeat(), ushort(e->count()));
-        QPlainTextEdit::keyPressEvent(&plain);
-        e->setAccepted(plain.isAccepted());
+    const Qt::KeyboardModifiers m = e->modifiers() & ChordModifiers;
+    const bool ctrl = m & Qt::ControlModifier;
+    const Move move = (m & Qt::ShiftModifier) ? Move::Extend : Move::Keep;
+
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
         return;
     }
-    if (insertsText(e->text())) {
-        const QString clean = cp1251::toPaneText(e->text());
-        if (clean != e->text()) {
-            QKeyEvent sanitised(e->type(), e->key(), e->modifiers(), clean, e->isAutoRepeat(),
-                                ushort(e->count()));
-            QPlainTextEdit::keyPressEvent(&sanitised);
-            e->setAccepted(sanitised.isAccepted());
-            return;
-        }
+    if (e->matches(QKeySequence::Copy) || (e->key() == Qt::Key_Insert && m == Qt::ControlModifier)) {
+        copy();
+        return;
     }
-    QPlainTextEdit::keyPressEvent(e);
+    if (e->matches(QKeySequence::Paste) || (e->key() == Qt::Key_Insert && m == Qt::ShiftModifier)) {
+        paste();
+        return;
+    }
+    if (e->key() == Qt::Key_Delete && m == Qt::ShiftModifier) {
+        cut();
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_Z) {
+        if (m & Qt::ShiftModifier)
+            redo();
+        else
+            undo();
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_Y) {
+        redo();
+        return;
+    }
+
+    const int page = visibleLines();
+    switch (e->key()) {
+    case Qt::Key_Left:
+        if (!ctrl && move == Move::Keep && hasSelection())
+            moveCaret(std::min(anchor_, caret_), Move::Keep);
+        else
+            moveCaret(ctrl ? wordLeft(caret_) : caret_ - 1, move);
+        return;
+    case Qt::Key_Right:
+        if (!ctrl && move == Move::Keep && hasSelection())
+            moveCaret(std::max(anchor_, caret_), Move::Keep);
+        else
+            moveCaret(ctrl ? wordRight(caret_) : caret_ + 1, move);
+        return;
+    case Qt::Key_Up:
+        lineMove(-1, move);
+        return;
+    case Qt::Key_Down:
+        lineMove(1, move);
+        return;
+    case Qt::Key_PageUp:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
+        lineMove(-page, move);
+        return;
+    case Qt::Key_PageDown:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
+        lineMove(page, move);
+        return;
+    case Qt::Key_Home:
+        moveCaret(ctrl ? 0 : text_.lineStart(text_.lineOf(caret_)), move);
+        return;
+    case Qt::Key_End:
+        moveCaret(ctrl ? text_.size() : text_.lineEnd(text_.lineOf(caret_)), move);
+        return;
+    case Qt::Key_Backspace:
+        if (hasSelection())
+            deleteSelection();
+        else
+            deleteRange(ctrl ? wordLeft(caret_) : caret_ - 1, caret_);
+        return;
+    case Qt::Key_Delete:
+        if (hasSelection())
+            deleteSelection();
+        else
+            deleteRange(caret_, ctrl ? wordRight(caret_) : caret_ + 1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Shift+Return too: a line break is the only break there is.
+        replaceSelection("\n", true);
+        return;
+    default:
+        break;
+    }
+    if (typesText(e)) {
+        insertFromOutside(e->text(), true);
+        return;
+    }
+    e->ignore();
 }
 
 void InputPane::inputMethodEvent(QInputMethodEvent* e) {
-    const QString clean = cp1251::toPaneText(e->commitString());
-    if (clean == e->commitString()) {
-        QPlainTextEdit::inputMethodEvent(e);
-        return;
+    if (e->replacementLength() > 0 || e->replacementStart() != 0) {
+        const std::int64_t from = caret_ + e->replacementStart();
+        anchor_ = std::clamp<std::int64_t>(from, 0, text_.size());
+        caret_ = std::clamp<std::int64_t>(from + e->replacementLength(), 0, text_.size());
     }
-    QInputMethodEvent sanitised(e->preeditString(), e->attributes());
-    sanitised.setCommitString(clean, e->replacementStart(), e->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&sanitised);
-    e->setAccepted(sanitised.isAccepted());
+    if (!e->commitString().isEmpty() || e->replacementLength() > 0)
+        insertFromOutside(e->commitString(), true);
+    preedit_ = e->preeditString();
+    viewport()->update();
+    e->accept();
 }
 
-bool InputPane::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
-
-void InputPane::insertFromMimeData(const QMimeData* source) {
-    if (!source->hasText())
-        return;
-    QMimeData clean;
-    clean.setText(cp1251::toPaneText(source->text()));
-    QPlainTextEdit::insertFromMimeData(&clean);
+QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const int line = text_.lineOf(caret_);
+    const std::int64_t start = text_.lineStart(line);
+    // Around the caret only: a line may be far too long to hand over.
+    constexpr std::int64_t Around = 256;
+    const std::int64_t from = std::max(start, caret_ - Around);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return caretRect().translated(viewport()->pos());
+    case Qt::ImFont:
+        return font();
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    case Qt::ImCursorPosition:
+        return int(caret_ - from);
+    case Qt::ImAnchorPosition:
+        return int(std::clamp<std::int64_t>(anchor_ - from, 0, 2 * Around));
+    case Qt::ImSurroundingText: {
+        std::string bytes;
+        text_.read(from, std::min(text_.lineEnd(line), caret_ + Around) - from, bytes);
+        return cp1251::decode(bytes);
+    }
+    case Qt::ImCurrentSelection:
+        return selectedText().left(4 * Around);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
 }
 
-QMimeData* InputPane::createMimeDataFromSelection() const {
-    const QString selected = textCursor().selectedText();
-    QString real;
-    real.reserve(selected.size());
-    for (const QChar c : selected) {
-        if (c.unicode() == 0x2029) {
-            real += u'\n';
-            continue;
+// ---- the mouse --------------------------------------------------------------
+
+void InputPane::mousePressEvent(QMouseEvent* e) {
+    const QPoint point = e->position().toPoint();
+    if (e->button() == Qt::MiddleButton) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+        if (clipboard->supportsSelection() && data && data->hasText()) {
+            const QString text = data->text();
+            moveCaret(positionAt(point), Move::Keep);
+            insertFromOutside(text, false);
         }
-        const int byte = cp1251::fromPaneChar(c.unicode());
-        real += byte >= 0 ? QChar(cp1251::toUnicode((unsigned char)byte)) : c;
+        return;
     }
-    auto* data = new QMimeData;
-    data->setText(real);
-    return data;
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    selecting_ = true;
+    lastMouse_ = point;
+    const std::int64_t pos = positionAt(point);
+    if (tripleClick_.isActive()
+        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        tripleClick_.stop();
+        unit_ = Unit::Line;
+        selectLineAt(pos);
+    } else if (e->modifiers() & Qt::ShiftModifier) {
+        unit_ = Unit::Char;
+        moveCaret(pos, Move::Extend);
+    } else {
+        unit_ = Unit::Char;
+        moveCaret(pos, Move::Keep);
+    }
+    unitAnchorFrom_ = std::min(anchor_, caret_);
+    unitAnchorTo_ = std::max(anchor_, caret_);
+}
+
+void InputPane::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    const QPoint point = e->position().toPoint();
+    selecting_ = true;
+    unit_ = Unit::Word;
+    selectWordAt(positionAt(point));
+    unitAnchorFrom_ = anchor_;
+    unitAnchorTo_ = caret_;
+    tripleClickPoint_ = point;
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+}
+
+void InputPane::mouseMoveEvent(QMouseEvent* e) {
+    if (!selecting_ || !(e->buttons() & Qt::LeftButton))
+        return;
+    lastMouse_ = e->position().toPoint();
+    if (viewport()->rect().contains(lastMouse_))
+        autoScroll_.stop();
+    else if (!autoScroll_.isActive())
+        autoScroll_.start(50, this);
+    autoScroll();
+}
+
+void InputPane::autoScroll() {
+    const QRect r = viewport()->rect();
+    QPoint p = lastMouse_;
+    if (p.y() < r.top())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    else if (p.y() > r.bottom())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    if (p.x() < r.left())
+        setXOffset(xOffset() - 20);
+    else if (p.x() > r.right())
+        setXOffset(xOffset() + 20);
+    p.setX(std::clamp(p.x(), r.left(), r.right()));
+    p.setY(std::clamp(p.y(), r.top(), r.bottom()));
+    const std::int64_t pos = positionAt(p);
+    // Words and lines picked by a double or triple click grow by whole words
+    // and lines.
+    std::int64_t from = pos, to = pos;
+    if (unit_ == Unit::Word || unit_ == Unit::Line) {
+        const std::int64_t keepAnchor = anchor_;
+        const std::int64_t keepCaret = caret_;
+        if (unit_ == Unit::Word)
+            selectWordAt(pos);
+        else
+            selectLineAt(pos);
+        from = std::min(anchor_, caret_);
+        to = std::max(anchor_, caret_);
+        anchor_ = keepAnchor;
+        caret_ = keepCaret;
+        if (to <= unitAnchorTo_ && from >= unitAnchorFrom_) {
+            anchor_ = unitAnchorFrom_;
+            moveCaret(unitAnchorTo_, Move::Extend);
+        } else if (from < unitAnchorFrom_) {
+            anchor_ = unitAnchorTo_;
+            moveCaret(from, Move::Extend);
+        } else {
+            anchor_ = unitAnchorFrom_;
+            moveCaret(to, Move::Extend);
+        }
+        return;
+    }
+    moveCaret(pos, Move::Extend);
+}
+
+void InputPane::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !selecting_)
+        return;
+    selecting_ = false;
+    autoScroll_.stop();
+    publishSelection();
+}
+
+QMenu* InputPane::createContextMenu() {
+    auto* menu = new QMenu(this);
+    const bool selection = hasSelection();
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    const bool canPaste = clip && clip->hasText();
+    auto add = [&](const QString& caption, bool enabled, void (InputPane::*slot)()) {
+        QAction* action = menu->addAction(caption);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(QStringLiteral("Отменить"), isUndoAvailable(), &InputPane::undo);
+    add(QStringLiteral("Повторить"), isRedoAvailable(), &InputPane::redo);
+    menu->addSeparator();
+    add(QStringLiteral("Вырезать"), selection, &InputPane::cut);
+    QAction* copyAction = menu->addAction(QStringLiteral("Копировать"));
+    copyAction->setEnabled(selection);
+    connect(copyAction, &QAction::triggered, this, [this] { copy(); });
+    add(QStringLiteral("Вставить"), canPaste, &InputPane::paste);
+    add(QStringLiteral("Удалить"), selection, &InputPane::deleteSelection);
+    menu->addSeparator();
+    add(QStringLiteral("Выделить все"), text_.size() > 0, &InputPane::selectAll);
+    return menu;
+}
+
+void InputPane::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+void InputPane::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasText() || e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void InputPane::dragMoveEvent(QDragMoveEvent* e) {
+    if (e->mimeData()->hasText() || e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void InputPane::dropEvent(QDropEvent* e) {
+    const QMimeData* data = e->mimeData();
+    QString text = data->text();
+    if (text.isEmpty() && data->hasUrls()) {
+        QStringList urls;
+        for (const QUrl& url : data->urls())
+            urls += url.toString();
+        text = urls.join(u'\n');
+    }
+    if (text.isEmpty())
+        return;
+    // Dropped text is copied in, never moved: its source keeps it.
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    moveCaret(positionAt(viewport()->mapFrom(this, e->position().toPoint())), Move::Keep);
+    insertFromOutside(text, false);
+    setFocus(Qt::MouseFocusReason);
+}
+
+void InputPane::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == blink_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update(caretRect());
+    } else if (e->timerId() == autoScroll_.timerId()) {
+        autoScroll();
+    } else if (e->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+    } else {
+        QAbstractScrollArea::timerEvent(e);
+    }
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+void InputPane::paintEvent(QPaintEvent* e) {
+    QPainter painter(viewport());
+    painter.fillRect(e->rect(), palette().color(QPalette::Base));
+    painter.setFont(paneFont(font()));
+
+    const int first = verticalScrollBar()->value();
+    const int top = std::max(0, (e->rect().top() - Margin) / lineHeight_);
+    const int bottom = (e->rect().bottom() - Margin) / lineHeight_ + 1;
+    const int last = std::min(text_.lineCount(), first + bottom + 1);
+    for (int i = first + top; i < last; ++i)
+        drawLine(painter, i, Margin + (i - first) * lineHeight_);
+
+    const QRect caret = caretRect();
+    if (hasFocus() && caretShown_ && caret.intersects(e->rect()))
+        painter.fillRect(QRect(caret.left() + 1, caret.top(), 1, caret.height()),
+                         palette().color(QPalette::Text));
+    if (!preedit_.isEmpty()) {
+        // What the input method has not yet committed, underlined at the caret.
+        QFont f = paneFont(font());
+        f.setUnderline(true);
+        painter.setFont(f);
+        const QFontMetricsF metrics(f);
+        const QRectF box(caret.left() + 1, caret.top(), metrics.horizontalAdvance(preedit_), lineHeight_);
+        painter.fillRect(box, palette().color(QPalette::Base));
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(QPointF(box.left(), box.top() + ascent_), preedit_);
+    }
+}
+
+void InputPane::drawLine(QPainter& painter, int line, int y) {
+    const std::int64_t start = text_.lineStart(line);
+    const std::int64_t length = text_.lineEnd(line) - start;
+    const std::int64_t left = (xOffset() - Margin) * UnitsPerPixel;  // of the viewport, in line units
+    const std::int64_t right = left + std::int64_t(viewport()->width()) * UnitsPerPixel;
+    const std::int64_t selFrom = std::min(anchor_, caret_);
+    const std::int64_t selTo = std::max(anchor_, caret_);
+
+    std::int64_t x = 0;
+    std::int64_t column = left > 0 ? text_.firstColumnEndingAfter(line, left, x) : 0;
+    const QColor text = palette().color(QPalette::Text);
+    const QColor highlighted = palette().color(QPalette::HighlightedText);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const TextBuffer::Advances& advances = text_.advances();
+    const double baseline = y + ascent_;
+    auto screenX = [&](std::int64_t units) { return double(units - left) / UnitsPerPixel; };
+
+    std::string chunk;
+    QString run;
+    while (column < length && x <= right) {
+        text_.read(start + column, std::min<std::int64_t>(1024, length - column), chunk);
+        std::size_t i = 0;
+        while (i < chunk.size() && x <= right) {
+            const std::int64_t pos = start + column + std::int64_t(i);
+            const bool selected = pos >= selFrom && pos < selTo;
+            const std::int64_t runStart = x;
+            run.clear();
+            bool tab = chunk[i] == '\t';
+            if (tab) {
+                x += advances['\t'];
+                ++i;
+            } else {
+                while (i < chunk.size() && x <= right && chunk[i] != '\t') {
+                    const std::int64_t p = start + column + std::int64_t(i);
+                    if ((p >= selFrom && p < selTo) != selected)
+                        break;
+                    run += QChar(cp1251::toPaneChar((unsigned char)chunk[i]));
+                    x += advances[(unsigned char)chunk[i]];
+                    ++i;
+                }
+            }
+            if (selected)
+                painter.fillRect(QRectF(screenX(runStart), y, double(x - runStart) / UnitsPerPixel, lineHeight_),
+                                 highlight);
+            if (!tab) {
+                painter.setPen(selected ? highlighted : text);
+                painter.drawText(QPointF(screenX(runStart), baseline), run);
+            }
+        }
+        column += std::int64_t(i);
+    }
+    // A selected line break shows as a space's width of highlight.
+    const std::int64_t breakPos = start + length;
+    if (column >= length && breakPos >= selFrom && breakPos < selTo && line + 1 < text_.lineCount())
+        painter.fillRect(QRectF(screenX(x), y, double(advances[' ']) / UnitsPerPixel, lineHeight_), highlight);
+}
+
+// ---- other events -------------------------------------------------------------
+
+void InputPane::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    updateScrollBars();
+}
+
+void InputPane::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        measureFont();
+        updateScrollBars();
+        viewport()->update();
+    } else if (e->type() == QEvent::PaletteChange) {
+        viewport()->update();
+    }
+}
+
+void InputPane::scrollContentsBy(int, int) { viewport()->update(); }
+
+void InputPane::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    restartBlink();
+}
+
+void InputPane::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    // No blinking, and so no work at all, while the pane is not in use.
+    blink_.stop();
+    history_.endTyping();
+    viewport()->update(caretRect());
 }

@@ -1,12 +1,21 @@
 #pragma once
-// The input pane: an editable QPlainTextEdit that holds Windows-1251 text.
-// Every character it holds is one byte (cp1251 pane form); what the user
-// types, pastes or drops is turned into that form as it comes in, so what the
-// user sees is what is converted.
+// The input pane: an editable view over Windows-1251 bytes, one character a
+// byte, that draws only the lines and columns in sight. The bytes are the
+// text: what the user types, pastes or drops is turned into the code page as
+// it comes in, so what the user sees is what is converted. A line break is
+// held as one byte and given out as CR LF.
+//
+// Looks: the palette's Base, Text, Highlight and HighlightedText colours and
+// the widget's font, as the window sets them.
 
+#include "platform/edithistory.h"
 #include "platform/linelist.h"
+#include "platform/textbuffer.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QKeySequence>
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
@@ -15,9 +24,11 @@
 #include <string_view>
 #include <vector>
 
+class QMenu;
 class QMimeData;
+class QPainter;
 
-class InputPane : public QPlainTextEdit {
+class InputPane : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit InputPane(QWidget* parent = nullptr);
@@ -32,22 +43,45 @@ public:
     // line, and a final break stays in the text as it was in the file. When
     // the result equals the pane's text, nothing changes and no change event
     // is raised; otherwise it replaces the text and raises the change event
-    // once. Throws FileError when the file cannot be read (see
-    // ReadFileBytes); the pane is then unchanged.
+    // once. Throws FileError when the file cannot be read or its text cannot
+    // be held; the pane is then exactly as it was.
     void LoadFromFile(const QString& path);
 
     // The whole text as bytes, lines joined by CR LF (no break after the
     // last; a text that ends in a break ends in CR LF).
     std::string bytes() const;
 
-    // The length in bytes of the longest line, kept up to date on every edit.
-    std::int64_t maxLineLength() const;
-    // The length in bytes of line `index` (0 outside the lines).
+    // The lines counted as lines() counts them, read in parts or walked.
+    std::int64_t maxLineLength() const;  // bytes of the longest line
     std::int64_t lineLength(int index) const;
-    // out = bytes [from, from + count) of line `index`, clipped to the line.
+    // `out` = bytes [from, from + count) of line `index`, clipped to the line.
     void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const;
-    // Every counted line whole, in order.
     void forEachLine(const std::function<void(std::string_view)>& visit) const;
+
+    // A key the pane neither handles nor claims, so that a shortcut of the
+    // window on it runs whatever the pane would do with it. None at first.
+    void setPassThroughShortcut(const QKeySequence& shortcut);
+
+    // The caret and the other end of the selection, as positions in the
+    // text (0 to its length; a break counts one).
+    std::int64_t caretPosition() const { return caret_; }
+    std::int64_t anchorPosition() const { return anchor_; }
+    void setSelection(std::int64_t anchor, std::int64_t caret);
+    bool hasSelection() const { return anchor_ != caret_; }
+    QString selectedText() const;  // real characters, lines joined by "\n"
+
+    void selectAll();
+    void copy() const;
+    void cut();
+    void paste();
+    void deleteSelection();
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return history_.canUndo(); }
+    bool isRedoAvailable() const { return history_.canRedo(); }
+
+    // The caret's place and the text around it, for input methods.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
     // Every change of the text: each user edit (typing, paste, cut, delete,
@@ -56,34 +90,95 @@ signals:
     void changed();
     // Which lines an edit touched, before `changed`: lines [first, first +
     // removed) of the old text became [first, first + added) of the new.
-    // Lines here are the pane's blocks, the empty one after a final break
-    // included. Raised for every change of the text, clear() too, so that
-    // whatever mirrors the lines stays in step.
+    // Lines here include the empty one after a final break. Raised for every
+    // change of the text, clear() too, so that whatever mirrors the lines
+    // stays in step.
     void linesReplaced(int first, int removed, int added);
 
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-    void insertFromMimeData(const QMimeData* source) override;
-    QMimeData* createMimeDataFromSelection() const override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     class Lines;
     friend class Lines;
 
-    void onContentsChange(int position, int charsRemoved, int charsAdded);
-    // Rebuilds the block lengths from the whole document and reports every
-    // line replaced; `notify` raises the change event as well.
-    void replaceAll(int oldBlocks, bool notify);
-    void recomputeMax();
-    bool sameText(const QString& paneText) const;
+    enum class Move { Keep, Extend };
+
+    int countedLines() const;
     void appendLine(std::string_view line);
     void clearText();
+    void resetHistory();
+
+    // Every change of the text comes through here.
+    void apply(std::int64_t pos, std::int64_t removed, std::string_view inserted);
+    void replaceSelection(std::string_view inserted, bool typing);
+    // Undo brings back the caret and selection as they were before.
+    void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, bool typing);
+    void insertFromOutside(const QString& text, bool typing);
+    void deleteRange(std::int64_t from, std::int64_t to);
+
+    void measureFont();
+    void updateScrollBars();
+    int visibleLines() const;
+    int lineHeight() const { return lineHeight_; }
+    std::int64_t xOffset() const;  // pixels scrolled sideways
+    void setXOffset(std::int64_t px);
+    std::int64_t positionAt(const QPoint& point) const;
+    QRect caretRect() const;
+    void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
+    void ensureCaretVisible();
+    void restartBlink();
+    void lineMove(int lines, Move move);
+    std::int64_t wordLeft(std::int64_t pos) const;
+    std::int64_t wordRight(std::int64_t pos) const;
+    void selectWordAt(std::int64_t pos);
+    void selectLineAt(std::int64_t pos);
+    bool passesThrough(const QKeyEvent* e) const;
+    bool handlesKey(const QKeyEvent* e) const;
+    static bool typesText(const QKeyEvent* e);
+    void publishSelection() const;
+    void autoScroll();
+    QMimeData* selectionMimeData() const;
+    QMenu* createContextMenu();
+    void drawLine(QPainter& painter, int line, int y);
 
     std::unique_ptr<Lines> lines_;
-    std::vector<int> blockLengths_;  // text length of every block
-    int maxLength_ = 0;
-    bool quiet_ = false;             // a whole-text replacement is under way
+    TextBuffer text_;
+    std::int64_t caret_ = 0;
+    std::int64_t anchor_ = 0;
+    std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
+    EditHistory history_;
+    QKeySequence passThrough_;
+    QString preedit_;
+
+    int lineHeight_ = 16;
+    double ascent_ = 12;
+    std::int64_t xScale_ = 1;  // pixels per step of the horizontal scroll bar
+    bool caretShown_ = true;
+    QBasicTimer blink_;
+    QBasicTimer autoScroll_;
+    QPoint lastMouse_;
+    bool selecting_ = false;
+    enum class Unit { Char, Word, Line } unit_ = Unit::Char;
+    std::int64_t unitAnchorFrom_ = 0;
+    std::int64_t unitAnchorTo_ = 0;
+    QBasicTimer tripleClick_;
+    QPoint tripleClickPoint_;
 };

@@ -215,6 +215,7 @@ void TForm1::createMenus()
     N8 = N1->addAction(QStringLiteral("Выход"));
     N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     N8->setShortcutContext(Qt::WindowShortcut);
+    Memo1->setPassThroughShortcut(N8->shortcut());
     N9 = N1->addAction(QStringLiteral("Новый"));
 
     N2 = menuBar()->addMenu(QStringLiteral("правка"));

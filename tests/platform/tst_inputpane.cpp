@@ -1,7 +1,6 @@
 // The input pane driven by real key events, clipboard pastes and files.
 #include "platform/fileerror.h"
 #include "platform/inputpane.h"
-#include "platform/readfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,16 +8,27 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QRandomGenerator>
+#include <QStyleHints>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +49,8 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// The pane's blocks as a follower of linesReplaced sees them.
+// The pane's lines, the empty one after a final break included, as a
+// follower of linesReplaced sees them.
 class Mirror : public QObject {
 public:
     explicit Mirror(InputPane* pane) : pane_(pane) {
@@ -48,18 +59,18 @@ public:
     }
     std::vector<std::string> allBlocks() const {
         std::vector<std::string> out;
-        for (QTextBlock b = pane_->document()->begin(); b.isValid(); b = b.next())
-            out.push_back(b.text().toStdString());
+        for (const QByteArray& line : QByteArray::fromStdString(pane_->bytes()).split('\r'))
+            out.push_back(line.startsWith('\n') ? line.mid(1).toStdString() : line.toStdString());
         return out;
     }
     const std::vector<std::string>& blocks() const { return blocks_; }
 
 private:
     void replace(int first, int removed, int added) {
+        const std::vector<std::string> now = allBlocks();
         blocks_.erase(blocks_.begin() + first, blocks_.begin() + first + removed);
         for (int i = 0; i < added; ++i)
-            blocks_.insert(blocks_.begin() + first + i,
-                           pane_->document()->findBlockByNumber(first + i).text().toStdString());
+            blocks_.insert(blocks_.begin() + first + i, now[std::size_t(first + i)]);
     }
     InputPane* pane_;
     std::vector<std::string> blocks_;
@@ -77,6 +88,138 @@ void typeText(QWidget* widget, const QString& text) {
         QTest::sendKeyEvent(QTest::Release, widget, key, one, Qt::NoModifier);
         i += n - 1;
     }
+}
+
+// A pane's text with its caret and selection drawn in: "|" is the caret and
+// "^" the other end of the selection. Line breaks are "\n".
+QByteArray Marked(const InputPane& pane) {
+    QByteArray text = QByteArray::fromStdString(pane.bytes());
+    text.replace("\r\n", "\n");
+    const qsizetype caret = qsizetype(pane.caretPosition());
+    const qsizetype anchor = qsizetype(pane.anchorPosition());
+    if (anchor != caret && anchor > caret)
+        text.insert(anchor, '^');
+    text.insert(caret, '|');
+    if (anchor != caret && anchor < caret)
+        text.insert(anchor, '^');
+    return text;
+}
+
+// Puts a marked text into the pane: its bytes, caret and selection.
+void SetMarked(InputPane& pane, const QTemporaryDir& dir, QByteArray marked) {
+    const qsizetype caretMark = marked.indexOf('|');
+    const qsizetype anchorMark = marked.indexOf('^');
+    qsizetype caret = caretMark, anchor = anchorMark < 0 ? caretMark : anchorMark;
+    if (anchorMark >= 0 && anchorMark < caretMark)
+        --caret;
+    if (anchorMark > caretMark)
+        --anchor;
+    marked.remove(std::max(caretMark, anchorMark), 1);
+    if (anchorMark >= 0)
+        marked.remove(std::min(caretMark, anchorMark), 1);
+    pane.LoadFromFile(writeFile(dir, "start", marked));
+    pane.setSelection(anchor, caret);
+}
+
+// Where the mouse must go to hit the place before byte `pos`.
+QPoint PointAt(InputPane& pane, std::int64_t pos) {
+    const std::int64_t caret = pane.caretPosition(), anchor = pane.anchorPosition();
+    pane.setSelection(pos, pos);
+    const QRect r = pane.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    pane.setSelection(anchor, caret);
+    return pane.viewport()->mapFrom(&pane, QPoint(r.center().x(), r.center().y()));
+}
+
+// Runs a little script of user actions, separated by ";":
+//   key:Ctrl+Left   type:text   clip:text (puts text on the clipboard)
+//   click:N  shiftclick:N  dblclick:N  tripleclick:N  drag:N-M  (places)
+void Act(InputPane& pane, const QString& script) {
+    QWidget* vp = pane.viewport();
+    for (const QString& step : script.split(u';')) {
+        const QString verb = step.section(u':', 0, 0);
+        const QString arg = step.section(u':', 1);
+        if (verb == "key") {
+            const QKeyCombination k = QKeySequence::fromString(arg)[0];
+            QTest::keyClick(&pane, k.key(), k.keyboardModifiers());
+        } else if (verb == "type") {
+            typeText(&pane, arg);
+        } else if (verb == "clip") {
+            QGuiApplication::clipboard()->setText(arg);
+        } else if (verb == "click") {
+            QTest::mouseClick(vp, Qt::LeftButton, {}, PointAt(pane, arg.toLongLong()));
+        } else if (verb == "shiftclick") {
+            QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, PointAt(pane, arg.toLongLong()));
+        } else if (verb == "dblclick") {
+            const QPoint at = PointAt(pane, arg.toLongLong());
+            QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
+        } else if (verb == "tripleclick") {
+            const QPoint at = PointAt(pane, arg.toLongLong());
+            QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
+            QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+        } else if (verb == "drag") {
+            const QPoint from = PointAt(pane, arg.section(u'-', 0, 0).toLongLong());
+            const QPoint to = PointAt(pane, arg.section(u'-', 1, 1).toLongLong());
+            QTest::mousePress(vp, Qt::LeftButton, {}, from);
+            QTest::mouseMove(vp, (from + to) / 2);
+            QTest::mouseMove(vp, to);
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+        } else {
+            qFatal("unknown step %s", qPrintable(step));
+        }
+    }
+}
+
+// The child's part of loadRunsOutOfMemory: under an address-space limit a
+// little above what it uses, it loads the file and must keep its old text.
+int LoadUnderLimit(int argc, char** argv) {
+    if (argc != 4)
+        return 90;
+    QApplication app(argc, argv);
+    InputPane pane;
+    pane.show();
+    typeText(&pane, "kept");
+    QSignalSpy changed(&pane, &InputPane::changed);
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    if (pages == 0)
+        return 91;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(std::atoll(argv[3]));
+    const rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0)
+        return 92;
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    try {
+        pane.LoadFromFile(path);
+        std::fprintf(stderr, "the file was loaded under the limit\n");
+        return 1;
+    } catch (const FileError& e) {
+        if (!e.message().contains(path)) {
+            std::fprintf(stderr, "message without the file name: %s\n", qPrintable(e.message()));
+            return 2;
+        }
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "std::bad_alloc came out of LoadFromFile\n");
+        return 3;
+    }
+    if (pane.bytes() != "kept" || pane.lines().count() != 1 || changed.count() != 0) {
+        std::fprintf(stderr, "the old text did not survive: %s\n", pane.bytes().c_str());
+        return 4;
+    }
+    typeText(&pane, "!");
+    QTest::keyClick(&pane, Qt::Key_Return);
+    typeText(&pane, "x");
+    pane.viewport()->repaint();
+    if (pane.bytes() != "kept!\r\nx" || changed.count() != 3) {
+        std::fprintf(stderr, "the pane no longer edits: %s\n", pane.bytes().c_str());
+        return 5;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -97,6 +240,8 @@ private slots:
     void pastedTextBecomesCodePage_data();
     void pastedTextBecomesCodePage();
     void inputMethodCommitBecomesCodePage();
+    void inputMethodPreeditChangesNoText();
+    void droppedTextGoesWhereItIsDropped();
     void copyGivesRealCharacters();
     void changedOncePerEdit_data();
     void changedOncePerEdit();
@@ -110,7 +255,15 @@ private slots:
     void loadFromFile_data();
     void loadFromFile();
     void loadSameTextRaisesNothing();
-    void loadRefusesTooLargeFile();
+    void loadRunsOutOfMemory_data();
+    void loadRunsOutOfMemory();
+    void editing_data();
+    void editing();
+    void passThroughShortcutIsLeftToTheWindow();
+    void contextMenuOffersWhatCanBeDone();
+    void longLineEndIsReachedAndEdited();
+    void lineWiderThanScrollBarRangeIsReached();
+    void caretBlinksOnlyWhileFocused();
     void loadRefusesUnreadable_data();
     void loadRefusesUnreadable();
 
@@ -179,7 +332,7 @@ void TestInputPane::typedTextBecomesCodePage() {
     typeInto(typed);
     QCOMPARE(bytesOf(*pane_), bytes);
     // What the user sees is what is converted: the pane holds the '?' itself.
-    QCOMPARE(pane_->document()->firstBlock().text().size(), bytes.size());
+    QCOMPARE(pane_->lineLength(0), std::int64_t(bytes.size()));
 }
 
 void TestInputPane::shiftReturnBreaksTheLine_data() {
@@ -194,7 +347,7 @@ void TestInputPane::shiftReturnBreaksTheLine() {
     QTest::keyClick(pane_, Qt::Key(key), Qt::ShiftModifier);
     typeInto("b");
     QCOMPARE(linesOf(*pane_), (std::vector<std::string>{"a", "b"}));
-    QCOMPARE(pane_->document()->blockCount(), 2);
+    QCOMPARE(bytesOf(*pane_), QByteArray("a\r\nb"));
 }
 
 void TestInputPane::pastedTextBecomesCodePage_data() {
@@ -228,6 +381,38 @@ void TestInputPane::inputMethodCommitBecomesCodePage() {
     commit.setCommitString(QStringLiteral("éЖ"));
     QApplication::sendEvent(pane_, &commit);
     QCOMPARE(bytesOf(*pane_), QByteArray("?\xc6"));
+}
+
+// What the input method has not committed is shown but is not text; a
+// commit that replaces characters before the caret replaces them.
+void TestInputPane::inputMethodPreeditChangesNoText() {
+    typeInto("ab");
+    QSignalSpy changed(pane_, &InputPane::changed);
+    QInputMethodEvent preedit(QStringLiteral("ж"), {});
+    QApplication::sendEvent(pane_, &preedit);
+    pane_->viewport()->repaint();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(bytesOf(*pane_), QByteArray("ab"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("Ж"), -1, 1);
+    QApplication::sendEvent(pane_, &commit);
+    QCOMPARE(bytesOf(*pane_), QByteArray("a\xc6"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(pane_->caretPosition(), std::int64_t(2));
+}
+
+void TestInputPane::droppedTextGoesWhereItIsDropped() {
+    pane_->LoadFromFile(writeFile(dir_, "drop", "abcd"));
+    QMimeData data;
+    data.setText(QStringLiteral("Я\r\n"));
+    const QPoint at = pane_->viewport()->mapTo(pane_, PointAt(*pane_, 2));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(pane_->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(pane_->viewport(), &drop);
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);  // never a move: the source keeps it
+    QCOMPARE(bytesOf(*pane_), QByteArray("ab\xdf\r\ncd"));
 }
 
 void TestInputPane::copyGivesRealCharacters() {
@@ -296,18 +481,18 @@ void TestInputPane::clearRaisesNoChange() {
     pane_->lines().clear();
     QCOMPARE(changed.count(), 0);
     QCOMPARE(pane_->lines().count(), 0);
-    QCOMPARE(pane_->maxLineLength(), 0);
+    QCOMPARE(pane_->maxLineLength(), std::int64_t(0));
     // The pane goes on reporting edits after a clear.
     typeInto("x");
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(pane_->maxLineLength(), 1);
+    QCOMPARE(pane_->maxLineLength(), std::int64_t(1));
 }
 
 void TestInputPane::appendAddsALine_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("count");
-    QTest::newRow("empty pane") << QString() << 1;
-    QTest::newRow("after a line without break") << QStringLiteral("abc") << 2;
+    QTest::newRow("empty pane") << QString() << 2;
+    QTest::newRow("after a line without break") << QStringLiteral("abc") << 3;
 }
 
 void TestInputPane::appendAddsALine() {
@@ -317,8 +502,12 @@ void TestInputPane::appendAddsALine() {
     QSignalSpy changed(pane_, &InputPane::changed);
     pane_->lines().append(std::string("x\0\r\ny", 5));
     QCOMPARE(changed.count(), 1);
+    // A break inside the line breaks it, as it would in a file; the zero
+    // byte stays.
     QCOMPARE(pane_->lines().count(), count);
-    QCOMPARE(pane_->lines().line(count - 1), std::string("x\0\r\ny", 5));
+    QCOMPARE(pane_->lines().line(count - 2), std::string("x\0", 2));
+    QCOMPARE(pane_->lines().line(count - 1), std::string("y"));
+    QVERIFY(bytesOf(*pane_).endsWith(QByteArray("x\0\r\ny\r\n", 7)));
 }
 
 void TestInputPane::ctrlXNeitherCutsNorIsClaimed() {
@@ -353,7 +542,7 @@ void TestInputPane::longLineReadWhole() {
     pane_->LoadFromFile(writeFile(dir_, "long", line + "\r\nz"));
     QCOMPARE(pane_->lines().line(0).size(), std::size_t(100000));
     QCOMPARE(pane_->lines().line(0).back(), 'y');
-    QCOMPARE(pane_->maxLineLength(), 100000);
+    QCOMPARE(pane_->maxLineLength(), std::int64_t(100000));
 }
 
 // Random edits of every kind; what a follower of linesReplaced keeps must
@@ -363,18 +552,19 @@ void TestInputPane::linesReplacedFollowsRandomEdits() {
     QRandomGenerator random(12345);
     const QString pieces[] = {"a", "bc", "\n", "x\ny", "\n\n", "long line of text", "\nz\n"};
     for (int step = 0; step < 600; ++step) {
-        QTextCursor cursor(pane_->document());
-        const int length = pane_->document()->characterCount() - 1;
+        const QByteArray text = bytesOf(*pane_);
+        const int length = int(text.size() - text.count("\r\n"));  // a break is one position
         const int kind = random.bounded(10);
         if (kind < 5) {
-            cursor.setPosition(random.bounded(length + 1));
-            cursor.insertText(pieces[random.bounded(int(std::size(pieces)))]);
+            const int at = random.bounded(length + 1);
+            pane_->setSelection(at, at);
+            QGuiApplication::clipboard()->setText(pieces[random.bounded(int(std::size(pieces)))]);
+            pane_->paste();
         } else if (kind < 8 && length > 0) {
             const int a = random.bounded(length + 1);
             const int b = std::min(length, a + random.bounded(12));
-            cursor.setPosition(a);
-            cursor.setPosition(b, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
+            pane_->setSelection(a, b);
+            pane_->deleteSelection();
         } else if (kind == 8) {
             pane_->undo();
         } else {
@@ -385,7 +575,7 @@ void TestInputPane::linesReplacedFollowsRandomEdits() {
         std::size_t longest = 0;
         for (const std::string& b : actual)
             longest = std::max(longest, b.size());
-        QCOMPARE(pane_->maxLineLength(), int(longest));
+        QCOMPARE(pane_->maxLineLength(), std::int64_t(longest));
     }
 }
 
@@ -441,22 +631,274 @@ void TestInputPane::loadSameTextRaisesNothing() {
     QCOMPARE(pane_->lines().count(), 2);
 }
 
-void TestInputPane::loadRefusesTooLargeFile() {
-    const QString path = dir_.filePath("huge");
-    QFile huge(path);
-    QVERIFY(huge.open(QIODevice::WriteOnly));
-    QVERIFY(huge.resize(qint64(1) << 43));  // sparse: costs no disk, and more than memory holds
-    huge.close();
-    typeInto("kept");
-    QSignalSpy changed(pane_, &InputPane::changed);
-    try {
-        pane_->LoadFromFile(path);
-        QFAIL("a file over the limit was loaded");
-    } catch (const FileError& e) {
-        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+void TestInputPane::loadRunsOutOfMemory_data() {
+    QTest::addColumn<QByteArray>("fill");
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<int>("room");  // MiB the child may take beyond what it has
+    QTest::newRow("reading runs out") << QByteArray("x") << 64 << 16;
+    QTest::newRow("the line index runs out") << QByteArray("\n") << 32 << 100;
+}
+
+// Run in a child process under RLIMIT_AS: the load fails with a message that
+// names the file, and the text that was there survives and still edits.
+void TestInputPane::loadRunsOutOfMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's allocator does not report running out as std::bad_alloc");
+#endif
+    QFETCH(QByteArray, fill);
+    QFETCH(int, megabytes);
+    QFETCH(int, room);
+    const QString path = dir_.filePath("big");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray mega = fill.repeated(1 << 20);
+        for (int i = 0; i < megabytes; ++i)
+            QVERIFY(f.write(mega) == mega.size());
     }
-    QCOMPARE(changed.count(), 0);
-    QCOMPARE(bytesOf(*pane_), QByteArray("kept"));
+    const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray limit = QByteArray::number(qint64(room) << 20);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        char* args[] = {const_cast<char*>(exe.constData()), const_cast<char*>("--load-under-limit"),
+                        const_cast<char*>(file.constData()), const_cast<char*>(limit.constData()),
+                        nullptr};
+        execv(args[0], args);
+        _exit(99);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY2(WIFEXITED(status), "the child died");
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestInputPane::editing_data() {
+    QTest::addColumn<QByteArray>("start");  // "|" the caret, "^" the other end
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("clipboard");  // checked when not empty
+
+    auto row = [](const char* name, const char* start, const char* actions, const char* expected,
+                  const char* clipboard = "") {
+        QTest::newRow(name) << QByteArray(start) << QString::fromUtf8(actions)
+                            << QByteArray(expected) << QString::fromUtf8(clipboard);
+    };
+    row("type", "ab|c", "type:x", "abx|c");
+    row("type over a selection", "a^bc|d", "type:x", "ax|d");
+    row("Backspace", "ab|c", "key:Backspace", "a|c");
+    row("Backspace at the start", "|ab", "key:Backspace", "|ab");
+    row("Backspace joins lines", "a\n|b", "key:Backspace", "a|b");
+    row("Backspace removes a selection", "a^bc|d", "key:Backspace", "a|d");
+    row("Ctrl+Backspace removes a word", "one two|", "key:Ctrl+Backspace", "one |");
+    row("Delete", "a|bc", "key:Delete", "a|c");
+    row("Delete joins lines", "a|\nb", "key:Delete", "a|b");
+    row("Delete at the end", "ab|", "key:Delete", "ab|");
+    row("Ctrl+Delete removes a word", "|one two", "key:Ctrl+Delete", "|two");
+    row("Return breaks the line", "ab|cd", "key:Return", "ab\n|cd");
+    row("Enter breaks the line", "ab|cd", "key:Enter", "ab\n|cd");
+    row("Return over a selection", "a^bc|d", "key:Return", "a\n|d");
+    row("Left", "ab|c", "key:Left", "a|bc");
+    row("Left goes to the line before", "a\n|b", "key:Left", "a|\nb");
+    row("Left collapses a selection to its start", "a^bc|d", "key:Left", "a|bcd");
+    row("Right", "a|bc", "key:Right", "ab|c");
+    row("Right at the end", "ab|", "key:Right", "ab|");
+    row("Right goes to the next line", "a|\nb", "key:Right", "a\n|b");
+    row("Up keeps the column", "abc\nab|c", "key:Up", "ab|c\nabc");
+    row("Down keeps the column", "ab|c\nabc", "key:Down", "abc\nab|c");
+    row("Down to a shorter line", "abc|\na", "key:Down", "abc\na|");
+    row("Down and Down again keep the column", "abc|\na\nabcd", "key:Down;key:Down",
+        "abc\na\nabc|d");
+    row("Up on the first line", "a|b\nc", "key:Up", "a|b\nc");
+    row("Home", "ab\ncd|e", "key:Home", "ab\n|cde");
+    row("End", "ab\nc|de\nf", "key:End", "ab\ncde|\nf");
+    row("Ctrl+Home", "ab\ncd|e", "key:Ctrl+Home", "|ab\ncde");
+    row("Ctrl+End", "a|b\ncde", "key:Ctrl+End", "ab\ncde|");
+    row("PageDown on a short text", "|ab\ncd", "key:PgDown", "ab\n|cd");
+    row("PageUp on a short text", "ab\ncd|", "key:PgUp", "ab|\ncd");
+    row("Ctrl+Left by words", "one two| three", "key:Ctrl+Left", "one |two three");
+    row("Ctrl+Left over spaces", "one two  |three", "key:Ctrl+Left", "one |two  three");
+    row("Ctrl+Right by words", "one |two three", "key:Ctrl+Right", "one two |three");
+    row("Ctrl+Right from a line end", "one|\ntwo", "key:Ctrl+Right", "one\n|two");
+    row("Shift+Right selects", "|abc", "key:Shift+Right;key:Shift+Right", "^ab|c");
+    row("Shift+Left selects", "abc|", "key:Shift+Left", "ab|c^");
+    row("Shift+End selects to the line end", "a|bc\nd", "key:Shift+End", "a^bc|\nd");
+    row("Shift+Home selects to the line start", "a\nbc|d", "key:Shift+Home", "a\n|bc^d");
+    row("Shift+Down selects a line", "|ab\ncd", "key:Shift+Down", "^ab\n|cd");
+    row("Shift+Ctrl+End selects to the end", "a|b\ncd", "key:Shift+Ctrl+End", "a^b\ncd|");
+    row("Shift+Ctrl+Right selects a word", "|one two", "key:Shift+Ctrl+Right", "^one |two");
+    row("Ctrl+A", "ab|\ncd", "key:Ctrl+A", "^ab\ncd|");
+    row("Ctrl+C copies", "a^b\nc|d", "key:Ctrl+C", "a^b\nc|d", "b\nc");
+    row("Ctrl+Insert copies", "a^bc|d", "key:Ctrl+Ins", "a^bc|d", "bc");
+    row("Shift+Delete cuts", "a^bc|d", "key:Shift+Del", "a|d", "bc");
+    row("Ctrl+V pastes", "a|d", "clip:bc;key:Ctrl+V", "abc|d");
+    row("Shift+Insert pastes", "a|d", "clip:b\r\nc;key:Shift+Ins", "ab\nc|d");
+    row("paste over a selection", "a^xx|d", "clip:bc;key:Ctrl+V", "abc|d");
+    row("Ctrl+Z takes back the last word typed", "|", "type:one two;key:Ctrl+Z", "one |");
+    row("Ctrl+Z twice takes back both words", "|", "type:one two;key:Ctrl+Z;key:Ctrl+Z", "|");
+    row("Ctrl+Z brings back a deleted selection", "a^bc|d", "key:Delete;key:Ctrl+Z", "a^bc|d");
+    row("Ctrl+Z after a move starts a new step", "|", "type:ab;key:Left;key:Right;type:cd;key:Ctrl+Z",
+        "ab|");
+    row("Ctrl+Y redoes", "ab|", "key:Backspace;key:Ctrl+Z;key:Ctrl+Y", "a|");
+    row("Ctrl+Shift+Z redoes", "ab|", "key:Backspace;key:Ctrl+Z;key:Ctrl+Shift+Z", "a|");
+    row("an edit ends what can be redone", "ab|", "key:Backspace;key:Ctrl+Z;type:x;key:Ctrl+Y",
+        "abx|");
+    row("click places the caret", "|abc\ndef", "click:5", "abc\nd|ef");
+    row("click past the line end", "|abc\nd", "click:3", "abc|\nd");
+    row("Shift+click selects", "a|bcd", "shiftclick:3", "a^bc|d");
+    row("drag selects", "|abcd", "drag:1-3", "a^bc|d");
+    row("drag across lines", "|ab\ncd", "drag:3-1", "a|b\n^cd");
+    row("double click selects a word", "|one two three", "dblclick:5", "one ^two| three");
+    row("triple click selects a line", "|ab\ncd\nef", "tripleclick:4", "ab\n^cd\n|ef");
+}
+
+void TestInputPane::editing() {
+    QFETCH(QByteArray, start);
+    QFETCH(QString, actions);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, clipboard);
+    QGuiApplication::clipboard()->clear();
+    SetMarked(*pane_, dir_, start);
+    QCOMPARE(Marked(*pane_), start);
+    Act(*pane_, actions);
+    QCOMPARE(Marked(*pane_), expected);
+    if (!clipboard.isEmpty())
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    // The lines are the text's, whatever was done.
+    QByteArray joined;
+    for (const std::string& line : linesOf(*pane_))
+        joined += QByteArray::fromStdString(line) + "\r\n";
+    QByteArray text = bytesOf(*pane_);
+    if (!text.isEmpty() && !text.endsWith("\r\n"))
+        text += "\r\n";
+    QCOMPARE(joined, text);
+}
+
+// The window names its Exit shortcut; the pane lets it run even on a key the
+// pane would otherwise take for itself.
+void TestInputPane::passThroughShortcutIsLeftToTheWindow() {
+    QAction action(window_.get());
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    window_->addAction(&action);
+    QSignalSpy ran(&action, &QAction::triggered);
+    typeInto("abc");
+    QTest::keyClick(pane_, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ran.count(), 0);  // the pane claims its Select All
+    QVERIFY(pane_->hasSelection());
+    pane_->setSelection(3, 3);
+    pane_->setPassThroughShortcut(action.shortcut());
+    QTest::keyClick(pane_, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ran.count(), 1);
+    QVERIFY(!pane_->hasSelection());
+    QCOMPARE(bytesOf(*pane_), QByteArray("abc"));
+}
+
+void TestInputPane::contextMenuOffersWhatCanBeDone() {
+    auto menuStates = [&] {
+        QMap<QString, bool> states;
+        QTimer::singleShot(0, [&] {
+            QMenu* menu = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+                    menu = m;
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    states[a->text()] = a->isEnabled();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), pane_->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(pane_->viewport(), &event);
+        QTest::qWait(20);
+        return states;
+    };
+    QGuiApplication::clipboard()->clear();
+    using M = QMap<QString, bool>;
+    QCOMPARE(menuStates(), (M{{"Отменить", false}, {"Повторить", false}, {"Вырезать", false},
+                              {"Копировать", false}, {"Вставить", false}, {"Удалить", false},
+                              {"Выделить все", false}}));
+    typeInto("abc");
+    pane_->setSelection(0, 2);
+    QGuiApplication::clipboard()->setText("x");
+    QCOMPARE(menuStates(), (M{{"Отменить", true}, {"Повторить", false}, {"Вырезать", true},
+                              {"Копировать", true}, {"Вставить", true}, {"Удалить", true},
+                              {"Выделить все", true}}));
+}
+
+// A file of one 20 MB line: End reaches its end, where the caret is in sight,
+// and typing there changes its last byte.
+void TestInputPane::longLineEndIsReachedAndEdited() {
+    constexpr int Size = 20 << 20;
+    QByteArray line(Size, '\0');
+    line[Size - 1] = 'q';
+    pane_->LoadFromFile(writeFile(dir_, "long", line));
+    QCOMPARE(pane_->lineLength(0), std::int64_t(Size));
+    QTest::keyClick(pane_, Qt::Key_End);
+    QCOMPARE(pane_->caretPosition(), std::int64_t(Size));
+    const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(pane_->viewport()->geometry().contains(caret.center()), "the caret is out of sight");
+    QVERIFY(pane_->horizontalScrollBar()->value() > 0);
+    pane_->viewport()->repaint();
+    typeInto("Z");
+    QCOMPARE(pane_->lineLength(0), std::int64_t(Size) + 1);
+    std::string tail;
+    pane_->readLine(0, Size - 1, 10, tail);
+    QCOMPARE(tail, std::string("qZ"));
+    QCOMPARE(pane_->maxLineLength(), std::int64_t(Size) + 1);
+    QTest::keyClick(pane_, Qt::Key_Home);
+    QCOMPARE(pane_->horizontalScrollBar()->value(), 0);
+}
+
+// A line wider than a scroll bar can count in pixels is scrolled in coarser
+// steps: its end is still in reach, and Home comes back to its start.
+void TestInputPane::lineWiderThanScrollBarRangeIsReached() {
+    QFont huge = pane_->font();
+    huge.setPixelSize(1000);
+    pane_->setFont(huge);
+    const int size = 4 << 20;
+    QVERIFY(QFontMetricsF(huge).horizontalAdvance(u'W') * size > 1.5 * INT_MAX);
+    pane_->LoadFromFile(writeFile(dir_, "wide", QByteArray(size, 'W')));
+    QTest::keyClick(pane_, Qt::Key_End);
+    const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(pane_->viewport()->geometry().contains(caret.topLeft() + QPoint(1, 1)),
+             "the caret is out of sight");
+    QScrollBar* h = pane_->horizontalScrollBar();
+    QVERIFY(h->value() > 0);
+    QCOMPARE(h->value(), h->maximum());
+    pane_->viewport()->repaint();
+    typeInto("!");
+    std::string tail;
+    pane_->readLine(0, size - 1, 2, tail);
+    QCOMPARE(tail, std::string("W!"));
+    QTest::keyClick(pane_, Qt::Key_Home);
+    QCOMPARE(h->value(), 0);
+}
+
+void TestInputPane::caretBlinksOnlyWhileFocused() {
+    // No timer is left running while the pane is not in use.
+    pane_->setFocus();
+    QVERIFY(pane_->hasFocus());
+    other_->setFocus();
+    QVERIFY(!pane_->hasFocus());
+    // The repaint that hides the caret, whatever the machine's load.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    int paints = 0;
+    struct Counter : QObject {
+        int* n;
+        explicit Counter(int* c) : n(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++*n;
+            return false;
+        }
+    } counter(&paints);
+    pane_->viewport()->installEventFilter(&counter);
+    QTest::qWait(QGuiApplication::styleHints()->cursorFlashTime() + 100);
+    QCOMPARE(paints, 0);
 }
 
 void TestInputPane::loadRefusesUnreadable_data() {
@@ -476,5 +918,12 @@ void TestInputPane::loadRefusesUnreadable() {
     QCOMPARE(bytesOf(*pane_), QByteArray("kept"));
 }
 
-QTEST_MAIN(TestInputPane)
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--load-under-limit") == 0)
+        return LoadUnderLimit(argc, argv);
+    QApplication app(argc, argv);
+    TestInputPane test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_inputpane.moc"

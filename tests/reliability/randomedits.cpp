@@ -1,9 +1,11 @@
-// A long run of random edits on the real window, with a fixed seed. After
-// every step the output pane must hold exactly what the rules give for the
-// input pane at that moment: its codes, nothing, or the characters decoded by
-// the last "Перевести в символы". The expectation is kept by a small model
-// of its own (which of the three, the radix, immediate mode), and the input
-// pane's lines are read back independently from its plain text.
+// A long run of random edits on the real window, with fixed seeds. Every
+// edit goes to the input pane as real key and mouse events, and to a model
+// of its own: a plain byte string with a caret, a selection and an undo
+// history. After every step the pane's bytes, lines and line count must be
+// the model's, and the output pane must hold exactly what the rules give for
+// that text: its codes, nothing, or the characters decoded by the last
+// "Перевести в символы" (a second small model: which of the three, the
+// radix, immediate mode).
 
 #include "convert/convert.h"
 #include "platform/cp1251.h"
@@ -16,9 +18,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <memory>
@@ -51,31 +50,50 @@ const QStringList PastedControls = {
 
 // Upper bound of the input pane's text; beyond it the run selects all and
 // deletes, which keeps every step cheap.
-constexpr int MaxText = 1200;
+constexpr std::size_t MaxText = 1200;
 
 enum class Shown { Codes, Nothing, Decoded };
 
-// The pane's text, lines joined by "\n", as its blocks hold it (the
-// document's plain text would turn the no-break space, a character of the
-// code page, into a space).
-QString TextOf(const QPlainTextEdit* pane)
+// Text from outside as the pane must hold it: each character its byte in
+// the code page or "?", and CR LF, a lone CR, a lone LF, U+2028 and U+2029
+// each one line break.
+std::string FromOutside(const QString& text)
 {
-    QStringList blocks;
-    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next())
-        blocks += block.text();
-    return blocks.join(u'\n');
+    std::string out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            out += '\n';
+        } else if (c == u'\n' || c.unicode() == 0x2028 || c.unicode() == 0x2029) {
+            out += '\n';
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            out += '?';
+        } else {
+            const int b = cp1251::fromUnicode(c.unicode());
+            out += b >= 0 ? char(b) : '?';
+        }
+    }
+    return out;
 }
 
-// The input pane's lines as its plain text shows them: a break at the very
-// end starts no further line, and every character stands for one byte.
-std::vector<std::string> LinesOfText(const QString& text)
+// The lines of a text whose breaks are "\n": a break at the very end starts
+// no further line.
+std::vector<std::string> LinesOf(const std::string& text)
 {
-    QStringList parts = text.split(u'\n');
-    if (parts.last().isEmpty())
-        parts.removeLast();
     std::vector<std::string> lines;
-    for (const QString& part : parts)
-        lines.push_back(cp1251::fromPane(part));
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t brk = text.find('\n', start);
+        if (brk == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, brk - start));
+        start = brk + 1;
+    }
     return lines;
 }
 
@@ -95,6 +113,103 @@ QByteArray Printable(const std::vector<std::string>& lines)
     return out;
 }
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\xA0' || c == '\n'; }
+
+// The input pane as a user expects it to behave.
+struct Model {
+    std::string text;
+    std::int64_t caret = 0;
+    std::int64_t anchor = 0;
+    struct State {
+        std::string text;
+        std::int64_t anchor, caret;
+    };
+    struct Step {
+        State before;
+        State after;
+        bool typing;
+    };
+    std::vector<Step> undo;
+    std::vector<Step> redo;
+    bool typingGoesOn = false;  // the next typed character joins the last step
+
+    std::int64_t from() const { return std::min(caret, anchor); }
+    std::int64_t to() const { return std::max(caret, anchor); }
+    std::string selected() const { return text.substr(std::size_t(from()), std::size_t(to() - from())); }
+
+    // Replaces the selection; typed characters join the step before while
+    // they go on where it ended and do not start a word after a space.
+    void replace(const std::string& bytes, bool typing)
+    {
+        if (from() == to() && bytes.empty())
+            return;
+        const bool join = typing && typingGoesOn && from() == to() && !undo.empty()
+                          && undo.back().typing && undo.back().after.caret == caret
+                          && !(IsSpace(undo.back().after.text[std::size_t(caret) - 1])
+                               && !IsSpace(bytes.front()));
+        const State before{text, anchor, caret};
+        text.replace(std::size_t(from()), std::size_t(to() - from()), bytes);
+        caret = anchor = from() + std::int64_t(bytes.size());
+        if (join)
+            undo.back().after = {text, caret, caret};
+        else
+            undo.push_back({before, {text, caret, caret}, typing});
+        redo.clear();
+        typingGoesOn = typing;
+    }
+    void removeRange(std::int64_t a, std::int64_t b)
+    {
+        a = std::clamp<std::int64_t>(a, 0, std::int64_t(text.size()));
+        b = std::clamp<std::int64_t>(b, 0, std::int64_t(text.size()));
+        if (a == b)
+            return;
+        const State before{text, anchor, caret};
+        text.erase(std::size_t(a), std::size_t(b - a));
+        caret = anchor = a;
+        undo.push_back({before, {text, caret, caret}, false});
+        redo.clear();
+        typingGoesOn = false;
+    }
+    void undoStep()
+    {
+        typingGoesOn = false;
+        if (undo.empty())
+            return;
+        redo.push_back(undo.back());
+        undo.pop_back();
+        text = redo.back().before.text;
+        anchor = redo.back().before.anchor;
+        caret = redo.back().before.caret;
+    }
+    void redoStep()
+    {
+        typingGoesOn = false;
+        if (redo.empty())
+            return;
+        undo.push_back(redo.back());
+        redo.pop_back();
+        text = undo.back().after.text;
+        caret = anchor = undo.back().after.caret;
+    }
+    void moveTo(std::int64_t to, bool extend)
+    {
+        caret = std::clamp<std::int64_t>(to, 0, std::int64_t(text.size()));
+        if (!extend)
+            anchor = caret;
+        typingGoesOn = false;
+    }
+    std::int64_t lineStart() const
+    {
+        const std::size_t brk = caret == 0 ? std::string::npos : text.rfind('\n', std::size_t(caret) - 1);
+        return brk == std::string::npos ? 0 : std::int64_t(brk) + 1;
+    }
+    std::int64_t lineEnd() const
+    {
+        const std::size_t brk = text.find('\n', std::size_t(caret));
+        return brk == std::string::npos ? std::int64_t(text.size()) : std::int64_t(brk);
+    }
+};
+
 }  // namespace
 
 class RandomEdits : public QObject {
@@ -110,34 +225,44 @@ private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     QString randomText(bool multiLine);
     QRadioButton* button(Radix radix) const;
+    InputPane* pane() const { return form_->Memo1; }
 
     // Steps. Each returns a short description for the failure message.
     QString typeText();
     QString pressKey();
+    QString useMouse();
     QString paste();
     QString undoRedo();
     QString clickRadix();
     void step(int action, QString& what);
+    // The pane put the caret where the model cannot tell (a line up, a
+    // click): the model takes it, once it is seen to be a place of the text.
+    void takeCaret(bool extend);
+    // Copy and cut give the real characters of the selection.
+    void checkClipboard() const
+    {
+        QCOMPARE(QGuiApplication::clipboard()->text(), cp1251::decode(model_.selected()));
+    }
 
     // Checks after every step.
-    void checkInputPane();
+    void checkInputPane(const QString& what);
     void checkOutputPane(const QString& what);
 
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<QSignalSpy> changed_;
     std::mt19937 random_;
-    // The model.
+    Model model_;
+    // The output pane's model.
     Shown shown_ = Shown::Nothing;
     std::vector<std::string> decoded_;
     Radix radix_ = Radix::Dec;
     bool immediate_ = true;
-    // An exact expectation of the input text after typing or pasting.
-    bool expectText_ = false;
-    QString expectedText_;
     // What the run went through, so that it cannot pass by doing nothing.
     int textChanges_ = 0;
     int longestText_ = 0;
     int decodedShown_ = 0;
+    int undone_ = 0;
+    int typedKeys_ = 0;
     int codesShown_[3] = {};
 };
 
@@ -146,8 +271,9 @@ void RandomEdits::init()
     form_ = std::make_unique<TForm1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->Memo1->setFocus();
-    changed_ = std::make_unique<QSignalSpy>(form_->Memo1, &InputPane::changed);
+    pane()->setFocus();
+    changed_ = std::make_unique<QSignalSpy>(pane(), &InputPane::changed);
+    model_ = Model{};
     shown_ = Shown::Nothing;
     decoded_.clear();
     radix_ = Radix::Dec;
@@ -184,26 +310,30 @@ QString RandomEdits::randomText(bool multiLine)
     return text;
 }
 
-// What the pane must hold after `inserted` replaces the selection, when the
-// text comes from outside.
-static QString Replaced(InputPane* pane, const QString& inserted)
+void RandomEdits::takeCaret(bool extend)
 {
-    const QTextCursor cursor = pane->textCursor();
-    const QString text = TextOf(pane);
-    return text.left(cursor.selectionStart()) + cp1251::toPaneText(inserted)
-         + text.mid(cursor.selectionEnd());
+    const std::int64_t caret = pane()->caretPosition();
+    const std::int64_t anchor = pane()->anchorPosition();
+    QVERIFY(caret >= 0 && caret <= std::int64_t(model_.text.size()));
+    if (extend)
+        QCOMPARE(anchor, model_.anchor);
+    else
+        QCOMPARE(anchor, caret);
+    model_.moveTo(caret, true);
+    model_.anchor = anchor;
 }
 
 QString RandomEdits::typeText()
 {
     const QString text = randomText(false);
-    expectText_ = true;
-    expectedText_ = Replaced(form_->Memo1, text);
     // keyClicks sends only Latin-1; a key event of its own carries any
     // character, as a keyboard layout would.
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, form_->Memo1, Qt::Key(ch.toUpper().unicode()),
-                            QString(ch), Qt::NoModifier);
+    typedKeys_ = int(text.size());
+    for (QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Click, pane(), Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+        model_.replace(FromOutside(QString(ch)), true);
+    }
     return "type " + text.toUtf8().toPercentEncoding(" ");
 }
 
@@ -217,40 +347,136 @@ QString RandomEdits::pressKey()
     // Never Ctrl+X: it is the window's Exit.
     static const Key keys[] = {
         {Qt::Key_Return, Qt::NoModifier, "Return"},
+        {Qt::Key_Enter, Qt::ShiftModifier, "Shift+Enter"},
         {Qt::Key_Backspace, Qt::NoModifier, "Backspace"},
         {Qt::Key_Delete, Qt::NoModifier, "Delete"},
         {Qt::Key_Delete, Qt::ShiftModifier, "Shift+Delete (cut)"},
+        {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},
         {Qt::Key_Left, Qt::NoModifier, "Left"},
         {Qt::Key_Right, Qt::NoModifier, "Right"},
-        {Qt::Key_Up, Qt::NoModifier, "Up"},
-        {Qt::Key_Down, Qt::NoModifier, "Down"},
-        {Qt::Key_Home, Qt::NoModifier, "Home"},
-        {Qt::Key_End, Qt::ControlModifier, "Ctrl+End"},
         {Qt::Key_Left, Qt::ShiftModifier, "Shift+Left"},
         {Qt::Key_Right, Qt::ShiftModifier, "Shift+Right"},
-        {Qt::Key_Up, Qt::ShiftModifier, "Shift+Up"},
-        {Qt::Key_Home, Qt::ShiftModifier, "Shift+Home"},
+        {Qt::Key_Home, Qt::NoModifier, "Home"},
+        {Qt::Key_End, Qt::ShiftModifier, "Shift+End"},
+        {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home"},
+        {Qt::Key_End, Qt::ControlModifier, "Ctrl+End"},
         {Qt::Key_A, Qt::ControlModifier, "Ctrl+A"},
+        {Qt::Key_Up, Qt::NoModifier, "Up"},
+        {Qt::Key_Down, Qt::NoModifier, "Down"},
+        {Qt::Key_Up, Qt::ShiftModifier, "Shift+Up"},
+        {Qt::Key_Down, Qt::ShiftModifier, "Shift+Down"},
+        {Qt::Key_PageUp, Qt::NoModifier, "PageUp"},
+        {Qt::Key_Left, Qt::ControlModifier, "Ctrl+Left"},
+        {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Right"},
     };
     const Key& k = keys[pick(int(std::size(keys)))];
-    if (k.key == Qt::Key_Return) {
-        expectText_ = true;
-        expectedText_ = Replaced(form_->Memo1, QStringLiteral("\n"));
+    const QString name = QString::fromLatin1(k.name);
+    const bool shift = k.modifiers & Qt::ShiftModifier;
+    const bool selection = model_.from() != model_.to();
+    QTest::keyClick(pane(), k.key, k.modifiers);
+    Model& m = model_;
+    switch (k.key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m.replace("\n", true);
+        break;
+    case Qt::Key_Backspace:
+        if (selection)
+            m.replace({}, false);
+        else
+            m.removeRange(m.caret - 1, m.caret);
+        break;
+    case Qt::Key_Delete:
+        if (shift) {
+            if (selection) {
+                checkClipboard();
+                m.replace({}, false);
+            }
+        } else if (selection) {
+            m.replace({}, false);
+        } else {
+            m.removeRange(m.caret, m.caret + 1);
+        }
+        break;
+    case Qt::Key_C:
+        if (selection)
+            checkClipboard();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (k.modifiers & Qt::ControlModifier)
+            takeCaret(shift);
+        else if (selection && !shift)
+            m.moveTo(k.key == Qt::Key_Left ? m.from() : m.to(), false);
+        else
+            m.moveTo(m.caret + (k.key == Qt::Key_Left ? -1 : 1), shift);
+        break;
+    case Qt::Key_Home:
+        m.moveTo(k.modifiers & Qt::ControlModifier ? 0 : m.lineStart(), shift);
+        break;
+    case Qt::Key_End:
+        m.moveTo(k.modifiers & Qt::ControlModifier ? std::int64_t(m.text.size()) : m.lineEnd(), shift);
+        break;
+    case Qt::Key_A:
+        m.anchor = 0;
+        m.moveTo(std::int64_t(m.text.size()), true);
+        break;
+    default:
+        takeCaret(shift);
     }
-    QTest::keyClick(form_->Memo1, k.key, k.modifiers);
-    return k.name;
+    return name;
+}
+
+QString RandomEdits::useMouse()
+{
+    // Where a click lands depends on the font; the model takes the caret
+    // and selection from the pane. A press soon after a double click near
+    // its place is a triple click, which selects a line.
+    QWidget* viewport = pane()->viewport();
+    const QPoint at(pick(viewport->width()), pick(viewport->height()));
+    QString name;
+    switch (pick(4)) {
+    case 0:
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        name = "click";
+        break;
+    case 1:
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at);
+        name = "Shift+click";
+        break;
+    case 2: {
+        const QPoint to(pick(viewport->width()), pick(viewport->height()));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        name = "drag";
+        break;
+    }
+    default:
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        name = "double click";
+    }
+    const std::int64_t size = std::int64_t(model_.text.size());
+    model_.caret = pane()->caretPosition();
+    model_.anchor = pane()->anchorPosition();
+    model_.typingGoesOn = false;
+    if (model_.caret < 0 || model_.caret > size || model_.anchor < 0 || model_.anchor > size)
+        QTest::qFail("the mouse put the caret outside the text", __FILE__, __LINE__);
+    else if (name == "double click" && model_.selected().find('\n') != std::string::npos)
+        QTest::qFail("a double click selected a line break", __FILE__, __LINE__);
+    return name;
 }
 
 QString RandomEdits::paste()
 {
     const QString text = randomText(true);
     QGuiApplication::clipboard()->setText(text);
-    expectText_ = true;
-    expectedText_ = Replaced(form_->Memo1, text);
+    model_.replace(FromOutside(text), false);
     if (pick(2))
-        QTest::keyClick(form_->Memo1, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(pane(), Qt::Key_V, Qt::ControlModifier);
     else
-        QTest::keyClick(form_->Memo1, Qt::Key_Insert, Qt::ShiftModifier);
+        QTest::keyClick(pane(), Qt::Key_Insert, Qt::ShiftModifier);
     return "paste " + text.toUtf8().toPercentEncoding(" ");
 }
 
@@ -258,13 +484,17 @@ QString RandomEdits::undoRedo()
 {
     switch (pick(3)) {
     case 0:
-        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(pane(), Qt::Key_Z, Qt::ControlModifier);
+        undone_ += model_.undo.empty() ? 0 : 1;
+        model_.undoStep();
         return "Ctrl+Z";
     case 1:
-        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(pane(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        model_.redoStep();
         return "Ctrl+Shift+Z";
     default:
-        QTest::keyClick(form_->Memo1, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(pane(), Qt::Key_Y, Qt::ControlModifier);
+        model_.redoStep();
         return "Ctrl+Y";
     }
 }
@@ -284,78 +514,87 @@ QString RandomEdits::clickRadix()
 
 void RandomEdits::step(int action, QString& what)
 {
-    expectText_ = false;
     changed_->clear();
-    const QString before = TextOf(form_->Memo1);
+    const std::string before = model_.text;
     bool edit = false;
 
-    if (before.size() > MaxText) {
-        QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(form_->Memo1, Qt::Key_Delete);
+    if (model_.text.size() > MaxText) {
+        QTest::keyClick(pane(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(pane(), Qt::Key_Delete);
+        model_.anchor = 0;
+        model_.moveTo(std::int64_t(model_.text.size()), true);
+        model_.replace({}, false);
         what = "select all, Delete";
         edit = true;
-    } else if (action < 30) {
+    } else if (action < 25) {
         what = typeText();
         edit = true;
-    } else if (action < 55) {
+    } else if (action < 48) {
         what = pressKey();
         edit = true;
-    } else if (action < 65) {
+    } else if (action < 55) {
+        what = useMouse();
+    } else if (action < 63) {
         what = paste();
         edit = true;
-    } else if (action < 75) {
+    } else if (action < 73) {
         what = undoRedo();
         edit = true;
-    } else if (action < 85) {
+    } else if (action < 83) {
         what = clickRadix();
-    } else if (action < 89) {
+        // The click took the focus, which ends a word being typed.
+        model_.typingGoesOn = false;
+        pane()->setFocus();
+    } else if (action < 87) {
         form_->N10->trigger();
         immediate_ = !immediate_;
         shown_ = Shown::Nothing;
         what = "N10";
-    } else if (action < 94) {
+    } else if (action < 92) {
         what = "Button1";
         if (form_->Button1->isVisible()) {
             QTest::mouseClick(form_->Button1, Qt::LeftButton);
             shown_ = Shown::Codes;
+            model_.typingGoesOn = false;
+            pane()->setFocus();
         }
     } else {
         form_->N7->trigger();
         shown_ = Shown::Decoded;
-        decoded_ = convert::DecodeLines(LinesOfText(TextOf(form_->Memo1)), radix_);
+        decoded_ = convert::DecodeLines(LinesOf(model_.text), radix_);
         what = "N7";
     }
 
-    if (!edit)
+    if (!edit || QTest::currentTestFailed())
         return;
-    const QString after = TextOf(form_->Memo1);
-    if (expectText_)
-        QCOMPARE(after, expectedText_);
-    // Every change of the text raises the change event; an edit that leaves
-    // the text as it was may raise it too (a selection pasted over itself).
-    if (after != before) {
-        QVERIFY2(changed_->count() > 0, "the text changed without a change event");
+    // Every change of the text raises the change event, once per key.
+    if (model_.text != before) {
+        QCOMPARE(changed_->count(), what.startsWith("type ") ? typedKeys_ : 1);
         ++textChanges_;
-        longestText_ = std::max(longestText_, int(after.size()));
+        longestText_ = std::max(longestText_, int(model_.text.size()));
     }
     if (changed_->count() > 0)
         shown_ = immediate_ ? Shown::Codes : Shown::Nothing;
 }
 
-void RandomEdits::checkInputPane()
+void RandomEdits::checkInputPane(const QString& what)
 {
     InputPane* pane = form_->Memo1;
-    const QString text = TextOf(pane);
-    for (QChar ch : text)
-        QVERIFY2(ch == u'\n' || cp1251::fromPaneChar(ch.unicode()) >= 0,
-                 qPrintable(QString("a character no byte shows as: U+%1").arg(ch.unicode(), 4, 16)));
+    QByteArray expected = QByteArray::fromStdString(model_.text);
+    expected.replace("\n", "\r\n");
+    QVERIFY2(QByteArray::fromStdString(pane->bytes()) == expected,
+             qPrintable("after " + what + "\n   got: " + QByteArray::fromStdString(pane->bytes()).toPercentEncoding(" ")
+                        + "\n  want: " + expected.toPercentEncoding(" ")));
+    QCOMPARE(pane->caretPosition(), model_.caret);
+    QCOMPARE(pane->anchorPosition(), model_.anchor);
 
-    const std::vector<std::string> lines = LinesOfText(text);
+    const std::vector<std::string> lines = LinesOf(model_.text);
+    QCOMPARE(pane->lines().count(), int(lines.size()));
     QCOMPARE(Printable(LinesOf(pane->lines())), Printable(lines));
     std::size_t longest = 0;
     for (const std::string& line : lines)
         longest = std::max(longest, line.size());
-    QCOMPARE(pane->maxLineLength(), int(longest));
+    QCOMPARE(pane->maxLineLength(), std::int64_t(longest));
 }
 
 void RandomEdits::checkOutputPane(const QString& what)
@@ -366,7 +605,7 @@ void RandomEdits::checkOutputPane(const QString& what)
 
     std::vector<std::string> expected;
     if (shown_ == Shown::Codes)
-        expected = convert::EncodeLines(LinesOfText(TextOf(form_->Memo1)), radix_);
+        expected = convert::EncodeLines(LinesOf(model_.text), radix_);
     else if (shown_ == Shown::Decoded)
         expected = decoded_;
     const bool something = std::any_of(expected.begin(), expected.end(),
@@ -394,26 +633,30 @@ void RandomEdits::randomEdits()
     QFETCH(unsigned, seed);
     QFETCH(int, steps);
     random_.seed(seed);
-    textChanges_ = longestText_ = decodedShown_ = 0;
+    textChanges_ = longestText_ = decodedShown_ = undone_ = 0;
     std::fill(std::begin(codesShown_), std::end(codesShown_), 0);
 
+    QStringList history;
     for (int i = 0; i < steps && !QTest::currentTestFailed(); ++i) {
         QString what;
         step(pick(100), what);
         if (!QTest::currentTestFailed())
-            checkInputPane();
+            checkInputPane(what);
         if (!QTest::currentTestFailed())
             checkOutputPane(what);
+        history.append(what);
         if (QTest::currentTestFailed())
-            qWarning("step %d of seed %u: %s", i, seed, qPrintable(what));
+            qWarning("step %d of seed %u: %s, after: %s", i, seed, qPrintable(what),
+                     qPrintable(history.mid(std::max<qsizetype>(0, history.size() - 12)).join(" / ")));
     }
     if (QTest::currentTestFailed())
         return;
-    qInfo("%d steps: %d changed the text (up to %d characters); codes shown after %d/%d/%d "
-          "steps in Dec/Hex/Bin, decoded text after %d",
-          steps, textChanges_, longestText_, codesShown_[0], codesShown_[1], codesShown_[2],
-          decodedShown_);
+    qInfo("%d steps: %d changed the text (up to %d bytes), %d undone; codes shown after "
+          "%d/%d/%d steps in Dec/Hex/Bin, decoded text after %d",
+          steps, textChanges_, longestText_, undone_, codesShown_[0], codesShown_[1],
+          codesShown_[2], decodedShown_);
     QVERIFY(textChanges_ > steps / 4);
+    QVERIFY(undone_ > 0);
     QVERIFY(decodedShown_ > 0);
     for (int shown : codesShown_)
         QVERIFY(shown > 0);

@@ -1,0 +1,48 @@
+#pragma once
+// The input pane's undo and redo. A step is bytes at a place of the text
+// that were replaced by other bytes, with the caret and selection from
+// before it. Characters typed one after another make one step per word.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class EditHistory {
+public:
+    struct Step {
+        std::int64_t pos = 0;
+        std::string removed;
+        std::string inserted;
+        std::int64_t anchorBefore = 0;
+        std::int64_t caretBefore = 0;
+        bool typing = false;
+    };
+
+    // The step of an edit about to be made. Typing joins the last step while
+    // it goes on where that one ended, unless it starts a word after a
+    // space. Whatever could be redone is gone.
+    void add(Step step);
+    // Takes back the last add(), for an edit that could not be made.
+    void dropLast();
+
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    // The step to take back or make again, moved to the other list; the
+    // failed() call that matches moves it back.
+    const Step& undo();
+    void undoFailed();
+    const Step& redo();
+    void redoFailed();
+
+    // Whatever is typed next starts a step of its own.
+    void endTyping() { typingGoesOn_ = false; }
+    void clear();
+
+private:
+    std::vector<Step> undo_;
+    std::vector<Step> redo_;
+    std::vector<Step> dropped_;  // what add() took from the redo list
+    bool typingGoesOn_ = false;
+    std::size_t joined_ = 0;     // bytes the last add() joined, 0 if it added a step
+};

@@ -1,0 +1,593 @@
+#include "platform/textbuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Lines up to this length are measured by adding up their bytes; longer
+// ones through checkpoints.
+constexpr std::int64_t LongLine = 64 * 1024;
+constexpr std::int64_t Step = 4096;
+
+std::int64_t unitsOf(const char* p, std::size_t n, const TextBuffer::Advances& advances) {
+    std::int64_t sum = 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i)
+        sum += advances[b[i]];
+    return sum;
+}
+
+// Copies a large loaded file into the text's own storage and gives the
+// source's pages back to the system as they are copied, so that the text is
+// never held twice.
+void copyReleasing(char* to, std::string& from) {
+    const std::size_t n = from.size();
+    char* src = from.data();
+#if defined(__linux__)
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t Chunk = std::size_t(8) << 20;
+    if (n > 2 * Chunk) {
+        std::size_t released = (reinterpret_cast<std::uintptr_t>(src) + page - 1) / page * page
+                               - reinterpret_cast<std::uintptr_t>(src);
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t part = std::min(Chunk, n - done);
+            std::memcpy(to + done, src + done, part);
+            done += part;
+            // Whole pages only, inside the string's own bytes.
+            const std::size_t end = (reinterpret_cast<std::uintptr_t>(src) + done) / page * page
+                                    - reinterpret_cast<std::uintptr_t>(src);
+            if (done < n && end > released) {
+                madvise(src + released, end - released, MADV_DONTNEED);
+                released = end;
+            }
+        }
+        return;
+    }
+#endif
+    std::memcpy(to, src, n);
+}
+
+void prefault(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / page * page;
+    if (bytes >= (std::size_t(16) << 20) && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
+
+TextBuffer::TextBuffer() {
+    starts_.pushBeforeGap(0);
+    widths_.pushBeforeGap(0);
+}
+
+void TextBuffer::swap(TextBuffer& other) noexcept {
+    text_.swap(other.text_);
+    starts_.swap(other.starts_);
+    widths_.swap(other.widths_);
+    std::swap(advances_, other.advances_);
+    std::swap(checkpoints_, other.checkpoints_);
+    std::swap(blockLength_, other.blockLength_);
+    std::swap(blockWidth_, other.blockWidth_);
+    std::swap(blockDirty_, other.blockDirty_);
+    std::swap(dirtyBlocks_, other.dirtyBlocks_);
+    std::swap(maximaValid_, other.maximaValid_);
+    std::swap(maxLength_, other.maxLength_);
+    std::swap(maxWidth_, other.maxWidth_);
+}
+
+namespace {
+
+// The one pass over a loaded file: turns CR LF and a lone CR into '\n' in
+// place (the text never grows), records where each line starts, and measures
+// each line. Returns the length of the text.
+template <bool WithCr, std::size_t Block, typename Stored>
+std::size_t scanLines(char* data, std::size_t n, const TextBuffer::Advances& advances,
+                      std::int64_t* starts, float* widths, std::size_t& lines,
+                      std::int64_t& longest, float& widest, Stored stored,
+                      std::int64_t* blockLength, float* blockWidth) {
+    std::size_t w = 0;
+    std::size_t line = 0;
+    std::size_t lineStart = 0;
+    std::int64_t units = 0;
+    starts[0] = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        char c = data[r];
+        if constexpr (WithCr) {
+            if (c == '\r') {
+                if (r + 1 < n && data[r + 1] == '\n')
+                    ++r;
+                c = '\n';
+            }
+            data[w] = c;
+        }
+        ++w;
+        if (c == '\n') {
+            if (w - 1 == lineStart) {
+                widths[line] = 0;  // an empty line changes no maximum
+            } else {
+                const float width = stored(units);
+                const std::int64_t length = std::int64_t(w - 1 - lineStart);
+                widths[line] = width;
+                blockWidth[line / Block] = std::max(blockWidth[line / Block], width);
+                blockLength[line / Block] = std::max(blockLength[line / Block], length);
+            }
+            lineStart = w;
+            starts[++line] = std::int64_t(w);
+            units = 0;
+        } else {
+            units += advances[(unsigned char)c];
+        }
+    }
+    const float width = stored(units);
+    widths[line] = width;
+    blockWidth[line / Block] = std::max(blockWidth[line / Block], width);
+    blockLength[line / Block] = std::max(blockLength[line / Block], std::int64_t(w - lineStart));
+    lines = line + 1;
+    for (std::size_t b = 0; b <= line / Block; ++b) {
+        longest = std::max(longest, blockLength[b]);
+        widest = std::max(widest, blockWidth[b]);
+    }
+    return w;
+}
+
+}  // namespace
+
+TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advances) {
+    TextBuffer t;
+    t.advances_ = advances;
+    char* data = bytes.data();
+    const std::size_t n = bytes.size();
+    const std::size_t crs = std::size_t(std::count(data, data + n, '\r'));
+    const std::size_t lfs = std::size_t(std::count(data, data + n, '\n'));
+    // CR LF pairs are counted twice; the room left over is given back below.
+    const std::size_t most = crs + lfs + 1;
+    std::int64_t* starts = t.starts_.assignUninitialized(most, 0);
+    float* widths = t.widths_.assignUninitialized(most, 0);
+    if (crs == 0) {
+        // The line arrays are filled whole; faulting their pages in one call
+        // costs far less than one fault at a time.
+        prefault(starts, most * sizeof(std::int64_t));
+        prefault(widths, most * sizeof(float));
+    }
+    t.blockLength_.assign(most / Block + 1, 0);
+    t.blockWidth_.assign(most / Block + 1, 0);
+    std::size_t lines = 0;
+    const auto stored = [](std::int64_t units) { return storedWidth(units); };
+    const std::size_t length =
+        crs == 0 ? scanLines<false, Block>(data, n, advances, starts, widths, lines, t.maxLength_,
+                                           t.maxWidth_, stored, t.blockLength_.data(),
+                                           t.blockWidth_.data())
+                 : scanLines<true, Block>(data, n, advances, starts, widths, lines, t.maxLength_,
+                                          t.maxWidth_, stored, t.blockLength_.data(),
+                                          t.blockWidth_.data());
+    t.starts_.truncate(lines);
+    t.widths_.truncate(lines);
+    const std::size_t blocks = (t.starts_.capacity() + Block - 1) / Block;
+    t.blockLength_.resize(blocks);
+    t.blockWidth_.resize(blocks);
+    t.blockDirty_.assign(blocks, false);
+    t.dirtyBlocks_.reserve(blocks);
+    t.maximaValid_ = true;
+    bytes.resize(length);
+
+    // Room to type into: address space only until it is written.
+    const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, length / 16);
+    char* text = t.text_.assignUninitialized(length, room);
+    copyReleasing(text, bytes);
+    std::string().swap(bytes);
+    return t;
+}
+
+// ---- reading ----------------------------------------------------------------
+
+void TextBuffer::read(std::int64_t pos, std::int64_t count, std::string& out) const {
+    out.clear();
+    pos = std::clamp<std::int64_t>(pos, 0, size());
+    count = std::clamp<std::int64_t>(count, 0, size() - pos);
+    out.resize(std::size_t(count));
+    const std::size_t gap = text_.gapStart();
+    std::size_t from = std::size_t(pos);
+    std::size_t done = 0;
+    while (done < std::size_t(count)) {
+        const std::size_t run =
+            from < gap ? std::min(gap - from, std::size_t(count) - done) : std::size_t(count) - done;
+        std::memcpy(out.data() + done, text_.at(from), run);
+        done += run;
+        from += run;
+    }
+}
+
+std::string TextBuffer::text() const {
+    std::string out;
+    read(0, size(), out);
+    return out;
+}
+
+bool TextBuffer::equals(std::string_view other) const {
+    if (std::int64_t(other.size()) != size())
+        return false;
+    if (other.empty())
+        return true;
+    const std::size_t gap = text_.gapStart();
+    return std::memcmp(text_.at(0), other.data(), gap) == 0
+           && std::memcmp(text_.at(gap), other.data() + gap, other.size() - gap) == 0;
+}
+
+bool TextBuffer::equals(const TextBuffer& other) const {
+    if (other.size() != size())
+        return false;
+    // Compared in runs that cross neither gap.
+    std::int64_t p = 0;
+    const std::int64_t gapA = std::int64_t(text_.gapStart());
+    const std::int64_t gapB = std::int64_t(other.text_.gapStart());
+    while (p < size()) {
+        std::int64_t run = size() - p;
+        if (p < gapA)
+            run = std::min(run, gapA - p);
+        if (p < gapB)
+            run = std::min(run, gapB - p);
+        if (std::memcmp(text_.at(std::size_t(p)), other.text_.at(std::size_t(p)), std::size_t(run)) != 0)
+            return false;
+        p += run;
+    }
+    return true;
+}
+
+std::int64_t TextBuffer::startOfStored(std::size_t i, std::int64_t stored) const {
+    return i < starts_.gapStart() ? stored : size() - stored;
+}
+
+std::int64_t TextBuffer::lineStart(int line) const {
+    const std::size_t i = std::size_t(line);
+    return startOfStored(i, starts_.stored(i));
+}
+
+std::int64_t TextBuffer::lineEnd(int line) const {
+    return line + 1 < lineCount() ? lineStart(line + 1) - 1 : size();
+}
+
+int TextBuffer::lineOf(std::int64_t pos) const {
+    int lo = 0, hi = lineCount() - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (lineStart(mid) <= pos)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+void TextBuffer::forEachLine(int count, const std::function<void(std::string_view)>& visit) const {
+    std::string spanning;
+    const std::int64_t gap = std::int64_t(text_.gapStart());
+    for (int i = 0; i < count && i < lineCount(); ++i) {
+        const std::int64_t s = lineStart(i);
+        const std::int64_t e = lineEnd(i);
+        if (e <= gap || s >= gap) {
+            visit(std::string_view(e > s ? text_.at(std::size_t(s)) : "", std::size_t(e - s)));
+        } else {
+            read(s, e - s, spanning);
+            visit(spanning);
+        }
+    }
+}
+
+// ---- maxima ---------------------------------------------------------------
+
+void TextBuffer::touch(std::size_t fromSlot, std::size_t toSlot) const {
+    const std::size_t blocks = (starts_.capacity() + Block - 1) / Block;
+    if (blockDirty_.size() != blocks) {
+        // The arrays grew and their tails moved: every block anew.
+        blockLength_.assign(blocks, 0);
+        blockWidth_.assign(blocks, 0);
+        blockDirty_.assign(blocks, true);
+        dirtyBlocks_.clear();
+        // Each block is listed at most once, so marking one later, in the
+        // middle of an edit, never allocates.
+        dirtyBlocks_.reserve(blocks);
+        for (std::size_t b = 0; b < blocks; ++b)
+            dirtyBlocks_.push_back(b);
+        return;
+    }
+    if (fromSlot >= toSlot)
+        return;
+    for (std::size_t b = fromSlot / Block; b <= (toSlot - 1) / Block && b < blocks; ++b) {
+        if (!blockDirty_[b]) {
+            blockDirty_[b] = true;
+            dirtyBlocks_.push_back(b);
+        }
+    }
+}
+
+void TextBuffer::refreshBlock(std::size_t block) const {
+    const std::size_t gapFrom = starts_.gapStart();
+    const std::size_t gapTo = gapFrom + starts_.gapLength();
+    std::int64_t longest = 0;
+    float widest = 0;
+    const std::size_t end = std::min(starts_.capacity(), (block + 1) * Block);
+    for (std::size_t slot = block * Block; slot < end; ++slot) {
+        if (slot >= gapFrom && slot < gapTo) {
+            slot = gapTo - 1;
+            continue;
+        }
+        const int line = int(slot < gapFrom ? slot : slot - starts_.gapLength());
+        longest = std::max(longest, lineLength(line));
+        widest = std::max(widest, widths_.stored(std::size_t(line)));
+    }
+    blockLength_[block] = longest;
+    blockWidth_[block] = widest;
+    blockDirty_[block] = false;
+}
+
+void TextBuffer::recomputeMaxima() const {
+    touch(0, 0);  // catches arrays that grew
+    for (std::size_t b : dirtyBlocks_)
+        refreshBlock(b);
+    dirtyBlocks_.clear();
+    maxLength_ = 0;
+    maxWidth_ = 0;
+    for (std::size_t b = 0; b < blockLength_.size(); ++b) {
+        maxLength_ = std::max(maxLength_, blockLength_[b]);
+        maxWidth_ = std::max(maxWidth_, blockWidth_[b]);
+    }
+    maximaValid_ = true;
+}
+
+std::int64_t TextBuffer::maxLineLength() const {
+    if (!maximaValid_)
+        recomputeMaxima();
+    return maxLength_;
+}
+
+std::int64_t TextBuffer::maxLineWidth() const {
+    if (!maximaValid_)
+        recomputeMaxima();
+    return std::int64_t(std::ceil(double(maxWidth_)));
+}
+
+// ---- widths ---------------------------------------------------------------
+
+std::int64_t TextBuffer::widthOfRange(std::int64_t from, std::int64_t to) const {
+    std::int64_t sum = 0;
+    const std::size_t gap = text_.gapStart();
+    std::size_t p = std::size_t(from);
+    while (p < std::size_t(to)) {
+        const std::size_t run = p < gap ? std::min(gap, std::size_t(to)) - p : std::size_t(to) - p;
+        sum += unitsOf(text_.at(p), run, advances_);
+        p += run;
+    }
+    return sum;
+}
+
+void TextBuffer::setAdvances(const Advances& advances) {
+    advances_ = advances;
+    checkpoints_ = Checkpoints{};
+    const int n = lineCount();
+    for (int i = 0; i < n; ++i)
+        widths_.storedRef(std::size_t(i)) = storedWidth(widthOfRange(lineStart(i), lineEnd(i)));
+    blockDirty_.clear();  // every block anew
+    touch(0, 0);
+    maximaValid_ = false;
+}
+
+const TextBuffer::Checkpoints& TextBuffer::checkpointsOf(int line, std::int64_t upTo) const {
+    Checkpoints& c = checkpoints_;
+    if (c.line != line) {
+        c.line = line;
+        c.sums.assign(1, 0);
+        c.total = -1;
+    }
+    const std::int64_t start = lineStart(line);
+    const std::int64_t length = lineEnd(line) - start;
+    upTo = std::min(upTo, length);
+    while (std::int64_t(c.sums.size() - 1) * Step + Step <= upTo) {
+        const std::int64_t from = start + std::int64_t(c.sums.size() - 1) * Step;
+        c.sums.push_back(c.sums.back() + widthOfRange(from, from + Step));
+    }
+    return c;
+}
+
+std::int64_t TextBuffer::xOf(int line, std::int64_t column) const {
+    const std::int64_t start = lineStart(line);
+    const std::int64_t length = lineEnd(line) - start;
+    column = std::clamp<std::int64_t>(column, 0, length);
+    if (length <= LongLine)
+        return widthOfRange(start, start + column);
+    const Checkpoints& c = checkpointsOf(line, column);
+    const std::int64_t k = std::min(column / Step, std::int64_t(c.sums.size() - 1));
+    return c.sums[std::size_t(k)] + widthOfRange(start + k * Step, start + column);
+}
+
+std::int64_t TextBuffer::lineWidth(int line) const {
+    const std::int64_t length = lineLength(line);
+    if (length > LongLine && checkpoints_.line == line && checkpoints_.total >= 0)
+        return checkpoints_.total;
+    const std::int64_t width = xOf(line, length);
+    if (length > LongLine)
+        checkpoints_.total = width;
+    return width;
+}
+
+std::int64_t TextBuffer::firstColumnEndingAfter(int line, std::int64_t x, std::int64_t& left) const {
+    const std::int64_t start = lineStart(line);
+    const std::int64_t length = lineEnd(line) - start;
+    std::int64_t column = 0;
+    left = 0;
+    if (length > LongLine) {
+        // Checkpoints up to x, one step at a time, then a search among them.
+        Checkpoints& c = const_cast<Checkpoints&>(checkpointsOf(line, 0));
+        while (c.sums.back() <= x && std::int64_t(c.sums.size()) * Step <= length) {
+            const std::int64_t from = start + std::int64_t(c.sums.size() - 1) * Step;
+            c.sums.push_back(c.sums.back() + widthOfRange(from, from + Step));
+        }
+        const auto it = std::upper_bound(c.sums.begin(), c.sums.end(), x);
+        const std::size_t k = std::size_t(it - c.sums.begin()) - 1;
+        column = std::int64_t(k) * Step;
+        left = c.sums[k];
+    }
+    while (column < length) {
+        const std::int64_t w = advances_[(unsigned char)at(start + column)];
+        if (left + w > x)
+            break;
+        left += w;
+        ++column;
+    }
+    return column;
+}
+
+std::int64_t TextBuffer::columnAt(int line, std::int64_t x) const {
+    if (x <= 0)
+        return 0;
+    std::int64_t left = 0;
+    const std::int64_t column = firstColumnEndingAfter(line, x, left);
+    if (column >= lineLength(line))
+        return column;
+    const std::int64_t w = advances_[(unsigned char)at(lineStart(line) + column)];
+    return x - left < w - (x - left) ? column : column + 1;
+}
+
+std::int64_t TextBuffer::widthInLine(int line, std::int64_t from, std::int64_t to) const {
+    const std::int64_t start = lineStart(line);
+    const std::int64_t length = lineEnd(line) - start;
+    if (length <= LongLine || to - from <= Step)
+        return widthOfRange(from, to);
+    if (to - start == length)
+        return lineWidth(line) - xOf(line, from - start);
+    return xOf(line, to - start) - xOf(line, from - start);
+}
+
+// ---- editing ----------------------------------------------------------------
+
+void TextBuffer::moveIndexGap(std::size_t to) {
+    const std::size_t from = starts_.gapStart();
+    const std::size_t gap = starts_.gapLength();
+    if (to < from) {
+        touch(to, from);
+        touch(to + gap, from + gap);
+    } else if (to > from) {
+        touch(from, to);
+        touch(from + gap, to + gap);
+    }
+    const std::int64_t n = size();
+    // Crossing the gap turns a position into a distance from the end, and
+    // back; the two are the same arithmetic.
+    starts_.moveGap(to, [n](std::int64_t v, bool) { return n - v; });
+    widths_.moveGap(to);
+}
+
+TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
+                                       std::string_view inserted) {
+    pos = std::clamp<std::int64_t>(pos, 0, size());
+    removed = std::clamp<std::int64_t>(removed, 0, size() - pos);
+    const int first = lineOf(pos);
+    const int lastOld = removed == 0 ? first : lineOf(pos + removed);
+    const std::int64_t firstStart = lineStart(first);
+
+    // What stays of the two edge lines, measured before anything moves.
+    const std::int64_t prefix = widthInLine(first, firstStart, pos);
+    const std::int64_t suffix = widthInLine(lastOld, pos + removed, lineEnd(lastOld));
+    std::int64_t prefixLength = pos - firstStart;
+    std::int64_t suffixLength = lineEnd(lastOld) - (pos + removed);
+
+    bool longestGone = false;
+    bool widestGone = false;
+    if (maximaValid_) {
+        for (int i = first; i <= lastOld; ++i) {
+            longestGone = longestGone || lineLength(i) == maxLength_;
+            widestGone = widestGone || widths_.stored(std::size_t(i)) == maxWidth_;
+        }
+    }
+
+    // Every allocation before the first change, so that running out of
+    // memory leaves the text as it was.
+    const std::size_t breaks = std::size_t(std::count(inserted.begin(), inserted.end(), '\n'));
+    text_.reserve(text_.size() + inserted.size());
+    starts_.reserve(starts_.size() + breaks);
+    widths_.reserve(widths_.size() + breaks);
+    touch(0, 0);  // catches arrays that grew
+    std::vector<std::int64_t> newWidths;
+    std::vector<std::int64_t> newLengths;
+    newWidths.reserve(breaks + 1);
+    newLengths.reserve(breaks + 1);
+
+    moveIndexGap(std::size_t(first) + 1);
+    text_.moveGap(std::size_t(pos));
+    text_.eraseAfterGap(std::size_t(removed));
+    text_.insertAtGap(inserted.data(), inserted.size());
+
+    const std::size_t gone = std::size_t(lastOld - first);
+    touch(starts_.gapStart() + starts_.gapLength(), starts_.gapStart() + starts_.gapLength() + gone);
+    starts_.eraseAfterGap(gone);
+    widths_.eraseAfterGap(gone);
+
+    // The new lines: the first begins with the prefix, the last ends with
+    // the suffix, those between are wholly inserted.
+    std::size_t p = 0;
+    std::int64_t units = prefix;
+    std::int64_t length = prefixLength;
+    while (true) {
+        const std::size_t q = inserted.find('\n', p);
+        const std::size_t end = q == std::string_view::npos ? inserted.size() : q;
+        units += unitsOf(inserted.data() + p, end - p, advances_);
+        length += std::int64_t(end - p);
+        if (q == std::string_view::npos)
+            break;
+        newWidths.push_back(units);
+        newLengths.push_back(length);
+        starts_.pushBeforeGap(pos + std::int64_t(q) + 1);
+        widths_.pushBeforeGap(0);
+        units = 0;
+        length = 0;
+        p = q + 1;
+    }
+    newWidths.push_back(units + suffix);
+    newLengths.push_back(length + suffixLength);
+    const int added = int(newWidths.size());
+    for (int j = 0; j < added; ++j)
+        widths_.storedRef(std::size_t(first + j)) = storedWidth(newWidths[std::size_t(j)]);
+    touch(std::size_t(first), std::size_t(first + added));
+
+    // The checkpoints of a line stay good up to the edit.
+    Checkpoints& c = checkpoints_;
+    if (c.line == first) {
+        const std::size_t keep = std::size_t(prefixLength / Step) + 1;
+        if (c.sums.size() > keep)
+            c.sums.resize(keep);
+        c.total = newWidths[0];
+    } else if (c.line > first && c.line <= lastOld) {
+        c = Checkpoints{};
+    } else if (c.line > lastOld) {
+        c.line += added - (lastOld - first + 1);
+    }
+
+    if (maximaValid_) {
+        std::int64_t longest = 0;
+        float widest = 0;
+        for (int j = 0; j < added; ++j) {
+            longest = std::max(longest, newLengths[std::size_t(j)]);
+            widest = std::max(widest, widths_.stored(std::size_t(first + j)));
+        }
+        // Only a shrinking maximum needs the other lines looked at again.
+        if ((longestGone && longest < maxLength_) || (widestGone && widest < maxWidth_))
+            maximaValid_ = false;
+        maxLength_ = std::max(maxLength_, longest);
+        maxWidth_ = std::max(maxWidth_, widest);
+    }
+    return {first, lastOld - first + 1, added};
+}
