@@ -118,6 +118,8 @@ int InputPane::countedLines() const {
     return text_.lineLength(n - 1) == 0 ? n - 1 : n;
 }
 
+std::int64_t InputPane::unchangedColumns() const { return unchangedColumns_; }
+
 std::int64_t InputPane::maxLineLength() const { return text_.maxLineLength(); }
 
 std::int64_t InputPane::lineLength(int index) const {
@@ -187,6 +189,7 @@ void InputPane::clearText() {
     goalX_ = -1;
     updateScrollBars();
     viewport()->update();
+    unchangedColumns_ = 0;
     emit linesReplaced(0, oldLines, 1);
 }
 
@@ -210,6 +213,7 @@ void InputPane::LoadFromFile(const QString& path) {
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
         viewport()->update();
+        unchangedColumns_ = 0;
         emit linesReplaced(0, oldLines, text_.lineCount());
         emit changed();
     } catch (const std::bad_alloc&) {
@@ -221,6 +225,7 @@ void InputPane::LoadFromFile(const QString& path) {
 
 void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted) {
     const TextBuffer::Change c = text_.replace(pos, removed, inserted);
+    unchangedColumns_ = pos - text_.lineStart(c.first);
     // Positions after the edit move with the text.
     const std::int64_t delta = std::int64_t(inserted.size()) - removed;
     for (std::int64_t* p : {&caret_, &anchor_}) {

@@ -53,6 +53,10 @@ public:
 
     // The lines counted as lines() counts them, read in parts or walked.
     std::int64_t maxLineLength() const;  // bytes of the longest line
+    // How many bytes at the start of line `first` of the last linesReplaced
+    // are as they were, so that a view of a long line need not measure them
+    // again.
+    std::int64_t unchangedColumns() const;
     std::int64_t lineLength(int index) const;
     // `out` = bytes [from, from + count) of line `index`, clipped to the line.
     void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const;
@@ -163,6 +167,7 @@ private:
     TextBuffer text_;
     std::int64_t caret_ = 0;
     std::int64_t anchor_ = 0;
+    std::int64_t unchangedColumns_ = 0;
     std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
     EditHistory history_;
     QKeySequence passThrough_;

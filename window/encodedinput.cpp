@@ -58,9 +58,9 @@ void EncodedInput::inputReplaced(int first, int removed, int added)
         return;
     }
     (void)added;
-    // The input pane does not say where in line `first` its edit began, so
-    // that line is measured again whole.
-    notifyReplaced(first, gone, come);
+    // One input byte is one code, so the bytes the edit left at the start of
+    // its first line are the units the output pane need not measure again.
+    notifyReplaced(first, gone, come, input_.unchangedColumns());
 }
 
 int EncodedInput::lineCount() const { return input_.lines().count(); }

@@ -198,21 +198,38 @@ private slots:
         }
     }
 
+    void longLineEndMovesByTheNewCode_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("at");  // where "!" is typed; -1 at the end
+        QTest::newRow("short line, at the end") << 30000 << -1;
+        // Long enough for the output pane to index the line: the edit must
+        // move every mark after it, and none before it.
+        QTest::newRow("indexed line, at the end") << 300000 << -1;
+        QTest::newRow("indexed line, in the middle") << 300000 << 150001;
+        QTest::newRow("indexed line, at the start") << 300000 << 0;
+    }
+
     // A long input line on the real window: End takes the output pane to its
-    // last code, and a keystroke at the end of the input line moves that end
-    // by exactly the new code's width.
+    // last code, and a keystroke in the input line moves that end by exactly
+    // the new code's width.
     void longLineEndMovesByTheNewCode()
     {
+        QFETCH(int, length);
+        QFETCH(int, at);
         auto form = MakeForm();
-        form->Memo1->lines().append(std::string(30000, 'z'));
+        form->Memo1->lines().append(std::string(std::size_t(length), 'z'));
         OutputPane* output = form->Memo2;
         QTest::keyClick(output, Qt::Key_End, Qt::ControlModifier);
         const std::int64_t before = output->horizontalOffset();
-        QVERIFY(before > 30000 * 10);
+        QVERIFY(before > std::int64_t(length) * 10);
 
         form->Memo1->setFocus();
         QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
-        QTest::keyClick(form->Memo1, Qt::Key_End);
+        if (at < 0)
+            QTest::keyClick(form->Memo1, Qt::Key_End);
+        else
+            form->Memo1->setSelection(at, at);
         Type(form->Memo1, QStringLiteral("!"));
         QCOMPARE(Shown(Lines(output->lines())), Shown(ExpectedCodes(*form)));
         QTest::keyClick(output, Qt::Key_End, Qt::ControlModifier);
