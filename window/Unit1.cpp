@@ -121,7 +121,11 @@ TForm1::TForm1(QWidget* parent)
     edge(&TForm1::FormCreate)();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
 
 std::function<void()> TForm1::edge(void (TForm1::*handler)())
 {
