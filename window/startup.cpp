@@ -4,6 +4,7 @@
 #include "window/Unit1.h"
 #include "window/commandline.h"
 
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -78,7 +79,9 @@ std::unique_ptr<TForm1> StartMainWindow(const CommandLine& command)
     Form1 = window.get();
     window->show();
     window->Memo1->setFocus();
+    // A name relative to the working folder stands for the full path, the
+    // kind of name Open's dialog gives, in the title as well.
     if (!command.file.isEmpty())
-        ReportErrors([&] { window->OpenFile(command.file); });
+        ReportErrors([&] { window->OpenFile(QFileInfo(command.file).absoluteFilePath()); });
     return window;
 }

@@ -149,15 +149,20 @@ void CommandLineTest::givenBytesOfTheName()
 void CommandLineTest::fileOpensAtStart_data()
 {
     QTest::addColumn<QString>("name");  // in the temporary folder
+    QTest::addColumn<bool>("relative");  // given relative to it, the working folder
     QTest::addColumn<QString>("title");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("output");
     QTest::addColumn<QStringList>("messages");
 
-    QTest::newRow("a file") << "two lines.txt" << "<path>" << QByteArray("Hi\r\n\xC6\r\n")
-                            << QStringList{" 72 105", " 198"} << QStringList{};
+    QTest::newRow("a file") << "two lines.txt" << false << "<path>"
+                            << QByteArray("Hi\r\n\xC6\r\n") << QStringList{" 72 105", " 198"}
+                            << QStringList{};
+    QTest::newRow("a name relative to the working folder: its full path")
+        << "two lines.txt" << true << "<path>" << QByteArray("Hi\r\n\xC6\r\n")
+        << QStringList{" 72 105", " 198"} << QStringList{};
     QTest::newRow("a missing file: Open's message, no file")
-        << "gone.txt" << "Нет файла" << QByteArray() << QStringList{}
+        << "gone.txt" << false << "Нет файла" << QByteArray() << QStringList{}
         << QStringList{"Ошибка доступа к файлу <path>"};
 }
 
@@ -167,6 +172,7 @@ void CommandLineTest::fileOpensAtStart_data()
 void CommandLineTest::fileOpensAtStart()
 {
     QFETCH(QString, name);
+    QFETCH(bool, relative);
     QFETCH(QString, title);
     QFETCH(QByteArray, input);
     QFETCH(QStringList, output);
@@ -177,9 +183,14 @@ void CommandLineTest::fileOpensAtStart()
     file.write("Hi\n\xC6\r\n");
     file.close();
     const QString path = dir.filePath(name);
+    const QString before = QDir::currentPath();
+    if (relative)
+        QVERIFY(QDir::setCurrent(dir.path()));
     MessageWatcher watcher;
 
-    const auto window = StartMainWindow(ParseCommandLine({"charcodes", path.toLocal8Bit(), "x"}));
+    const QString given = relative ? name : path;
+    const auto window = StartMainWindow(ParseCommandLine({"charcodes", given.toLocal8Bit(), "x"}));
+    QDir::setCurrent(before);
 
     QCOMPARE(Form1, window.get());
     QVERIFY(window->isVisible());
