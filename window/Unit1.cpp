@@ -246,8 +246,7 @@ void TForm1::connectControls()
     connect(Memo1, &InputPane::changed, this, edge(&TForm1::Memo1Change));
     connect(radixGroup_, &QButtonGroup::idToggled, this, &TForm1::radixToggled);
     connect(Button1, &QPushButton::clicked, this, edge(&TForm1::Button1Click));
-    connect(static_cast<ClientArea*>(client_), &ClientArea::resized, this,
-            &TForm1::layoutControls);
+    connect(client_, &ClientArea::resized, this, &TForm1::layoutControls);
 
     connect(N4, &QAction::triggered, this, edge(&TForm1::N4Click));
     connect(N5, &QAction::triggered, this, edge(&TForm1::N5Click));

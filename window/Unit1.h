@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class ClientArea;
 class EncodedInput;
 class QAction;
 class QButtonGroup;
@@ -113,7 +114,7 @@ private:
     void stepRadix(int step);
     QRadioButton* radixButton(convert::Radix radix) const;
 
-    QWidget* client_;
+    ClientArea* client_;
     QButtonGroup* radixGroup_;
     std::shared_ptr<EncodedInput> encoded_;
 };
