@@ -29,6 +29,24 @@ QString Help(const QString& program)
                           "  -v, --version  показать версию программы и выйти\n");
 }
 
+// Qt's own options, which the application object reads and takes out of the
+// command line; accepted here, unnamed in the help, as any Qt program does.
+void AddQtOptions(QCommandLineParser& parser)
+{
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin",
+                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                             "display", "geometry", "name", "title", "style", "stylesheet"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
 QString ProgramName(const QByteArrayList& arguments)
 {
     const QString name =
@@ -38,8 +56,9 @@ QString ProgramName(const QByteArrayList& arguments)
 
 // The argument as given that the parser read as `positional`: the first one
 // after the program's path that is no option (or comes after "--") and reads
-// as the same text. Options of this program take no values, so the
-// positional arguments come in the order they stand in.
+// as the same text. Positional arguments come in the order they stand in,
+// and a value of one of Qt's options reads as the same text only where it
+// holds the same bytes.
 QByteArray Given(const QByteArrayList& arguments, const QString& positional)
 {
     bool optionsEnded = false;
@@ -76,11 +95,13 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
         texts << program;
 
     QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    // Qt's options are words after a single dash (-platform xcb).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     parser.addOption(help);
     parser.addOption(version);
+    AddQtOptions(parser);
 
     CommandLine command;
     if (!parser.parse(texts)) {
@@ -90,11 +111,12 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
         for (const QString& name : unknown)
             names += (names.isEmpty() ? QString() : QStringLiteral(", ")) +
                      (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        const QString error = unknown.isEmpty()
-                                  ? parser.errorText()
-                                  : (unknown.size() == 1 ? QStringLiteral("неизвестный параметр ")
-                                                         : QStringLiteral("неизвестные параметры ")) +
-                                        names;
+        // The parser says what else is wrong (a value missing or too many)
+        // only in English.
+        const QString error =
+            unknown.isEmpty() ? QStringLiteral("неверный параметр (%1)").arg(parser.errorText())
+            : unknown.size() == 1 ? QStringLiteral("неизвестный параметр ") + names
+                                  : QStringLiteral("неизвестные параметры ") + names;
         command.message = program + QStringLiteral(": ") + error + u'\n' + Usage(program) +
                           QStringLiteral("Справка: %1 --help\n").arg(program);
         return command;

@@ -102,6 +102,9 @@ void CommandLineTest::parse_data()
     QTest::newRow("a name that starts with a dash, after --")
         << QStringList{"--", "-x.txt"} << run << "-x.txt" << "";
     QTest::newRow("a lone dash is a name") << QStringList{"-"} << run << "-" << "";
+    QTest::newRow("Qt's own options go on to Qt")
+        << QStringList{"-platform", "offscreen", "-style=Fusion", "-reverse", "a.txt"} << run
+        << "a.txt" << "";
     QTest::newRow("--help") << QStringList{"--help"} << help << "" << "--version";
     QTest::newRow("-h, beside a file") << QStringList{"a.txt", "-h"} << help << "" << "[ФАЙЛ]";
     QTest::newRow("--version") << QStringList{"--version"} << version << ""
@@ -113,6 +116,10 @@ void CommandLineTest::parse_data()
         << QStringList{"-q"} << refuse << "" << "Использование: charcodes [ПАРАМЕТРЫ] [ФАЙЛ]";
     QTest::newRow("a value given to --version")
         << QStringList{"--version=2"} << refuse << "" << "charcodes: ";
+    QTest::newRow("one of Qt's options without its value")
+        << QStringList{"a.txt", "-platform"} << refuse << "" << "charcodes: ";
+    QTest::newRow("short options run together are not read apart")
+        << QStringList{"-hv"} << refuse << "" << "неизвестный параметр --hv\n";
 }
 
 void CommandLineTest::parse()
