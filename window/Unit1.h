@@ -119,5 +119,5 @@ private:
     std::shared_ptr<EncodedInput> encoded_;
 };
 
-// The one instance, made by main().
+// The one instance, made at start-up by StartMainWindow() (window/startup.h).
 extern TForm1* Form1;
