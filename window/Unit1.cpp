@@ -65,6 +65,14 @@ QRect FitToText(QRect designed, QSize text)
                  designed.top() + (designed.height() - height) / 2, width, height);
 }
 
+// The height the window's layout gives the menu bar at the designed width;
+// some styles make it a pixel more than its size hint.
+int MenuBarHeight(const QMenuBar& bar)
+{
+    const int forWidth = bar.heightForWidth(DesignWidth);
+    return forWidth > 0 ? forWidth : bar.sizeHint().height();
+}
+
 // A right-anchored control keeps its distance from the right edge, and its
 // vertical centre stays at the same fraction of the client height.
 QRect RightAnchored(QRect designed, QSize client)
@@ -290,7 +298,7 @@ void TForm1::fitFrame()
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         FreeFrameSize(*this);
     else
-        FixFrameSize(*this, QSize(DesignWidth, DesignHeight + menuBar()->sizeHint().height()));
+        FixFrameSize(*this, QSize(DesignWidth, DesignHeight + MenuBarHeight(*menuBar())));
 }
 
 void TForm1::showEvent(QShowEvent* event)

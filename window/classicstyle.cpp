@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -21,7 +22,10 @@ ClassicStyle* ClassicStyle::shared()
 {
     static QPointer<ClassicStyle> style;
     if (!style) {
+        // Over the style the rest of the application is drawn in (the one
+        // -style chose, say), not the desktop's default.
         style = new ClassicStyle;
+        style->setBaseStyle(QStyleFactory::create(QApplication::style()->name()));
         style->setParent(QCoreApplication::instance());
     }
     return style;
