@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -83,6 +85,7 @@ private slots:
     void fileOpensAtStart();
     void withoutDisplay_data();
     void withoutDisplay();
+    void fileSizeLimitDoesNotKill();
 };
 
 void CommandLineTest::parse_data()
@@ -250,6 +253,24 @@ void CommandLineTest::withoutDisplay()
     QVERIFY2(Begins(run.err, err), qPrintable(run.err));
     if (status == 1)
         QCOMPARE(run.err.count(u'\n'), 1);
+}
+
+// Over a file-size limit a write must fail and be dealt with, not end the
+// program by SIGXFSZ: --version, with its output going to a file that may
+// not grow at all.
+void CommandLineTest::fileSizeLimitDoesNotKill()
+{
+    QTemporaryDir dir;
+    QProcess program;
+    program.setStandardOutputFile(dir.filePath("out"));
+    program.setChildProcessModifier([] {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+    });
+    program.start(QStringLiteral(CHARCODES_PROGRAM), {"--version"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QFileInfo(dir.filePath("out")).size(), 0);
 }
 
 int main(int argc, char** argv)
