@@ -1,17 +1,27 @@
-// Start-up: the application, then the one window, shown with the keyboard
-// focus in the input pane. The program takes no command line.
+// Start-up: the command line, the application, then the one window, shown
+// with the keyboard focus in the input pane.
 
 #include "platform/errorreport.h"
 #include "window/Unit1.h"
+#include "window/commandline.h"
+#include "window/startup.h"
+
+#include <csignal>
 
 int main(int argc, char** argv)
 {
-    Application app(argc, argv);
-    Form1 = new TForm1;
-    Form1->show();
-    Form1->Memo1->setFocus();
-    const int status = app.exec();
-    delete Form1;
-    Form1 = nullptr;
-    return status;
+    // A file-size limit (ulimit -f) must make a write fail, to be reported
+    // like any other failed save, rather than end the program by SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    // Read before the application exists: --help and --version need no
+    // display.
+    const CommandLine command = ParseCommandLine(Arguments(argc, argv));
+    if (command.action != CommandLine::Action::Run)
+        return Answer(command);
+
+    const std::unique_ptr<Application> application = OpenApplication(argc, argv);
+    LoadQtTranslations(*application);
+    const std::unique_ptr<TForm1> window = StartMainWindow(command);
+    return application->exec();
 }

@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QString ApplicationTitle() { return ApplicationTitleFor(QCoreApplication::applicationFilePath()); }
 
@@ -23,6 +27,88 @@ QString ApplicationTitleFor(const QString& programPath) {
 
 namespace {
 
+// The longest start of `word` no wider than `width`, cut after its last "/"
+// where there is one after the first character; at least one character, so
+// that the text always moves on, and never half of a surrogate pair.
+qsizetype fittingStart(QStringView word, const QFontMetrics& metrics, int width) {
+    qsizetype low = 1, high = word.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(word.left(middle).toString()) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const qsizetype slash = word.left(low).lastIndexOf(u'/');
+    if (slash > 0 && low < word.size())
+        low = slash + 1;
+    if (low < word.size() && word[low].isLowSurrogate() && low > 1)
+        --low;
+    return low;
+}
+
+void breakParagraph(const QString& paragraph, const QFontMetrics& metrics, int width,
+                    QStringList& lines) {
+    const QStringList words = paragraph.split(u' ');
+    QString line;
+    bool lineStarted = false;
+    for (const QString& word : words) {
+        const QString joined = lineStarted ? line + u' ' + word : word;
+        if (metrics.horizontalAdvance(joined) <= width) {
+            line = joined;
+            lineStarted = true;
+            continue;
+        }
+        if (lineStarted)
+            lines << line;
+        QStringView rest(word);
+        while (rest.size() > 1 && metrics.horizontalAdvance(rest.toString()) > width) {
+            const qsizetype cut = fittingStart(rest, metrics, width);
+            lines << rest.left(cut).toString();
+            rest = rest.mid(cut);
+        }
+        line = rest.toString();
+        lineStarted = true;
+    }
+    lines << line;
+}
+
+// The box's text: shows the broken lines, while text() stays the text as
+// given, the one thing the box says.
+class MessageText : public QLabel {
+public:
+    MessageText(const QString& text, int width, QWidget* parent) : QLabel(text, parent), width_(width) {
+        setTextFormat(Qt::PlainText);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics = fontMetrics();
+        int widest = 0;
+        const QStringList lines = shownLines();
+        for (const QString& line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return QSize(widest, int(lines.size()) * metrics.lineSpacing());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QFontMetrics metrics = fontMetrics();
+        int y = metrics.ascent();
+        for (const QString& line : shownLines()) {
+            painter.drawText(0, y, line);
+            y += metrics.lineSpacing();
+        }
+    }
+
+private:
+    QStringList shownLines() const { return MessageLines(text(), fontMetrics(), width_); }
+
+    int width_;
+};
+
 QScreen* screenForMessage() {
     if (QWidget* active = QApplication::activeWindow())
         if (QScreen* s = active->screen())
@@ -31,6 +117,13 @@ QScreen* screenForMessage() {
 }
 
 }  // namespace
+
+QStringList MessageLines(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n'))
+        breakParagraph(paragraph, metrics, width, lines);
+    return lines;
+}
 
 void ShowMessage(const QString& text) {
     QDialog box(QApplication::activeWindow());
@@ -43,11 +136,8 @@ void ShowMessage(const QString& text) {
     QScreen* screen = screenForMessage();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 
-    auto* label = new QLabel(text, &box);
+    auto* label = new MessageText(text, available.width() / 2, &box);
     label->setObjectName(QStringLiteral("text"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setMaximumWidth(available.width() / 2);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), &box);
     ok->setDefault(true);

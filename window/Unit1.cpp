@@ -3,8 +3,11 @@
 #include "files/title.h"
 #include "platform/errorreport.h"
 #include "window/classicdesktop.h"
+#include "window/classicstyle.h"
+#include "window/clientarea.h"
 #include "window/encodedinput.h"
 #include "window/filedrop.h"
+#include "window/framehints.h"
 
 #include "window/charcodes.xpm"
 
@@ -22,8 +25,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -49,6 +52,25 @@ void SetColours(QWidget* widget, QPalette::ColorRole background, const QColor& b
     palette.setColor(background, back);
     palette.setColor(foreground, fore);
     widget->setPalette(palette);
+}
+
+// The label's place, grown to the left and about its vertical centre where
+// its text needs more room than the layout gives, as it does in a wider
+// font: the right edge stays clear of the radix group.
+QRect FitToText(QRect designed, QSize text)
+{
+    const int width = std::max(designed.width(), text.width());
+    const int height = std::max(designed.height(), text.height());
+    return QRect(designed.right() + 1 - width,
+                 designed.top() + (designed.height() - height) / 2, width, height);
+}
+
+// The height the window's layout gives the menu bar at the designed width;
+// some styles make it a pixel more than its size hint.
+int MenuBarHeight(const QMenuBar& bar)
+{
+    const int forWidth = bar.heightForWidth(DesignWidth);
+    return forWidth > 0 ? forWidth : bar.sizeHint().height();
 }
 
 // A right-anchored control keeps its distance from the right edge, and its
@@ -78,40 +100,39 @@ void ClassicScrollBars(QAbstractScrollArea* pane)
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      OpenDialog1(std::make_unique<FileDialog>(FileDialog::Kind::Open, this)),
+      SaveDialog1(std::make_unique<FileDialog>(FileDialog::Kind::Save, this))
 {
-    createControls();
+    setWindowTitle(files::NoFileTitle);
+    setWindowIcon(QIcon(QPixmap(charcodes_xpm)));
+    setFont(classic::WindowFont());
+    SetColours(this, QPalette::Window, classic::ActiveCaption, QPalette::WindowText,
+               classic::Silver);
+    client_ = new ClientArea(this);
+    client_->setAutoFillBackground(true);
+    setCentralWidget(client_);
+    createPanes();
+    createButtonAndLabel();
+    createRadixGroup();
+    createStatusBar();
     createMenus();
-    OpenDialog1 = new FileDialog(FileDialog::Kind::Open, this);
-    SaveDialog1 = new FileDialog(FileDialog::Kind::Save, this);
+    setTabOrders();
+    connectControls();
     acceptFileDrops();
+    layoutControls(QSize(DesignWidth, DesignHeight));
+
     fitFrame();
     move(190, -12);
     Memo1->setFocus();
     edge(&TForm1::FormCreate)();
 }
 
-// A file dropped anywhere on the window is opened as Open opens it. The panes
-// and their viewports get the filter too, as they would otherwise take a file
-// drag as text.
-void TForm1::acceptFileDrops()
-{
-    auto* drop = new FileDrop(document(), this);
-    setAcceptDrops(true);
-    for (QObject* target : {static_cast<QObject*>(this), static_cast<QObject*>(Memo1),
-                            static_cast<QObject*>(Memo1->viewport()),
-                            static_cast<QObject*>(Memo2),
-                            static_cast<QObject*>(Memo2->viewport())})
-        target->installEventFilter(drop);
-}
-
 TForm1::~TForm1()
 {
-    // The output pane may still show the codes of the input pane; let go of
-    // them before the panes go.
-    Memo2->lines().clear();
-    delete OpenDialog1;
-    delete SaveDialog1;
+    if (Form1 == this)
+        Form1 = nullptr;
 }
 
 std::function<void()> TForm1::edge(void (TForm1::*handler)())
@@ -119,18 +140,10 @@ std::function<void()> TForm1::edge(void (TForm1::*handler)())
     return [this, handler] { ReportErrors([this, handler] { (this->*handler)(); }); };
 }
 
-void TForm1::createControls()
+void TForm1::drawClassic(QWidget* control) { control->setStyle(ClassicStyle::shared()); }
+
+void TForm1::createPanes()
 {
-    setWindowTitle(files::NoFileTitle);
-    setWindowIcon(QIcon(QPixmap(charcodes_xpm)));
-    setFont(classic::WindowFont());
-    SetColours(this, QPalette::Window, classic::ActiveCaption, QPalette::WindowText,
-               classic::Silver);
-
-    client_ = new QWidget(this);
-    client_->setAutoFillBackground(true);
-    setCentralWidget(client_);
-
     Memo2 = new OutputPane(client_);
     Memo2->setFrameShape(QFrame::NoFrame);
     Memo2->setFont(classic::ArialFont(15));
@@ -145,9 +158,18 @@ void TForm1::createControls()
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ClassicScrollBars(Memo1);
 
+    encoded_ = std::make_unique<EncodedInput>(*Memo1, convert::Radix::Dec);
+}
+
+void TForm1::createButtonAndLabel()
+{
     Button1 = new QPushButton(QStringLiteral("Перевести"), client_);
     SetColours(Button1, QPalette::Button, classic::ButtonFace, QPalette::ButtonText,
                classic::ButtonText);
+    // Enter presses a focused push button, as Space does; outside a dialog
+    // Qt would leave Enter to the window.
+    Button1->setAutoDefault(true);
+    drawClassic(Button1);
     Button1->hide();
 
     Label1 = new QLabel(QStringLiteral("ASCII"), client_);
@@ -156,8 +178,12 @@ void TForm1::createControls()
     labelFont.setUnderline(true);
     Label1->setFont(labelFont);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
 
+void TForm1::createRadixGroup()
+{
     GroupBox1 = new QGroupBox(QStringLiteral("DEC or HEX or BIN "), client_);
+    drawClassic(GroupBox1);
     RadioButton1 = new QRadioButton(QStringLiteral("Dec"), GroupBox1);
     RadioButton1->setGeometry(121, 10, 49, 17);
     RadioButton2 = new QRadioButton(QStringLiteral("Hex"), GroupBox1);
@@ -169,9 +195,14 @@ void TForm1::createControls()
     radixGroup_->addButton(RadioButton1, int(convert::Radix::Dec));
     radixGroup_->addButton(RadioButton2, int(convert::Radix::Hex));
     radixGroup_->addButton(RadioButton3, int(convert::Radix::Bin));
-    for (QAbstractButton* button : radixGroup_->buttons())
+    for (QAbstractButton* button : radixGroup_->buttons()) {
+        drawClassic(button);
         button->installEventFilter(this);
+    }
+}
 
+void TForm1::createStatusBar()
+{
     StatusBar1 = new QStatusBar(client_);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setAutoFillBackground(true);
@@ -181,23 +212,6 @@ void TForm1::createControls()
     auto* panel = new QLabel(QStringLiteral("Строчка"), StatusBar1);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusBar1->addWidget(panel, 1);
-
-    // The order of the layout's tab orders; Tab itself goes round the shorter
-    // cycle of focusNextPrevChild.
-    setTabOrder(Memo1, Memo2);
-    setTabOrder(Memo2, RadioButton3);
-    setTabOrder(RadioButton3, RadioButton1);
-    setTabOrder(RadioButton1, RadioButton2);
-    setTabOrder(RadioButton2, Button1);
-
-    encoded_ = std::make_unique<EncodedInput>(*Memo1, convert::Radix::Dec);
-
-    connect(Memo1, &InputPane::changed, this, edge(&TForm1::Memo1Change));
-    connect(radixGroup_, &QButtonGroup::idToggled, this, &TForm1::radixToggled);
-    connect(Button1, &QPushButton::clicked, this, edge(&TForm1::Button1Click));
-
-    client_->installEventFilter(this);
-    layoutControls(QSize(DesignWidth, DesignHeight));
 }
 
 void TForm1::createMenus()
@@ -223,6 +237,25 @@ void TForm1::createMenus()
     N10 = N2->addAction(QStringLiteral("Переводить срузу"));
     N10->setCheckable(true);
     N10->setChecked(true);
+}
+
+void TForm1::setTabOrders()
+{
+    // The order of the layout's tab orders; Tab itself goes round the shorter
+    // cycle of focusNextPrevChild.
+    setTabOrder(Memo1, Memo2);
+    setTabOrder(Memo2, RadioButton3);
+    setTabOrder(RadioButton3, RadioButton1);
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, Button1);
+}
+
+void TForm1::connectControls()
+{
+    connect(Memo1, &InputPane::changed, this, edge(&TForm1::Memo1Change));
+    connect(radixGroup_, &QButtonGroup::idToggled, this, &TForm1::radixToggled);
+    connect(Button1, &QPushButton::clicked, this, edge(&TForm1::Button1Click));
+    connect(client_, &ClientArea::resized, this, &TForm1::layoutControls);
 
     connect(N4, &QAction::triggered, this, edge(&TForm1::N4Click));
     connect(N5, &QAction::triggered, this, edge(&TForm1::N5Click));
@@ -230,7 +263,24 @@ void TForm1::createMenus()
     connect(N8, &QAction::triggered, this, edge(&TForm1::N8Click));
     connect(N9, &QAction::triggered, this, edge(&TForm1::N9Click));
     connect(N7, &QAction::triggered, this, edge(&TForm1::N7Click));
-    connect(N10, &QAction::triggered, this, edge(&TForm1::N10Triggered));
+    // The menu flips the check mark itself; N10Click does the rest.
+    connect(N10, &QAction::toggled, this, &TForm1::N10Click);
+}
+
+// A file dropped anywhere on the window is opened as Open opens it. The panes
+// and their viewports get the filter too, as they would otherwise take a file
+// drag as text.
+void TForm1::acceptFileDrops()
+{
+    auto* drop = new FileDrop(this);
+    setAcceptDrops(true);
+    for (QObject* target : {static_cast<QObject*>(this), static_cast<QObject*>(Memo1),
+                            static_cast<QObject*>(Memo1->viewport()),
+                            static_cast<QObject*>(Memo2),
+                            static_cast<QObject*>(Memo2->viewport())})
+        target->installEventFilter(drop);
+    connect(drop, &FileDrop::dropped, this,
+            [this](const QString& path) { ReportErrors([&] { OpenFile(path); }); });
 }
 
 void TForm1::layoutControls(QSize client)
@@ -238,7 +288,7 @@ void TForm1::layoutControls(QSize client)
     Memo2->setGeometry(0, 0, client.width(), Memo2Place.height());
     Memo1->setGeometry(0, Memo1Place.top(), client.width(), Memo1Place.height());
     Button1->setGeometry(Button1Place);
-    Label1->setGeometry(RightAnchored(Label1Place, client));
+    Label1->setGeometry(RightAnchored(FitToText(Label1Place, Label1->sizeHint()), client));
     GroupBox1->setGeometry(RightAnchored(GroupBox1Place, client));
     StatusBar1->setGeometry(0, client.height() - StatusBarHeight, client.width(),
                             StatusBarHeight);
@@ -246,12 +296,18 @@ void TForm1::layoutControls(QSize client)
 
 void TForm1::fitFrame()
 {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
-        setFixedSize(DesignWidth, DesignHeight + menuBar()->sizeHint().height());
-    }
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        FreeFrameSize(*this);
+    else
+        FixFrameSize(*this, QSize(DesignWidth, DesignHeight + MenuBarHeight(*menuBar())));
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    // The native window exists from here on, and is told the size hints
+    // before it is mapped.
+    fitFrame();
+    QMainWindow::showEvent(event);
 }
 
 void TForm1::changeEvent(QEvent* event)
@@ -263,29 +319,24 @@ void TForm1::changeEvent(QEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == client_ && event->type() == QEvent::Resize) {
-        layoutControls(static_cast<QResizeEvent*>(event)->size());
+    const bool onRadix = radixGroup_->id(qobject_cast<QAbstractButton*>(watched)) >= 0;
+    if (!onRadix || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        stepRadix(1);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        stepRadix(-1);
+        return true;
+    default:
         return false;
     }
-    const bool onRadix = radixGroup_->id(qobject_cast<QAbstractButton*>(watched)) >= 0;
-    if (onRadix && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & ~Qt::KeypadModifier)
-            return false;
-        switch (key->key()) {
-        case Qt::Key_Right:
-        case Qt::Key_Down:
-            stepRadix(1);
-            return true;
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-            stepRadix(-1);
-            return true;
-        default:
-            return false;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TForm1::focusNextPrevChild(bool next)
@@ -335,12 +386,4 @@ void TForm1::radixToggled(int, bool checked)
     // Only the button that becomes checked raises the event.
     if (checked)
         edge(&TForm1::Memo1Change)();
-}
-
-void TForm1::N10Triggered()
-{
-    // The menu has already flipped the check mark; put it back, so that
-    // N10Click makes the one toggle itself.
-    N10->setChecked(!N10->isChecked());
-    N10Click();
 }

@@ -3,8 +3,10 @@
 // converters and the output pane Memo2 their only output: Memo1Change
 // re-encodes (or, with immediate mode off, empties) Memo2 on every edit and
 // radix change, and the "правка" menu decodes on demand. The "файл" menu
-// handlers hand the panes, the title and the two dialogs to the file
-// commands in files/, which do the rest.
+// handlers, and OpenFile for a file dropped on the window or named on the
+// command line, hand the panes, the title and the two dialogs to the file
+// commands in files/, which do the rest. Every control is a child of the
+// window; the dialogs, which are no widgets, are its own members.
 
 #include "convert/convert.h"
 #include "files/commands.h"
@@ -19,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class ClientArea;
 class EncodedInput;
 class QAction;
 class QButtonGroup;
@@ -54,8 +57,8 @@ public:
     QAction* N9;                 // "Новый"
     QAction* N7;                 // "Перевести в символы"
     QAction* N10;                // "Переводить срузу", checkable
-    FileDialog* OpenDialog1;
-    FileDialog* SaveDialog1;
+    std::unique_ptr<FileDialog> OpenDialog1;
+    std::unique_ptr<FileDialog> SaveDialog1;
 
     // The radix of the checked radio button.
     convert::Radix radix() const;
@@ -67,25 +70,33 @@ public:
     void Memo1Change();
     void Button1Click();
     void N7Click();
-    void N10Click();
+    void N10Click(bool checked);
     void N4Click();
     void N5Click();
     void N6Click();
     void N8Click();
     void N9Click();
+    // Opens `path` as Open opens the path chosen in its dialog.
+    void OpenFile(const QString& path);
 
 protected:
     // Tab and Shift+Tab go round Memo1, Memo2, the checked radix button and
     // Button1 (while visible), whichever control has the focus.
     bool focusNextPrevChild(bool next) override;
-    // Arrow keys on the radix buttons, and the layout of the client area.
+    // Arrow keys on the radix buttons.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The border is fixed in the normal state only; see fitFrame().
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void createControls();
+    void createPanes();
+    void createRadixGroup();
+    void createButtonAndLabel();
+    void createStatusBar();
     void createMenus();
+    void setTabOrders();
+    void connectControls();
     // Places the controls in a client area of the given size by their
     // anchors; the designed size gives the layout table itself.
     void layoutControls(QSize client);
@@ -93,19 +104,20 @@ private:
     // window can take the whole screen.
     void fitFrame();
     void acceptFileDrops();
+    // A control the classic focus frame and group box are drawn on.
+    void drawClassic(QWidget* control);
     // A handler wrapped at its edge, where an escaping error is reported.
     std::function<void()> edge(void (TForm1::*handler)());
     // Shows the codes of the input pane in the output pane.
     void Encode();
     void radixToggled(int id, bool checked);
-    void N10Triggered();
     void stepRadix(int step);
     QRadioButton* radixButton(convert::Radix radix) const;
 
-    QWidget* client_;
+    ClientArea* client_;
     QButtonGroup* radixGroup_;
     std::unique_ptr<EncodedInput> encoded_;
 };
 
-// The one instance, made by main().
+// The one instance, made at start-up by StartMainWindow() (window/startup.h).
 extern TForm1* Form1;

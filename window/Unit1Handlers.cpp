@@ -1,4 +1,5 @@
 // The handlers of TForm1: start-up, the conversions and the menu commands.
+// Every call into the file commands is made here.
 
 #include "window/Unit1.h"
 
@@ -20,7 +21,7 @@ convert::Radix TForm1::radix() const
 
 files::Document TForm1::document()
 {
-    return files::Document{this, Memo1, Memo2, OpenDialog1, SaveDialog1};
+    return files::Document{this, Memo1, Memo2, OpenDialog1.get(), SaveDialog1.get()};
 }
 
 void TForm1::FormCreate()
@@ -64,15 +65,11 @@ void TForm1::N7Click()
     Memo2->setLines(convert::DecodeLines(lines, radix()));
 }
 
-void TForm1::N10Click()
+void TForm1::N10Click(bool checked)
 {
-    if (N10->isChecked()) {
-        N10->setChecked(false);
-        Button1->show();
-    } else {
-        N10->setChecked(true);
-        Button1->hide();
-    }
+    // The menu has toggled the check mark; the button is shown exactly while
+    // immediate mode is off.
+    Button1->setVisible(!checked);
     Memo2->lines().clear();
 }
 
@@ -85,3 +82,5 @@ void TForm1::N6Click() { files::SaveAs(document()); }
 void TForm1::N8Click() { close(); }
 
 void TForm1::N9Click() { files::New(document()); }
+
+void TForm1::OpenFile(const QString& path) { files::OpenPath(document(), path); }

@@ -15,6 +15,8 @@ inline const QColor Desktop{0x00, 0x80, 0x80};        // input pane text
 inline const QColor WindowColor{0xFF, 0xFF, 0xFF};    // input pane background
 inline const QColor ButtonFace{0xC0, 0xC0, 0xC0};
 inline const QColor ButtonText{0x00, 0x00, 0x00};
+inline const QColor ButtonShadow{0x80, 0x80, 0x80};
+inline const QColor ButtonHighlight{0xFF, 0xFF, 0xFF};
 inline const QColor Black{0x00, 0x00, 0x00};
 
 // The window's own font, 13 px.

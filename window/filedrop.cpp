@@ -1,14 +1,11 @@
 #include "window/filedrop.h"
 
-#include "platform/errorreport.h"
-
 #include <QDropEvent>
 #include <QEvent>
 #include <QMimeData>
 #include <QUrl>
 
-FileDrop::FileDrop(const files::Document& document, QObject* parent)
-    : QObject(parent), document_(document) {}
+FileDrop::FileDrop(QObject* parent) : QObject(parent) {}
 
 QString FileDrop::FirstLocalPath(const QMimeData* mime) {
     if (!mime || !mime->hasUrls())
@@ -47,9 +44,8 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
         return false;
     // A file never goes on to the widget, even when refused: the input pane
     // would paste its name and take it as a move.
-    if (Take(drag) && type == QEvent::Drop) {
-        // The rest of a drop of several files is ignored without a word.
-        ReportErrors([&] { files::OpenPath(document_, path); });
-    }
+    // The rest of a drop of several files is ignored without a word.
+    if (Take(drag) && type == QEvent::Drop)
+        emit dropped(path);
     return true;
 }

@@ -1,11 +1,10 @@
 #pragma once
-// Opens a file dragged onto the window or one of its panes, exactly as Open
-// opens the path chosen in its dialog. Installed as an event filter on the
-// window, on both panes and on their viewports (where a pane's drag events
-// arrive). Only drags that carry a local file are taken; everything else,
-// text dragged into the input pane above all, goes on to the widget as usual.
-
-#include "files/commands.h"
+// Takes a file dragged onto the window or one of its panes and reports its
+// path, which the window then opens as Open does. Installed as an event
+// filter on the window, on both panes and on their viewports (where a pane's
+// drag events arrive). Only drags that carry a local file are taken;
+// everything else, text dragged into the input pane above all, goes on to
+// the widget as usual.
 
 #include <QObject>
 #include <QString>
@@ -16,10 +15,14 @@ class QMimeData;
 class FileDrop : public QObject {
     Q_OBJECT
 public:
-    FileDrop(const files::Document& document, QObject* parent = nullptr);
+    explicit FileDrop(QObject* parent = nullptr);
 
     // The first local file a drag carries; empty when it carries none.
     static QString FirstLocalPath(const QMimeData* mime);
+
+signals:
+    // A local file was dropped: the first of those the drag carried.
+    void dropped(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,6 +31,4 @@ private:
     // Takes a drag of a local file as a copy (or a link); refuses it, and
     // returns false, when its source offers neither.
     static bool Take(QDropEvent* event);
-
-    files::Document document_;
 };

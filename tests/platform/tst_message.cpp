@@ -5,8 +5,11 @@
 #include "platform/fileerror.h"
 #include "platform/message.h"
 
+#include <QFontMetrics>
 #include <QScreen>
 #include <QTest>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -22,6 +25,26 @@ public:
     }
 };
 
+// The text the lines stand for: each break was a space, or inside a word.
+QString Rebuilt(const QStringList& lines, const QString& text) {
+    QString rebuilt;
+    for (const QString& line : lines) {
+        if (!rebuilt.isEmpty() && text.mid(rebuilt.size()).startsWith(u' '))
+            rebuilt += u' ';
+        else if (!rebuilt.isEmpty() && text.mid(rebuilt.size()).startsWith(u'\n'))
+            rebuilt += u'\n';
+        rebuilt += line;
+    }
+    return rebuilt;
+}
+
+QString LongPath(int folders) {
+    QString path;
+    for (int i = 0; i < folders; ++i)
+        path += QStringLiteral("/папка_%1_без_пробелов").arg(i);
+    return path + QStringLiteral("/файл.txt");
+}
+
 }  // namespace
 
 class TestMessage : public QObject {
@@ -32,6 +55,10 @@ private slots:
     void showsTextTitleAndOneButton_data();
     void showsTextTitleAndOneButton();
     void longTextBreaksAtHalfTheScreen();
+    void messageLines_data();
+    void messageLines();
+    void boxShowsEveryCharacter_data();
+    void boxShowsEveryCharacter();
     void reportShowsThrownText_data();
     void reportShowsThrownText();
     void reportWithoutErrorShowsNothing();
@@ -90,6 +117,96 @@ void TestMessage::longTextBreaksAtHalfTheScreen() {
     const int half = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
     QVERIFY2(answer.labelWidth() <= half, qPrintable(QString::number(answer.labelWidth())));
     QVERIFY(answer.labelWidth() > half / 2);
+}
+
+void TestMessage::messageLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("widthOf");  // the lines are no wider than this text
+    QTest::addColumn<QStringList>("lines");  // if known whatever the font
+    QTest::addColumn<bool>("afterSlashes");  // every break inside a word follows a "/"
+
+    const QString path = LongPath(6);
+    QTest::newRow("fits") << "Ошибка доступа к файлу /tmp/a.txt" << "Ошибка доступа к файлу /tmp/a.txt"
+                          << QStringList{"Ошибка доступа к файлу /tmp/a.txt"} << true;
+    QTest::newRow("at a space") << "один два три" << "один два"
+                                << QStringList{"один два", "три"} << true;
+    QTest::newRow("own line breaks stay") << "первая\nвторая" << "первая вторая"
+                                          << QStringList{"первая", "вторая"} << true;
+    QTest::newRow("a long path: after its slashes")
+        << path << "/папка_0_без_пробелов/папка_1" << QStringList{} << true;
+    QTest::newRow("words, then a long path")
+        << "Cохранен Файл " + path + ".ASCII" << "/папка_0_без_пробелов/папка_1" << QStringList{} << true;
+    QTest::newRow("a long name without a slash: anywhere")
+        << QString(300, u'Ж') << "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ" << QStringList{} << false;
+    QTest::newRow("narrower than a character: one a line")
+        << "абв" << "" << QStringList{"а", "б", "в"} << false;
+}
+
+// Whatever the font: no line is wider than allowed, and together the lines
+// are the text, every character in its order.
+void TestMessage::messageLines() {
+    QFETCH(QString, text);
+    QFETCH(QString, widthOf);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, afterSlashes);
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(widthOf);
+
+    const QStringList shown = MessageLines(text, metrics, width);
+    if (!lines.isEmpty())
+        QCOMPARE(shown, lines);
+    QVERIFY(shown.size() > 1 || metrics.horizontalAdvance(text) <= width);
+    for (const QString& line : shown)
+        QVERIFY2(line.size() == 1 || metrics.horizontalAdvance(line) <= width, qPrintable(line));
+    QCOMPARE(Rebuilt(shown, text), text);
+    if (afterSlashes) {
+        qsizetype at = 0;
+        for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+            at += shown[i].size();
+            const bool atSpace = text.mid(at).startsWith(u' ') || text.mid(at).startsWith(u'\n');
+            QVERIFY2(atSpace || shown[i].endsWith(u'/'), qPrintable(shown[i]));
+            if (atSpace)
+                ++at;
+        }
+    }
+}
+
+void TestMessage::boxShowsEveryCharacter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("a short path, on one line")
+        << "Ошибка доступа к файлу /home/user/Документы/отчёт.txt" << true;
+    QTest::newRow("a long path without spaces") << "Cохранен Файл " + LongPath(12) + ".ASCII" << false;
+    QTest::newRow("a long name without a slash") << QString(400, u'ф') << false;
+}
+
+// A real box: its text as given, its label as wide as its widest line and no
+// wider than half the screen, tall enough for every line, and the box on the
+// screen. The text is not broken before it has to be.
+void TestMessage::boxShowsEveryCharacter() {
+    QFETCH(QString, text);
+    QFETCH(bool, oneLine);
+    ModalAnswer answer(Qt::Key_Return);
+    ShowMessage(text);
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.text(), text);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int half = screen.width() / 2;
+    const QFontMetrics metrics(QApplication::font());
+    const QStringList lines = MessageLines(text, metrics, half);
+    QCOMPARE(lines.size() == 1, oneLine);
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    QVERIFY2(answer.labelWidth() >= widest && answer.labelWidth() <= half,
+             qPrintable(QStringLiteral("label %1 wide, widest line %2, half the screen %3")
+                            .arg(answer.labelWidth()).arg(widest).arg(half)));
+    QVERIFY(answer.geometry().height() >= int(lines.size()) * metrics.lineSpacing());
+    QVERIFY2(screen.contains(answer.geometry()),
+             qPrintable(QStringLiteral("box at %1,%2, %3 x %4")
+                            .arg(answer.geometry().x()).arg(answer.geometry().y())
+                            .arg(answer.geometry().width()).arg(answer.geometry().height())));
 }
 
 void TestMessage::reportShowsThrownText_data() {

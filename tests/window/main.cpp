@@ -8,6 +8,7 @@ int RunModeTests(int argc, char** argv);
 int RunKeyboardTests(int argc, char** argv);
 int RunErrorTests(int argc, char** argv);
 int RunEncodedInputTests(int argc, char** argv);
+int RunLookTests(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -18,5 +19,6 @@ int main(int argc, char** argv)
     failed += RunKeyboardTests(argc, argv);
     failed += RunErrorTests(argc, argv);
     failed += RunEncodedInputTests(argc, argv);
+    failed += RunLookTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -167,6 +167,34 @@ private slots:
         QCOMPARE(Shown(Lines(form->Memo2->lines())), Shown(ExpectedCodes(*form)));
     }
 
+    // As on the desktop the layout comes from, a focused push button is
+    // pressed by Enter (of either kind) and by Space.
+    void keysPressAFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void keysPressAFocusedButton()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        form->N10->trigger();  // immediate mode off: the button shows
+        Type(form->Memo1, "Hi");
+        QCOMPARE(form->Memo2->lines().count(), 0);
+        form->Memo1->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(NameOf(*form, QApplication::focusWidget()), QStringLiteral("Button1"));
+
+        QTest::keyClick(form->Button1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Shown(Lines(form->Memo2->lines())), Shown({" 72 105"}));
+        QCOMPARE(Shown(Lines(form->Memo1->lines())), Shown({"Hi"}));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Button1));
+    }
+
     void ctrlCCopiesFromEitherPane_data()
     {
         QTest::addColumn<QString>("pane");

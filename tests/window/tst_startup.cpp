@@ -13,6 +13,10 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -37,6 +41,28 @@ QLabel* StatusPanel(TForm1& form)
 {
     const auto labels = form.StatusBar1->findChildren<QLabel*>();
     return labels.size() == 1 ? labels.front() : nullptr;
+}
+
+// The border cannot be dragged: the window manager is told a size step
+// larger than any screen from the designed size, while the maximise action
+// stays (minimum and maximum size differ).
+QByteArray FrameFixedAt(const TForm1& form, QSize size)
+{
+    const QWindow* window = form.windowHandle();
+    if (!window)
+        return "no native window";
+    const int screen = std::max(form.screen()->geometry().width(), form.screen()->geometry().height());
+    QByteArray faults;
+    if (window->baseSize() != size)
+        faults += " base size " + QByteArray::number(window->baseSize().width()) + "x" +
+                  QByteArray::number(window->baseSize().height());
+    if (window->sizeIncrement().width() <= screen || window->sizeIncrement().height() <= screen)
+        faults += " size step " + QByteArray::number(window->sizeIncrement().width());
+    if (window->minimumSize() != size)
+        faults += " minimum size differs";
+    if (window->maximumSize() == window->minimumSize())
+        faults += " maximum size is the minimum, which takes away maximise";
+    return faults;
 }
 
 // The vertical centre of a control as a fraction of the client height.
@@ -86,7 +112,6 @@ private slots:
         QTest::newRow("output pane") << "Memo2" << QRect(0, 0, 594, 321);
         QTest::newRow("input pane") << "Memo1" << QRect(0, 328, 594, 150);
         QTest::newRow("button") << "Button1" << QRect(0, 488, 153, 25);
-        QTest::newRow("label") << "Label1" << QRect(264, 488, 50, 22);
         QTest::newRow("group box") << "GroupBox1" << QRect(320, 480, 274, 32);
         QTest::newRow("Dec in the group") << "RadioButton1" << QRect(121, 10, 49, 17);
         QTest::newRow("Hex in the group") << "RadioButton2" << QRect(177, 11, 49, 17);
@@ -101,8 +126,42 @@ private slots:
         QWidget* control = Control(*form, name);
         QVERIFY(control);
         QCOMPARE(control->geometry(), place);
-        // The border is fixed: the window cannot be sized in its normal state.
-        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const QByteArray faults = FrameFixedAt(*form, form->size());
+        QVERIFY2(faults.isEmpty(), faults.constData());
+        QCOMPARE(form->size(), QSize(594, 532 + form->menuBar()->height()));
+    }
+
+    // The label is as wide as its text needs, in whatever font, and keeps its
+    // right edge, its vertical centre and its distance from the radix group.
+    void labelFitsItsText_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("the window's own font") << QString();
+        QTest::newRow("DejaVu Sans, wider") << "DejaVu Sans";
+        QTest::newRow("FreeSans") << "FreeSans";
+    }
+    void labelFitsItsText()
+    {
+        QFETCH(QString, family);
+        if (!family.isEmpty()) {
+            QFont font = form->Label1->font();
+            font.setFamilies({family});
+            form->Label1->setFont(font);
+            // The next layout, as when the window is maximised and restored.
+            form->showMaximized();
+            QTRY_VERIFY(form->centralWidget()->width() > 594);
+            form->showNormal();
+            QTRY_COMPARE(form->centralWidget()->size(), QSize(594, 532));
+        }
+        const QRect place = form->Label1->geometry();
+        const QFontMetrics metrics(form->Label1->font());
+        QVERIFY2(place.width() >= metrics.horizontalAdvance(QStringLiteral("ASCII")),
+                 qPrintable(QStringLiteral("%1 wide").arg(place.width())));
+        QVERIFY(place.width() >= 50);
+        QVERIFY(place.height() >= std::max(22, metrics.height()));
+        QCOMPARE(place.right(), 313);
+        QVERIFY(std::abs(place.center().y() - 499) <= 1);
+        QVERIFY(!place.intersects(form->GroupBox1->geometry()));
     }
 
     void captions()
@@ -166,9 +225,11 @@ private slots:
         QCOMPARE(form->Button1->geometry(), QRect(0, 488, 153, 25));
         QCOMPARE(form->StatusBar1->geometry(),
                  QRect(0, client.height() - 19, client.width(), 19));
-        QCOMPARE(client.width() - form->Label1->geometry().left(), 594 - 264);
+        QCOMPARE(client.width() - form->Label1->geometry().right(), 594 - 313);
         QCOMPARE(client.width() - form->GroupBox1->geometry().left(), 594 - 320);
-        QCOMPARE(form->Label1->size(), QSize(50, 22));
+        QCOMPARE(form->Label1->size(), form->Label1->sizeHint().expandedTo(QSize(50, 22)));
+        QVERIFY(form->windowHandle()->sizeIncrement().width() <= 0);
+        QVERIFY(form->windowHandle()->minimumSize().width() < client.width());
         QCOMPARE(form->GroupBox1->size(), QSize(274, 32));
         const double pixel = 1.0 / client.height();
         QVERIFY(std::abs(CentreFraction(form->Label1, client.height()) - 499.0 / 532) <= pixel);
@@ -177,7 +238,8 @@ private slots:
 
         form->showNormal();
         QTRY_COMPARE(form->centralWidget()->size(), QSize(594, 532));
-        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const QByteArray faults = FrameFixedAt(*form, form->size());
+        QVERIFY2(faults.isEmpty(), faults.constData());
         QCOMPARE(form->GroupBox1->geometry(), QRect(320, 480, 274, 32));
         QCOMPARE(form->Memo1->geometry(), QRect(0, 328, 594, 150));
     }

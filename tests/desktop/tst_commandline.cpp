@@ -1,0 +1,283 @@
+// The command line: how it is read, a file named on it opened in the real
+// window at start, and the program itself run without a display.
+
+#include "messagewatcher.h"
+
+#include "platform/errorreport.h"
+#include "platform/inputpane.h"
+#include "platform/outputpane.h"
+#include "window/Unit1.h"
+#include "window/commandline.h"
+#include "window/startup.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Action = CommandLine::Action;
+
+std::vector<std::string> Lines(const OutputPane& pane)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < pane.lines().count(); ++i)
+        lines.push_back(pane.lines().line(i));
+    return lines;
+}
+
+// The program run as from a terminal with no display at all: no X, no
+// Wayland and no platform chosen for Qt.
+struct Run {
+    int status = -1;
+    bool crashed = false;
+    QString out;
+    QString err;
+};
+
+Run RunProgram(const QStringList& arguments, const QString& display = QString())
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(CHARCODES_PROGRAM), arguments);
+    Run run;
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished();
+        run.err = "did not end within 30 s";
+        return run;
+    }
+    run.crashed = program.exitStatus() != QProcess::NormalExit;
+    run.status = program.exitCode();
+    run.out = QString::fromUtf8(program.readAllStandardOutput());
+    run.err = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
+// `text` starts with `start`, or both are empty.
+bool Begins(const QString& text, const QString& start)
+{
+    return start.isEmpty() ? text.isEmpty() : text.startsWith(start);
+}
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Form1 = nullptr; }
+
+    void parse_data();
+    void parse();
+    void givenBytesOfTheName();
+    void fileOpensAtStart_data();
+    void fileOpensAtStart();
+    void withoutDisplay_data();
+    void withoutDisplay();
+    void fileSizeLimitDoesNotKill();
+};
+
+void CommandLineTest::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // after the program's path
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("says");  // a part of what is printed
+
+    const int run = int(Action::Run), help = int(Action::ShowHelp),
+              version = int(Action::ShowVersion), refuse = int(Action::Refuse);
+    QTest::newRow("nothing") << QStringList{} << run << "" << "";
+    QTest::newRow("one file") << QStringList{"a.txt"} << run << "a.txt" << "";
+    QTest::newRow("several files: the first")
+        << QStringList{"/x/a b.txt", "c.txt"} << run << "/x/a b.txt" << "";
+    QTest::newRow("a Cyrillic name") << QStringList{"Привет.txt"} << run << "Привет.txt" << "";
+    QTest::newRow("a name that starts with a dash, after --")
+        << QStringList{"--", "-x.txt"} << run << "-x.txt" << "";
+    QTest::newRow("a lone dash is a name") << QStringList{"-"} << run << "-" << "";
+    QTest::newRow("Qt's own options go on to Qt")
+        << QStringList{"-platform", "offscreen", "-style=Fusion", "-reverse", "a.txt"} << run
+        << "a.txt" << "";
+    QTest::newRow("--help") << QStringList{"--help"} << help << "" << "--version";
+    QTest::newRow("-h, beside a file") << QStringList{"a.txt", "-h"} << help << "" << "[ФАЙЛ]";
+    QTest::newRow("--version") << QStringList{"--version"} << version << ""
+                               << QStringLiteral("charcodes " CHARCODES_VERSION "\n");
+    QTest::newRow("-v") << QStringList{"-v"} << version << "" << CHARCODES_VERSION;
+    QTest::newRow("an unknown option")
+        << QStringList{"--bogus", "a.txt"} << refuse << "" << "неизвестный параметр --bogus\n";
+    QTest::newRow("an unknown short option: the usage follows")
+        << QStringList{"-q"} << refuse << "" << "Использование: charcodes [ПАРАМЕТРЫ] [ФАЙЛ]";
+    QTest::newRow("a value given to --version")
+        << QStringList{"--version=2"} << refuse << "" << "charcodes: ";
+    QTest::newRow("one of Qt's options without its value")
+        << QStringList{"a.txt", "-platform"} << refuse << "" << "charcodes: ";
+    QTest::newRow("short options run together are not read apart")
+        << QStringList{"-hv"} << refuse << "" << "неизвестный параметр --hv\n";
+}
+
+void CommandLineTest::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, file);
+    QFETCH(QString, says);
+    QByteArrayList given{"/usr/bin/charcodes"};
+    for (const QString& argument : arguments)
+        given << argument.toUtf8();
+
+    const CommandLine command = ParseCommandLine(given);
+    QCOMPARE(int(command.action), action);
+    QCOMPARE(command.file, file);
+    QCOMPARE(command.localFile, file.toUtf8());
+    QVERIFY2(command.message.contains(says), qPrintable(command.message));
+    QCOMPARE(command.message.isEmpty(), action == int(Action::Run));
+}
+
+// A name that is no valid UTF-8 keeps its bytes, which the file has; its
+// text only stands in for it.
+void CommandLineTest::givenBytesOfTheName()
+{
+    const QByteArray name("/tmp/\xCF\xF0\xE8.txt");  // Windows-1251 "При"
+    const CommandLine command = ParseCommandLine({"charcodes", "-v", "--", name});
+    QCOMPARE(int(command.action), int(Action::ShowVersion));
+    const CommandLine run = ParseCommandLine({"charcodes", name, "/tmp/b.txt"});
+    QCOMPARE(int(run.action), int(Action::Run));
+    QCOMPARE(run.localFile, name);
+    QCOMPARE(run.file, QString::fromLocal8Bit(name));
+}
+
+void CommandLineTest::fileOpensAtStart_data()
+{
+    QTest::addColumn<QString>("name");  // in the temporary folder
+    QTest::addColumn<bool>("relative");  // given relative to it, the working folder
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("output");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("a file") << "two lines.txt" << false << "<path>"
+                            << QByteArray("Hi\r\n\xC6\r\n") << QStringList{" 72 105", " 198"}
+                            << QStringList{};
+    QTest::newRow("a name relative to the working folder: its full path")
+        << "two lines.txt" << true << "<path>" << QByteArray("Hi\r\n\xC6\r\n")
+        << QStringList{" 72 105", " 198"} << QStringList{};
+    QTest::newRow("a missing file: Open's message, no file")
+        << "gone.txt" << false << "Нет файла" << QByteArray() << QStringList{}
+        << QStringList{"Ошибка доступа к файлу <path>"};
+}
+
+// Exactly as Open opens the path chosen in its dialog: the path in the title,
+// the text in the input pane, its codes in the output pane; and the same
+// message when it cannot.
+void CommandLineTest::fileOpensAtStart()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, relative);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, output);
+    QFETCH(QStringList, messages);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("two lines.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Hi\n\xC6\r\n");
+    file.close();
+    const QString path = dir.filePath(name);
+    const QString before = QDir::currentPath();
+    if (relative)
+        QVERIFY(QDir::setCurrent(dir.path()));
+    MessageWatcher watcher;
+
+    const QString given = relative ? name : path;
+    const auto window = StartMainWindow(ParseCommandLine({"charcodes", given.toLocal8Bit(), "x"}));
+    QDir::setCurrent(before);
+
+    QCOMPARE(Form1, window.get());
+    QVERIFY(window->isVisible());
+    QCOMPARE(watcher.texts(), messages.replaceInStrings("<path>", path));
+    QCOMPARE(window->windowTitle(), title.replace("<path>", path));
+    QCOMPARE(window->Memo1->bytes(), input.toStdString());
+    std::vector<std::string> expected;
+    for (const QString& line : output)
+        expected.push_back(line.toStdString());
+    QCOMPARE(Lines(*window->Memo2), expected);
+    QCOMPARE(window->focusWidget(), static_cast<QWidget*>(window->Memo1));
+}
+
+void CommandLineTest::withoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");  // DISPLAY, if set at all
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // the start of standard output
+    QTest::addColumn<QString>("err");  // the start of standard error
+
+    QTest::newRow("--help") << QStringList{"--help"} << "" << 0
+                            << "Использование: charcodes [ПАРАМЕТРЫ] [ФАЙЛ]\n" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << "" << 0
+                               << QStringLiteral("charcodes " CHARCODES_VERSION "\n") << "";
+    QTest::newRow("an unknown option") << QStringList{"--bogus"} << "" << 2 << ""
+                                       << "charcodes: неизвестный параметр --bogus\n"
+                                          "Использование: charcodes";
+    QTest::newRow("no display") << QStringList{} << "" << 1 << ""
+                                << "charcodes: нет дисплея, окно открыть негде";
+    QTest::newRow("a display nobody answers on") << QStringList{"a.txt"} << ":4093" << 1 << ""
+                                                 << "charcodes: не удается открыть окно на дисплее :4093\n";
+}
+
+// --help and --version print and end with status 0; an unknown option says
+// so with the usage and ends with 2; with no display to open, the program
+// says so in one line and ends with 1, never by Qt's abort.
+void CommandLineTest::withoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const Run run = RunProgram(arguments, display);
+    QVERIFY2(!run.crashed, qPrintable(run.err));
+    QCOMPARE(run.status, status);
+    QVERIFY2(Begins(run.out, out), qPrintable(run.out));
+    QVERIFY2(Begins(run.err, err), qPrintable(run.err));
+    if (status == 1)
+        QCOMPARE(run.err.count(u'\n'), 1);
+}
+
+// Over a file-size limit a write must fail and be dealt with, not end the
+// program by SIGXFSZ: --version, with its output going to a file that may
+// not grow at all.
+void CommandLineTest::fileSizeLimitDoesNotKill()
+{
+    QTemporaryDir dir;
+    QProcess program;
+    program.setStandardOutputFile(dir.filePath("out"));
+    program.setChildProcessModifier([] {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+    });
+    program.start(QStringLiteral(CHARCODES_PROGRAM), {"--version"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QFileInfo(dir.filePath("out")).size(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    const std::unique_ptr<Application> application = OpenApplication(argc, argv);
+    CommandLineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_commandline.moc"

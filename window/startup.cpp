@@ -1,0 +1,87 @@
+#include "window/startup.h"
+
+#include "platform/errorreport.h"
+#include "window/Unit1.h"
+#include "window/commandline.h"
+
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// What Qt says while the application object connects to the display, held
+// back until it has: if it cannot, its several lines give way to one.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+std::vector<HeldMessage> held;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        held.push_back({type, context.category ? context.category : "", text});
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray line =
+        display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+            ? QByteArray("charcodes: нет дисплея, окно открыть негде (DISPLAY не задан)\n")
+            : "charcodes: не удается открыть окно на дисплее " +
+                  (display.isEmpty() ? qgetenv("WAYLAND_DISPLAY") : display) + "\n";
+    if (::write(STDERR_FILENO, line.constData(), std::size_t(line.size())) < 0) {
+        // Nothing more can be said.
+    }
+    _exit(1);
+}
+
+}  // namespace
+
+std::unique_ptr<Application> OpenApplication(int& argc, char** argv)
+{
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.charcodes.Charcodes"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CHARCODES_VERSION));
+    qInstallMessageHandler(HoldMessage);
+    auto application = std::make_unique<Application>(argc, argv);
+    qInstallMessageHandler(nullptr);
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+        qt_message_output(message.type, context, message.text);
+    }
+    held.clear();
+    return application;
+}
+
+bool LoadQtTranslations(QCoreApplication& application)
+{
+    // Dates and sizes in the file dialogs in the same language.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    auto* translator = new QTranslator(&application);
+    if (!translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+std::unique_ptr<TForm1> StartMainWindow(const CommandLine& command)
+{
+    auto window = std::make_unique<TForm1>();
+    Form1 = window.get();
+    window->show();
+    window->Memo1->setFocus();
+    // A name relative to the working folder stands for the full path, the
+    // kind of name Open's dialog gives, in the title as well.
+    if (!command.file.isEmpty())
+        ReportErrors([&] { window->OpenFile(QFileInfo(command.file).absoluteFilePath()); });
+    return window;
+}
