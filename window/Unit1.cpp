@@ -280,7 +280,7 @@ void TForm1::acceptFileDrops()
                             static_cast<QObject*>(Memo2->viewport())})
         target->installEventFilter(drop);
     connect(drop, &FileDrop::dropped, this,
-            [this](const QString& path) { ReportErrors([&] { OpenFile(path); }); });
+            [this](const QByteArray& path) { ReportErrors([&] { OpenFile(path); }); });
 }
 
 void TForm1::layoutControls(QSize client)

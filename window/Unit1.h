@@ -76,8 +76,9 @@ public:
     void N6Click();
     void N8Click();
     void N9Click();
-    // Opens `path` as Open opens the path chosen in its dialog.
-    void OpenFile(const QString& path);
+    // Opens the file the system names by the bytes `localPath` as Open opens
+    // the path chosen in its dialog.
+    void OpenFile(const QByteArray& localPath);
 
 protected:
     // Tab and Shift+Tab go round Memo1, Memo2, the checked radix button and

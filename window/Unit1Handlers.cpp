@@ -83,4 +83,4 @@ void TForm1::N8Click() { close(); }
 
 void TForm1::N9Click() { files::New(document()); }
 
-void TForm1::OpenFile(const QString& path) { files::OpenPath(document(), path); }
+void TForm1::OpenFile(const QByteArray& localPath) { files::OpenPath(document(), localPath); }

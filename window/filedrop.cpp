@@ -7,12 +7,14 @@
 
 FileDrop::FileDrop(QObject* parent) : QObject(parent) {}
 
-QString FileDrop::FirstLocalPath(const QMimeData* mime) {
+QByteArray FileDrop::FirstLocalPath(const QMimeData* mime) {
     if (!mime || !mime->hasUrls())
         return {};
     for (const QUrl& url : mime->urls()) {
+        // toLocalFile() would decode the name as UTF-8 and lose every byte
+        // that is not; the percent-encoded path holds the bytes themselves.
         if (url.isLocalFile())
-            return url.toLocalFile();
+            return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     }
     return {};
 }
@@ -39,7 +41,7 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QObject::eventFilter(watched, event);
     auto* drag = static_cast<QDropEvent*>(event);
-    const QString path = FirstLocalPath(drag->mimeData());
+    const QByteArray path = FirstLocalPath(drag->mimeData());
     if (path.isEmpty())
         return false;
     // A file never goes on to the widget, even when refused: the input pane

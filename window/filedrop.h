@@ -6,8 +6,8 @@
 // everything else, text dragged into the input pane above all, goes on to
 // the widget as usual.
 
+#include <QByteArray>
 #include <QObject>
-#include <QString>
 
 class QDropEvent;
 class QMimeData;
@@ -17,12 +17,13 @@ class FileDrop : public QObject {
 public:
     explicit FileDrop(QObject* parent = nullptr);
 
-    // The first local file a drag carries; empty when it carries none.
-    static QString FirstLocalPath(const QMimeData* mime);
+    // The first local file a drag carries, as the bytes the system names it
+    // by (which need not be UTF-8); empty when it carries none.
+    static QByteArray FirstLocalPath(const QMimeData* mime);
 
 signals:
     // A local file was dropped: the first of those the drag carried.
-    void dropped(const QString& path);
+    void dropped(const QByteArray& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,11 +4,11 @@
 #include "window/Unit1.h"
 #include "window/commandline.h"
 
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -41,6 +41,24 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         // Nothing more can be said.
     }
     _exit(1);
+}
+
+// The working folder's bytes in front of a relative name, so that a name that
+// is not UTF-8, in a folder that is not either, still names its file.
+QByteArray AbsoluteLocalPath(const QByteArray& name)
+{
+    if (name.startsWith('/'))
+        return name;
+    std::vector<char> folder(4096);
+    while (!::getcwd(folder.data(), folder.size())) {
+        if (errno != ERANGE)
+            return name;
+        folder.resize(folder.size() * 2);
+    }
+    QByteArray path(folder.data());
+    if (!path.endsWith('/'))
+        path += '/';
+    return path + name;
 }
 
 }  // namespace
@@ -81,7 +99,7 @@ std::unique_ptr<TForm1> StartMainWindow(const CommandLine& command)
     window->Memo1->setFocus();
     // A name relative to the working folder stands for the full path, the
     // kind of name Open's dialog gives, in the title as well.
-    if (!command.file.isEmpty())
-        ReportErrors([&] { window->OpenFile(QFileInfo(command.file).absoluteFilePath()); });
+    if (!command.localFile.isEmpty())
+        ReportErrors([&] { window->OpenFile(AbsoluteLocalPath(command.localFile)); });
     return window;
 }

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -83,6 +85,7 @@ private slots:
     void givenBytesOfTheName();
     void fileOpensAtStart_data();
     void fileOpensAtStart();
+    void nameThatIsNotUtf8OpensAtStart();
     void withoutDisplay_data();
     void withoutDisplay();
     void fileSizeLimitDoesNotKill();
@@ -212,6 +215,32 @@ void CommandLineTest::fileOpensAtStart()
         expected.push_back(line.toStdString());
     QCOMPARE(Lines(*window->Memo2), expected);
     QCOMPARE(window->focusWidget(), static_cast<QWidget*>(window->Memo1));
+}
+
+// A name that is not UTF-8, given relative to the working folder: the file
+// those very bytes name is the one opened, and the title shows it readably.
+void CommandLineTest::nameThatIsNotUtf8OpensAtStart()
+{
+    QTemporaryDir dir;
+    const QByteArray name("\xFF\xFE.txt");
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "Hi\n", 3), ssize_t(3));
+    ::close(fd);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    MessageWatcher watcher;
+    const auto window = StartMainWindow(ParseCommandLine({"charcodes", name}));
+    QDir::setCurrent(before);
+
+    QCOMPARE(watcher.texts(), QStringList{});
+    QCOMPARE(window->Memo1->bytes(), std::string("Hi\r\n"));
+    QCOMPARE(Lines(*window->Memo2), std::vector<std::string>{" 72 105"});
+    QVERIFY2(window->windowTitle().startsWith(dir.path() + u'/'), qPrintable(window->windowTitle()));
+    // The folder listing cannot spell the name, so the folder's own clean-up
+    // would leave the file behind.
+    QCOMPARE(::unlink(path.constData()), 0);
 }
 
 void CommandLineTest::withoutDisplay_data()

@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +144,7 @@ class FileDropTest : public QObject {
 private slots:
     void dropFileOnAnyPart_data();
     void dropFileOnAnyPart();
+    void dropNameThatIsNotUtf8();
     void dropSeveral_data();
     void dropSeveral();
     void badDrop_data();
@@ -178,6 +180,31 @@ void FileDropTest::dropFileOnAnyPart()
     QCOMPARE(messages.texts(), QStringList());
     QCOMPARE(Look(*form), (Seen{path, "Hi\r\n\xC6\r\n", {" 72 105", " 198"}}));
     QVERIFY(QFile::exists(path));
+}
+
+// A file manager sends a name that is not UTF-8 percent-encoded, byte for
+// byte; the file those bytes name is the one opened.
+void FileDropTest::dropNameThatIsNotUtf8()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + "/\xFF\xFE.txt";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "Hi\n", 3), ssize_t(3));
+    ::close(fd);
+    auto form = MakeWindow();
+    MessageWatcher messages;
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
+    QCOMPARE(DragAndDrop(*form, form->Memo1, mime), Qt::CopyAction);
+
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(form->Memo1->bytes(), std::string("Hi\r\n"));
+    QVERIFY2(form->windowTitle().startsWith(dir.path() + u'/'), qPrintable(form->windowTitle()));
+    // The folder listing cannot spell the name, so the folder's own clean-up
+    // would leave the file behind.
+    QCOMPARE(::unlink(path.constData()), 0);
 }
 
 void FileDropTest::dropSeveral_data()
