@@ -3,8 +3,8 @@
 // bytes and into pane form character by character, and every character the
 // code page lacks becomes "?".
 
-#include "fuzz/property.h"
 #include "platform/cp1251.h"
+#include "property.h"
 
 #include <QString>
 

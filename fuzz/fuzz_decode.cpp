@@ -3,8 +3,8 @@
 // by position, without any of the library's shortcuts.
 
 #include "convert/convert.h"
-#include "fuzz/fuzzinput.h"
-#include "fuzz/property.h"
+#include "fuzzinput.h"
+#include "property.h"
 #include "tests/reference/codes.h"
 
 #include <cstdint>

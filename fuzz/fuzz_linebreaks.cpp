@@ -2,8 +2,8 @@
 // lone CR and a lone LF each end one line, every other byte stays in its line
 // in order, and a break at the very end starts no further line.
 
-#include "fuzz/property.h"
 #include "platform/linebreaks.h"
+#include "property.h"
 #include "tests/reference/linebreaks.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // DecodeLines gives back the very lines that were encoded.
 
 #include "convert/convert.h"
-#include "fuzz/fuzzinput.h"
-#include "fuzz/property.h"
+#include "fuzzinput.h"
+#include "property.h"
 #include "tests/reference/codes.h"
 
 #include <cstdint>
