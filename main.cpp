@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the command line, the application, then the one window, shown
 // with the keyboard focus in the input pane.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The code conversion library: text forms of one character code, and whole
 // lines of text to lines of codes and back. Standard library only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Internal: the digits of each radix, the one place that says which characters
 // are digits and which character writes a value. The text forms, the

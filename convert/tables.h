@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Internal: the encoder's lookup tables, built from the digits of each radix
 // and shared with the text forms. Every entry is a space followed by the code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/commands.h"
 
 #include "files/currentfilename.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The file commands New, Open, Save and Save as, called by the window's menu
 // handlers. Each works on the window's title and panes and its two dialogs.

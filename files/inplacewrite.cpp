@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/writedevice.h"
 #include "files/writepaths.h"
 #include "platform/outputpane.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the file commands tell the user. Each text is followed directly by
 // the name in CurrentFileName. The first letter of "Cохранен" and "Cоздан"

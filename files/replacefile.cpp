@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/writepaths.h"
 #include "files/xattrs.h"
 

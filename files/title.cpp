@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/title.h"
 
 #include <QVariant>

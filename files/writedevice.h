@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Write-only devices for the output pane's SaveToFile: one that puts every
 // byte straight into a file descriptor and keeps any failure, and one that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing the output pane to a file without ever losing the file already
 // there, and without ever calling a failed write a success.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two ways WriteOutputFile writes a file (see writefile.h).
 

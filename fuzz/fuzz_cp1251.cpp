@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows-1251 table on arbitrary input. Bytes -> text -> bytes is the
 // identity, in the real form and in the pane form; UTF-16 text is turned into
 // bytes and into pane form character by character, and every character the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DecodeLines on arbitrary lines: it never fails, gives one output line per
 // input line, and agrees with the plain reading of the decoding rule, position
 // by position, without any of the library's shortcuts.

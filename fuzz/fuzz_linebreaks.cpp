@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SplitLines on arbitrary bytes against a plain reading of the rule: CR LF, a
 // lone CR and a lone LF each end one line, every other byte stays in its line
 // in order, and a break at the very end starts no further line.

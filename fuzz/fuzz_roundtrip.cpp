@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EncodeLines on arbitrary byte lines in every radix: each character becomes
 // a space and its code text, EncodedLength tells the exact size, and
 // DecodeLines gives back the very lines that were encoded.

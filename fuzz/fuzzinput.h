@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns a fuzz input into lines: the first byte picks the radix, and the
 // rest is cut at every byte equal to `separator` (the separator itself never

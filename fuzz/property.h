@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one way a fuzz target reports a broken property: a message naming it,
 // then abort(), which libFuzzer and the corpus replay both take as a failure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target once over every file named on the command line, or found
 // in a folder named there, without libFuzzer: gcc builds and ctest use this.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows-1251, the one code page all text is held in, as our own table.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/edithistory.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The input pane's undo and redo. A step is bytes at a place of the text
 // that were replaced by other bytes, with the caret and selection from

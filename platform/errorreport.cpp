@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/errorreport.h"
 
 #include "platform/fileerror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The default error report: an exception that escapes a handler ends that
 // handler, its text is shown in a message box, and the program carries on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/filedialog.h"
 
 #include <QAbstractFileIconProvider>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An open or save dialog over QFileDialog that remembers, for the run only,
 // the path and the filter entry last chosen in it. It decides icons and file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An array of plain values with a gap at an edit point, so that inserting or
 // erasing costs what is inserted or erased plus the distance the gap moves,

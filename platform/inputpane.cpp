@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/inputpane.h"
 
 #include "platform/cp1251.h"

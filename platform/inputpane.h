@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The input pane: an editable view over Windows-1251 bytes, one character a
 // byte, that draws only the lines and columns in sight. The bytes are the

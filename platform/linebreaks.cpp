@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linebreaks.h"
 
 #include <cstring>

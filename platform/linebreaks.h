@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How a file's bytes become the lines of a pane: CR LF, a lone CR and a lone
 // LF each end one line (so LF followed by CR is two breaks). Every other byte

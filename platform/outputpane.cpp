@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/outputpane.h"
 
 #include "platform/cp1251.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The output pane: a read-only view over lines that lays out and draws only
 // what is in sight, so that showing the codes of a large file, or of a line

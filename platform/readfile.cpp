@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/readfile.h"
 
 #include "platform/fileerror.h"

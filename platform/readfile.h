@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading a whole file into memory for the input pane. Only regular files are
 // read: a FIFO, a socket, a device or a folder is refused at once and never

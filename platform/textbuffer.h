@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The input pane's text: single-byte characters in a gap buffer, a line
 // break held as one '\n', with an index of line starts and of line widths

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The width of the widest of many lines, kept exact through edits without
 // measuring every line again. Lines sit in blocks that remember their widest

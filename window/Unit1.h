@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's one window. The input pane Memo1 is the only input of both
 // converters and the output pane Memo2 their only output: Memo1Change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handlers of TForm1: start-up, the conversions and the menu commands.
 // Every call into the file commands is made here.
 

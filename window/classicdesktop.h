@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The system colours and fonts the window is drawn in, rendered as a classic
 // desktop scheme, with Liberation Sans (metric-compatible with Arial) for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/classicstyle.h"
 
 #include "window/classicdesktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The few things the window draws as a classic desktop does, over whatever
 // style the system gives it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/clientarea.h"
 
 #include <QResizeEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's client area, below its menu bar: the controls are placed in
 // it by hand, by their anchors, whenever it changes size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/commandline.h"
 
 #include <QCommandLineOption>

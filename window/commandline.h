@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line: `charcodes [FILE...]` opens the first FILE at start, as
 // Open does; --help and --version print and end the program. It is read

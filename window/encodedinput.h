@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The codes of the input pane's lines, made on demand. The output pane shows
 // this source in immediate mode, so a keystroke costs the lines in sight, not

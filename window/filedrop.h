@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Takes a file dragged onto the window or one of its panes and reports its
 // path, which the window then opens as Open does. Installed as an event

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/framehints.h"
 
 #include <QWidget>

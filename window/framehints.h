@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The size hints that keep the window's border fixed while still letting a
 // window manager maximise it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's start-up, after the command line: the application object on
 // the display, Qt's own texts in Russian, then the one window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The benchmark's input: lines of about 80 random bytes 0-255, none of them a
 // line break, from a fixed seed so every run measures the same text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_convert [--mb N]: how fast the conversion library encodes and decodes,
 // beside the standard tools doing the same job and memcpy as the limit.
 // Every figure is measured in this run, on the same generated input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ourpass.h"
 
 #include <fcntl.h>

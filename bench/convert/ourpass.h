@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole job the way the standard tools do it: read a file, split it into
 // lines, encode every line and write the code lines to /dev/null.

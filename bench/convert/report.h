@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Printing the benchmark's figures: one block per radix, then the targets.
 

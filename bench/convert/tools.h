@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The standard tools that do the same job, run on the same file for comparison.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long Open takes to show the codes of a large file, how fast Save writes
 // codes in each radix, and how much memory a run peaks at; beside xxd on the
 // same file in the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time from a keystroke at the end of the input pane to the repainted output
 // pane, on the real window, with 10 KB, 1 MB and 10 MB of input in lines of
 // about 80 bytes, in each radix. Beside it, in the same run, the same keystroke into a

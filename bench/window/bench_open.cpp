@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open, keystroke, idle and memory on the real window, for the files a user
 // may open: text in 80-byte lines, one line without a break (zeros, and
 // random bytes without CR and LF) and nothing but line breaks, each of 10 MB

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test helpers: conversions between the library's byte strings and QtTest's
 // columns, radix names for row names, and random lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One program for the conversion library's test classes, so that ctest runs
 // them as one test and a failure in any class fails the run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The test classes of the conversion library, each run by main.cpp in turn.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text forms of one code and their readings.
 
 #include "helpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines of codes back to lines of text.
 
 #include "helpers.h"

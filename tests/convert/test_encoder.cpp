@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines of text to lines of codes.
 
 #include "helpers.h"

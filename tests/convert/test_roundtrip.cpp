@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding the encoder's output gives back the text, in every radix.
 
 #include "helpers.h"

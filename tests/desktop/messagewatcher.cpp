@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "messagewatcher.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Answers every message box that a test's actions bring up, as a user would
 // (Enter), and keeps its text. A modal box runs its own event loop inside

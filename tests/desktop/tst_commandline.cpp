@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: how it is read, a file named on it opened in the real
 // window at start, and the program itself run without a display.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and text dragged onto the real window, offscreen. Only the drag
 // source is replaced, since none can run here: the enter, move and drop
 // events of a drag are sent to the window's QWindow, which finds the widget

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt's own texts, loaded in Russian as the program loads them: the labels,
 // buttons and titles of the window's real open and save dialogs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs part of a test in a child process: with the rights of an ordinary user
 // when the tests run as root, so that file permissions really apply, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A fresh main window and an empty temporary folder for each test case, and
 // what the tests compare of the window before and after a command.

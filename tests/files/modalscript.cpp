@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modalscript.h"
 
 #include <QAbstractItemView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Answers the modal dialogs and message boxes a command opens, in order, as a
 // user would: types a name into a file dialog and accepts it, or cancels it;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open and New, driven through the window's menu, its open dialog and its
 // message boxes, on real files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Save and Save as, driven through the window's menu, its save dialog and its
 // message boxes, on real files; and the round trip through a saved file.
 

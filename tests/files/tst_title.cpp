@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title rule, the texts of the file commands and the probe for reading,
 // without a window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Answers the next modal window from the event loop, as a user would: waits
 // for it to appear, notes what it shows, then presses a key in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The code page table against glibc's own Windows-1251 converter, and the
 // two mappings as the panes use them.
 #include "platform/cp1251.h"

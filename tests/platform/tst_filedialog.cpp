@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file dialogs, answered from the event loop through their real widgets:
 // where they open, what they remember, what they accept.
 #include "platform/filedialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input pane driven by real key events, clipboard pastes and files.
 #include "platform/fileerror.h"
 #include "platform/inputpane.h"

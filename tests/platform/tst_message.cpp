@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message box, answered from the event loop, and the default error
 // report around handlers and around the event loop.
 #include "modalanswer.h"

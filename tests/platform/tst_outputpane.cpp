@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output pane: exact lines, drawing, selection by real mouse and key
 // events, and saving.
 #include "platform/fileerror.h"

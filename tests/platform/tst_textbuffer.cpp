@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input pane's text store against a plain std::string of the same text.
 #include "platform/textbuffer.h"
 

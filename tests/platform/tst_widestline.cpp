@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The widest of many lines through random replacements of every size, against
 // the plain maximum over a list of widths; and only new lines are measured.
 #include "platform/widestline.h"

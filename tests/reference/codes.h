@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The conversion rules read plainly, one character at a time, without any of
 // the conversion library's tables or shortcuts: what it is checked against.

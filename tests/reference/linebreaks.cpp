@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/reference/linebreaks.h"
 
 std::vector<std::string> ReferenceSplit(std::string_view bytes)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The line-break rule read plainly, byte by byte: CR LF, a lone CR and a lone
 // LF each end one line, every other byte stays in its line in order, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random files, binary ones included, on the whole road through the real
 // window: Open puts every byte into the input pane's lines, the output pane
 // shows their codes, the saved ".ASCII" file holds exactly those code lines

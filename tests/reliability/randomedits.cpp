@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long run of random edits on the real window, with fixed seeds. Every
 // edit goes to the input pane as real key and mouse events, and to a model
 // of its own: a plain byte string with a caret, a selection and an undo

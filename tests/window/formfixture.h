@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every test case starts from a freshly made window, shown and active, as
 // main() leaves it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs every test class of the window on one application object, the one the
 // program itself uses.
 

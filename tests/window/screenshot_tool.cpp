@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the README's picture: types Cyrillic and Latin text into a fresh
 // window, as a user would, and saves a grab of the whole window.
 // Usage: screenshot_tool OUTPUT.png

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The codes of the input pane made on demand: every way of reading them, a
 // whole line or any run of its bytes, gives what EncodeLines gives for the
 // pane's lines, and the input pane's edits reach the output pane as

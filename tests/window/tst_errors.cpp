@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An error that escapes a handler is shown in a message box, and the program
 // carries on.
 

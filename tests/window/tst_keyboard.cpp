@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard: Ctrl+X ends the program from any control, Tab goes round its
 // own cycle, the arrow keys step through the radix buttons, Ctrl+C copies.
 

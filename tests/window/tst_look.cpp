@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window draws where the system's style would not do: a focus frame
 // that shows on each control of the Tab cycle, and the radix group's frame
 // clear of every caption.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the output pane is rebuilt, and by which converter: immediate mode,
 // the radix buttons, "Перевести" and "Перевести в символы".
 

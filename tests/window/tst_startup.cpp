@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as it starts: its state, layout, captions, look, and how the
 // anchors place the controls when it is maximised.
 

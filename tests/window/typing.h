@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Typing as a user does, one key event per character. QTest::keyClicks goes
 // through Latin-1, so it cannot type Cyrillic; these send the character as
