@@ -174,6 +174,11 @@ void ModalScript::handleMessage(QWidget* box)
         key = steps_[next_++].key;
     else if (!everyMessage_ || next_ < steps_.size())
         problems_.append(QStringLiteral("unexpected message: ") + seen.text);
+    // The program's boxes are all its ShowMessage; anything else is a fault
+    // of its own, named so the failure says what came up.
+    if (seen.objectName != QLatin1String("ShowMessage") && !qobject_cast<QMessageBox*>(box))
+        problems_.append(QStringLiteral("unexpected %1 \"%2\"")
+                             .arg(QLatin1String(box->metaObject()->className()), seen.objectName));
 
     QWidget* target = QApplication::focusWidget();
     if (!target || !box->isAncestorOf(target))

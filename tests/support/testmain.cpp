@@ -2,10 +2,11 @@
 #include "testmain.h"
 
 #include "platform/errorreport.h"
+#include "window/startup.h"
 
 int RunTests(int argc, char** argv, std::initializer_list<TestRunner> runners)
 {
-    Application app(argc, argv);
+    const std::unique_ptr<Application> application = OpenApplication(argc, argv);
     int failed = 0;
     for (const TestRunner run : runners)
         failed += run(argc, argv);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The one main of the GUI test programs that need the program's own
-// application object, so that errors reach the same default report and Qt's
-// own texts are the program's. A program of several test classes names each
+// application object, made as the program makes it, so that errors reach the
+// same default report. A program of several test classes names each
 // class's runner; a program of one class uses CHARCODES_TEST_MAIN.
 
 #include <QTest>
