@@ -27,7 +27,7 @@ QString Describe(const FormState& state)
     return QStringLiteral("title \"%1\", input \"%2\", output %3")
         .arg(state.title,
              QString::fromLatin1(QByteArray::fromStdString(state.input).toPercentEncoding(" ")),
-             QString::fromLatin1(Shown(state.output).toPercentEncoding(" \n[]")));
+             QString::fromLatin1(Shown(state.output)));
 }
 
 void FormFixture::setUp()
