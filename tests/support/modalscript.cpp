@@ -21,19 +21,25 @@ ModalScript::ModalScript(QWidget* window) : window_(window)
 
 ModalScript& ModalScript::acceptFile(const QString& name, int filterIndex)
 {
-    steps_.append({Step::AcceptFile, name, filterIndex});
+    steps_.append({Step::AcceptFile, name, filterIndex, Qt::Key_Return, {}});
     return *this;
 }
 
 ModalScript& ModalScript::cancelFile()
 {
-    steps_.append({Step::CancelFile, {}});
+    steps_.append({Step::CancelFile, {}, -1, Qt::Key_Return, {}});
+    return *this;
+}
+
+ModalScript& ModalScript::answerFile(std::function<void(QFileDialog*)> answer)
+{
+    steps_.append({Step::AnswerFile, {}, -1, Qt::Key_Return, std::move(answer)});
     return *this;
 }
 
 ModalScript& ModalScript::answerMessage(int key)
 {
-    steps_.append({Step::AnswerMessage, {}, -1, key});
+    steps_.append({Step::AnswerMessage, {}, -1, key, {}});
     return *this;
 }
 
@@ -113,6 +119,14 @@ void ModalScript::handleFileDialog(QFileDialog* dialog)
     const Planned planned = steps_[next_++];
     if (planned.step == Step::CancelFile) {
         dialog->reject();
+        return;
+    }
+    if (planned.step == Step::AnswerFile) {
+        planned.answer(dialog);
+        if (dialog->isVisible()) {
+            problems_.append(QStringLiteral("the file dialog was left open"));
+            dialog->reject();
+        }
         return;
     }
     if (planned.filterIndex >= 0)

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class QFileDialog;
 class QWidget;
 
@@ -52,6 +54,9 @@ public:
     ModalScript& acceptFile(const QString& name, int filterIndex = -1);
     // Next file dialog: cancel it.
     ModalScript& cancelFile();
+    // Next file dialog: `answer` works its widgets and closes it, for a test
+    // of the dialog itself.
+    ModalScript& answerFile(std::function<void(QFileDialog*)> answer);
     // Next message box: record it and press `key` in it.
     ModalScript& answerMessage(int key = Qt::Key_Return);
     // After the steps, any number of message boxes, each recorded and
@@ -74,12 +79,13 @@ public:
     QStringList messageTexts() const;
 
 private:
-    enum class Step { AcceptFile, CancelFile, AnswerMessage };
+    enum class Step { AcceptFile, CancelFile, AnswerFile, AnswerMessage };
     struct Planned {
         Step step;
         QString name;
         int filterIndex = -1;
         int key = Qt::Key_Return;
+        std::function<void(QFileDialog*)> answer;
     };
 
     void poll();
