@@ -69,8 +69,16 @@ bool ModalScript::waitFinished(int ms)
 QString ModalScript::problems() const
 {
     QStringList all = problems_;
-    if (next_ < steps_.size())
-        all.append(QStringLiteral("%1 of %2 steps taken").arg(next_).arg(steps_.size()));
+    if (next_ < steps_.size()) {
+        const QString missing = steps_[next_].step == Step::AnswerMessage
+                                    ? QStringLiteral("the message box")
+                                    : QStringLiteral("the file dialog");
+        all.append(QStringLiteral("%1 of step %2 never came (%3 of %4 steps taken)")
+                       .arg(missing)
+                       .arg(next_ + 1)
+                       .arg(next_)
+                       .arg(steps_.size()));
+    }
     return all.join(QStringLiteral("; "));
 }
 
