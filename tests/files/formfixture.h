@@ -69,13 +69,3 @@ int RunCommandInChild(const ChildCommand& command, const ChildLimits& limits);
 pid_t StartCommandInChild(const ChildCommand& command, const ChildLimits& limits);
 // The child's side: runs the command its arguments describe.
 int ChildMain(int argc, char** argv);
-
-// Gives a test program the application object the program itself uses, so
-// that errors reach the same default report; and the child's side.
-#define CHARCODES_GUI_TEST_MAIN(TestClass)                          \
-    int main(int argc, char** argv)                                 \
-    {                                                               \
-        if (IsChild(argc, argv))                                    \
-            return ChildMain(argc, argv);                           \
-        return RunTests(argc, argv, {&RunTest<TestClass>});         \
-    }

@@ -640,5 +640,5 @@ void OpenCommandTest::nameThatIsNotUtf8()
     QCOMPARE(RawFolderEntries(folder), (QList<QByteArray>{"\xff\xfe", "\xff\xfe.ASCII"}));
 }
 
-CHARCODES_GUI_TEST_MAIN(OpenCommandTest)
+CHARCODES_TEST_MAIN_WITH_CHILD(OpenCommandTest, ChildFlag, ChildMain)
 #include "tst_opencommand.moc"

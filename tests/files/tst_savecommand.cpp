@@ -837,5 +837,5 @@ void SaveCommandTest::roundTrip()
     QCOMPARE(ReadBytes(fixture.path("back.ASCII")), SavedForm(text));
 }
 
-CHARCODES_GUI_TEST_MAIN(SaveCommandTest)
+CHARCODES_TEST_MAIN_WITH_CHILD(SaveCommandTest, ChildFlag, ChildMain)
 #include "tst_savecommand.moc"

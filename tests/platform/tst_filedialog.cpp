@@ -334,6 +334,8 @@ void FileDialogTest::listingOpensNoFile() {
 // The child's side: lists `folder` in the open dialog with every file shown,
 // and fails when anything in the folder was opened meanwhile.
 int listFolderChild(int argc, char** argv) {
+    if (argc < 3)
+        return 2;
     QApplication app(argc, argv);
     const QString folder = QFile::decodeName(argv[2]);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -370,9 +372,5 @@ int listFolderChild(int argc, char** argv) {
     return 0;
 }
 
-int main(int argc, char** argv) {
-    if (argc > 2 && std::strcmp(argv[1], "--list-folder") == 0)
-        return listFolderChild(argc, argv);
-    return RunTests(argc, argv, {&RunTest<FileDialogTest>});
-}
+CHARCODES_TEST_MAIN_WITH_CHILD(FileDialogTest, "--list-folder", listFolderChild)
 #include "tst_filedialog.moc"

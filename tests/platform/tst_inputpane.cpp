@@ -907,9 +907,5 @@ void InputPaneTest::loadRefusesUnreadable() {
     QCOMPARE(bytesOf(*pane_), QByteArray("kept"));
 }
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--load-under-limit") == 0)
-        return LoadUnderLimit(argc, argv);
-    return RunTests(argc, argv, {&RunTest<InputPaneTest>});
-}
+CHARCODES_TEST_MAIN_WITH_CHILD(InputPaneTest, "--load-under-limit", LoadUnderLimit)
 #include "tst_inputpane.moc"

@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <cstring>
 #include <initializer_list>
 
 using TestRunner = int (*)(int argc, char** argv);
@@ -24,5 +25,15 @@ int RunTests(int argc, char** argv, std::initializer_list<TestRunner> runners);
 #define CHARCODES_TEST_MAIN(TestClass)                              \
     int main(int argc, char** argv)                                 \
     {                                                               \
+        return RunTests(argc, argv, {&RunTest<TestClass>});         \
+    }
+
+// A test program that is also the child some of its cases start: with
+// `childFlag` as its first argument it runs `child` instead of the tests.
+#define CHARCODES_TEST_MAIN_WITH_CHILD(TestClass, childFlag, child) \
+    int main(int argc, char** argv)                                 \
+    {                                                               \
+        if (argc > 1 && std::strcmp(argv[1], childFlag) == 0)       \
+            return child(argc, argv);                               \
         return RunTests(argc, argv, {&RunTest<TestClass>});         \
     }
