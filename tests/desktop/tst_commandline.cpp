@@ -2,7 +2,9 @@
 // The command line: how it is read, a file named on it opened in the real
 // window at start, and the program itself run without a display.
 
-#include "messagewatcher.h"
+#include "lines.h"
+#include "modalscript.h"
+#include "testmain.h"
 
 #include "platform/errorreport.h"
 #include "platform/inputpane.h"
@@ -26,14 +28,6 @@
 namespace {
 
 using Action = CommandLine::Action;
-
-std::vector<std::string> Lines(const OutputPane& pane)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < pane.lines().count(); ++i)
-        lines.push_back(pane.lines().line(i));
-    return lines;
-}
 
 // The program run as from a terminal with no display at all: no X, no
 // Wayland and no platform chosen for Qt.
@@ -200,7 +194,8 @@ void CommandLineTest::fileOpensAtStart()
     const QString before = QDir::currentPath();
     if (relative)
         QVERIFY(QDir::setCurrent(dir.path()));
-    MessageWatcher watcher;
+    ModalScript watcher;
+    watcher.answerEveryMessage();
 
     const QString given = relative ? name : path;
     const auto window = StartMainWindow(ParseCommandLine({"charcodes", given.toLocal8Bit(), "x"}));
@@ -208,13 +203,14 @@ void CommandLineTest::fileOpensAtStart()
 
     QCOMPARE(Form1, window.get());
     QVERIFY(window->isVisible());
-    QCOMPARE(watcher.texts(), messages.replaceInStrings("<path>", path));
+    QCOMPARE(watcher.messageTexts(), messages.replaceInStrings("<path>", path));
+    QVERIFY2(watcher.finished(), qPrintable(watcher.problems()));
     QCOMPARE(window->windowTitle(), title.replace("<path>", path));
     QCOMPARE(window->Memo1->bytes(), input.toStdString());
     std::vector<std::string> expected;
     for (const QString& line : output)
         expected.push_back(line.toStdString());
-    QCOMPARE(Lines(*window->Memo2), expected);
+    QCOMPARE(ReadLines(window->Memo2->lines()), expected);
     QCOMPARE(window->focusWidget(), static_cast<QWidget*>(window->Memo1));
 }
 
@@ -231,13 +227,15 @@ void CommandLineTest::nameThatIsNotUtf8OpensAtStart()
     ::close(fd);
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    MessageWatcher watcher;
+    ModalScript watcher;
+    watcher.answerEveryMessage();
     const auto window = StartMainWindow(ParseCommandLine({"charcodes", name}));
     QDir::setCurrent(before);
 
-    QCOMPARE(watcher.texts(), QStringList{});
+    QCOMPARE(watcher.messageTexts(), QStringList{});
+    QVERIFY2(watcher.finished(), qPrintable(watcher.problems()));
     QCOMPARE(window->Memo1->bytes(), std::string("Hi\r\n"));
-    QCOMPARE(Lines(*window->Memo2), std::vector<std::string>{" 72 105"});
+    QCOMPARE(ReadLines(window->Memo2->lines()), std::vector<std::string>{" 72 105"});
     QVERIFY2(window->windowTitle().startsWith(dir.path() + u'/'), qPrintable(window->windowTitle()));
     // The folder listing cannot spell the name, so the folder's own clean-up
     // would leave the file behind.
@@ -303,11 +301,6 @@ void CommandLineTest::fileSizeLimitDoesNotKill()
     QCOMPARE(QFileInfo(dir.filePath("out")).size(), 0);
 }
 
-int main(int argc, char** argv)
-{
-    const std::unique_ptr<Application> application = OpenApplication(argc, argv);
-    CommandLineTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+CHARCODES_TEST_MAIN(CommandLineTest)
 
 #include "tst_commandline.moc"

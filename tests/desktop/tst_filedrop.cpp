@@ -4,7 +4,9 @@
 // events of a drag are sent to the window's QWindow, which finds the widget
 // under the point and hands them on exactly as it does for a real drag.
 
-#include "messagewatcher.h"
+#include "lines.h"
+#include "modalscript.h"
+#include "window.h"
 
 #include "platform/inputpane.h"
 #include "platform/outputpane.h"
@@ -41,16 +43,6 @@ const char* const DropPathVariable = "CHARCODES_DROP_PATH";
 constexpr uid_t Nobody = 65534;
 
 const Qt::DropActions CopyOrMove = Qt::CopyAction | Qt::MoveAction;
-
-// The window as the user meets it; its constructor wires dropping in.
-std::unique_ptr<TForm1> MakeWindow()
-{
-    auto form = std::make_unique<TForm1>();
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
-        qWarning("the window was never exposed");
-    return form;
-}
 
 QWidget* Part(TForm1& form, const QString& name)
 {
@@ -101,14 +93,6 @@ void Write(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-std::vector<std::string> Lines(const OutputPane& pane)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < pane.lines().count(); ++i)
-        lines.push_back(pane.lines().line(i));
-    return lines;
-}
-
 // What a drop may change, taken before and after it.
 struct Seen {
     QString title;
@@ -119,16 +103,14 @@ struct Seen {
 
 Seen Look(const TForm1& form)
 {
-    return {form.windowTitle(), form.Memo1->bytes(), Lines(*form.Memo2)};
+    return {form.windowTitle(), form.Memo1->bytes(), ReadLines(form.Memo2->lines())};
 }
 
 char* toString(const Seen& seen)
 {
     QString text = "title \"" + seen.title + "\", input \"" +
                    QString::fromLatin1(seen.input.data(), qsizetype(seen.input.size())) +
-                   "\", output";
-    for (const std::string& line : seen.output)
-        text += " [" + QString::fromLatin1(line.data(), qsizetype(line.size())) + "]";
+                   "\", output " + QString::fromLatin1(Shown(seen.output));
     return qstrdup(text.toUtf8().constData());
 }
 
@@ -172,13 +154,15 @@ void FileDropTest::dropFileOnAnyPart()
     QTemporaryDir dir;
     const QString path = dir.filePath("two lines.txt");
     Write(path, "Hi\n\xC6\r\n");
-    auto form = MakeWindow();
-    MessageWatcher messages;
+    auto form = MakeForm();
+    ModalScript messages;
+    messages.answerEveryMessage();
 
     const auto mime = Urls({"two lines.txt"}, dir);
     QCOMPARE(DragAndDrop(*form, Part(*form, part), *mime), Qt::CopyAction);
 
-    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(messages.messageTexts(), QStringList());
+    QVERIFY2(messages.finished(), qPrintable(messages.problems()));
     QCOMPARE(Look(*form), (Seen{path, "Hi\r\n\xC6\r\n", {" 72 105", " 198"}}));
     QVERIFY(QFile::exists(path));
 }
@@ -193,14 +177,16 @@ void FileDropTest::dropNameThatIsNotUtf8()
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, "Hi\n", 3), ssize_t(3));
     ::close(fd);
-    auto form = MakeWindow();
-    MessageWatcher messages;
+    auto form = MakeForm();
+    ModalScript messages;
+    messages.answerEveryMessage();
 
     QMimeData mime;
     mime.setUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
     QCOMPARE(DragAndDrop(*form, form->Memo1, mime), Qt::CopyAction);
 
-    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(messages.messageTexts(), QStringList());
+    QVERIFY2(messages.finished(), qPrintable(messages.problems()));
     QCOMPARE(form->Memo1->bytes(), std::string("Hi\r\n"));
     QVERIFY2(form->windowTitle().startsWith(dir.path() + u'/'), qPrintable(form->windowTitle()));
     // The folder listing cannot spell the name, so the folder's own clean-up
@@ -230,20 +216,23 @@ void FileDropTest::dropSeveral()
     QTemporaryDir dir;
     Write(dir.filePath("a.txt"), "a");
     Write(dir.filePath("b.txt"), "b");
-    auto form = MakeWindow();
+    auto form = MakeForm();
     QTest::keyClicks(form->Memo1, "z");
     const Seen before = Look(*form);
-    MessageWatcher messages;
+    ModalScript messages;
+    messages.answerEveryMessage();
 
     const auto mime = Urls(dropped, dir);
     QCOMPARE(DragAndDrop(*form, form->Memo1, *mime), Qt::CopyAction);
 
     if (opened.isEmpty()) {
-        QCOMPARE(messages.texts(), QStringList{OpenFailed + dir.filePath(refused)});
+        QCOMPARE(messages.messageTexts(), QStringList{OpenFailed + dir.filePath(refused)});
+        QVERIFY2(messages.finished(), qPrintable(messages.problems()));
         QCOMPARE(Look(*form), before);
     } else {
         const std::string text = opened.left(1).toStdString();
-        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(messages.messageTexts(), QStringList());
+        QVERIFY2(messages.finished(), qPrintable(messages.problems()));
         // Not " " + std::to_string(...): GCC 12 takes that for an overlapping copy (-Wrestrict).
         QCOMPARE(Look(*form), (Seen{dir.filePath(opened), text, {std::string(" ").append(std::to_string(text[0]))}}));
     }
@@ -299,17 +288,19 @@ void FileDropTest::badDrop()
             QVERIFY(QFile::setPermissions(path, {}));
         }
     }
-    auto form = MakeWindow();
+    auto form = MakeForm();
     QTest::keyClicks(form->Memo1, "abc");
     const Seen before = Look(*form);
     QCOMPARE(before, (Seen{NoFile, "abc", {" 97 98 99"}}));
-    MessageWatcher messages;
+    ModalScript messages;
+    messages.answerEveryMessage();
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
     DragAndDrop(*form, form->Memo1, mime);
 
-    QCOMPARE(messages.texts(), QStringList{OpenFailed + path});
+    QCOMPARE(messages.messageTexts(), QStringList{OpenFailed + path});
+    QVERIFY2(messages.finished(), qPrintable(messages.problems()));
     QCOMPARE(Look(*form), before);
 }
 
@@ -342,17 +333,19 @@ void FileDropTest::refusedDrop()
     QFETCH(Qt::DropActions, offered);
     QTemporaryDir dir;
     Write(dir.filePath("a.txt"), "a");
-    auto form = MakeWindow();
+    auto form = MakeForm();
     QTest::keyClicks(form->Memo1, "abc");
     const Seen before = Look(*form);
-    MessageWatcher messages;
+    ModalScript messages;
+    messages.answerEveryMessage();
 
     auto mime = url.isEmpty() ? std::make_unique<QMimeData>() : Urls({url}, dir);
     if (!text.isEmpty())
         mime->setText(text);
     QCOMPARE(DragAndDrop(*form, Part(*form, part), *mime, offered), Qt::IgnoreAction);
 
-    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(messages.messageTexts(), QStringList());
+    QVERIFY2(messages.finished(), qPrintable(messages.problems()));
     QCOMPARE(Look(*form), before);
     QVERIFY(QFile::exists(dir.filePath("a.txt")));
 }
@@ -378,8 +371,9 @@ void FileDropTest::textIntoInputPane()
     QFETCH(QString, url);
     QFETCH(QByteArray, input);
     QFETCH(QString, output);
-    auto form = MakeWindow();
-    MessageWatcher messages;
+    auto form = MakeForm();
+    ModalScript messages;
+    messages.answerEveryMessage();
 
     QMimeData mime;
     if (!text.isEmpty())
@@ -388,7 +382,8 @@ void FileDropTest::textIntoInputPane()
         mime.setUrls({QUrl(url)});
     QVERIFY(DragAndDrop(*form, form->Memo1, mime) != Qt::IgnoreAction);
 
-    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(messages.messageTexts(), QStringList());
+    QVERIFY2(messages.finished(), qPrintable(messages.problems()));
     QCOMPARE(Look(*form), (Seen{NoFile, input.toStdString(), {output.toStdString()}}));
 }
 

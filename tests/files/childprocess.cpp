@@ -16,7 +16,6 @@
 
 namespace {
 
-const char ChildFlag[] = "--child";
 void DropRoot()
 {
     if (geteuid() != 0)
@@ -81,11 +80,6 @@ int WaitChild(pid_t pid)
 int RunInChild(const QStringList& arguments, ChildLimits limits)
 {
     return WaitChild(StartChild(arguments, limits));
-}
-
-bool IsChild(int argc, char** argv)
-{
-    return argc > 1 && std::strcmp(argv[1], ChildFlag) == 0;
 }
 
 void HandToChild(const QString& path, int mode)

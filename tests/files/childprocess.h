@@ -31,8 +31,8 @@ int RunInChild(const QStringList& arguments, ChildLimits limits = {});
 pid_t StartChild(const QStringList& arguments, ChildLimits limits = {});
 int WaitChild(pid_t pid);
 
-// Whether this process was started by RunInChild.
-bool IsChild(int argc, char** argv);
+// The first argument of a process started by RunInChild.
+inline constexpr char ChildFlag[] = "--child";
 
 // Makes `path` belong to the child's user when this process is root, and
 // gives it the permission bits `mode`.

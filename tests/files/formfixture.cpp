@@ -2,11 +2,13 @@
 #include "formfixture.h"
 
 #include "childprocess.h"
+#include "lines.h"
+#include "modalscript.h"
 #include "files/commands.h"
 #include "files/currentfilename.h"
-#include "modalscript.h"
 #include "platform/errorreport.h"
 #include "testfiles.h"
+#include "window.h"
 
 #include <QAction>
 #include <QFile>
@@ -17,28 +19,22 @@
 
 FormState FormState::of(const TForm1& form)
 {
-    return {form.windowTitle(), form.Memo1->bytes(), Lines(form.Memo2->lines())};
+    return {form.windowTitle(), form.Memo1->bytes(), ReadLines(form.Memo2->lines())};
 }
 
 QString Describe(const FormState& state)
 {
-    QStringList output;
-    for (const std::string& line : state.output)
-        output.append(QString::fromLatin1(QByteArray::fromStdString(line).toPercentEncoding(" ")));
-    return QStringLiteral("title \"%1\", input \"%2\", output [%3]")
+    return QStringLiteral("title \"%1\", input \"%2\", output %3")
         .arg(state.title,
              QString::fromLatin1(QByteArray::fromStdString(state.input).toPercentEncoding(" ")),
-             output.join(QStringLiteral(", ")));
+             QString::fromLatin1(Shown(state.output)));
 }
 
 void FormFixture::setUp()
 {
     files::CurrentFileName.clear();
     dir_ = std::make_unique<QTemporaryDir>();
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    if (!QTest::qWaitForWindowExposed(form_.get()))
-        qWarning("the window was not exposed");
+    form_ = MakeForm();
 }
 
 void FormFixture::tearDown()
@@ -120,8 +116,8 @@ int ChildMain(int argc, char** argv)
     const QString message = arguments[4];
     const long long headroom = arguments[5].toLongLong();
 
-    TForm1 form;
-    form.show();
+    const std::unique_ptr<TForm1> made = MakeForm();
+    TForm1& form = *made;
     if (!title.isEmpty())
         form.setWindowTitle(title);
     for (int i = 0; i < repeat; ++i)

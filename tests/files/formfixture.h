@@ -4,7 +4,7 @@
 // what the tests compare of the window before and after a command.
 
 #include "childprocess.h"
-#include "platform/errorreport.h"
+#include "testmain.h"
 #include "window/Unit1.h"
 
 #include <QString>
@@ -69,15 +69,3 @@ int RunCommandInChild(const ChildCommand& command, const ChildLimits& limits);
 pid_t StartCommandInChild(const ChildCommand& command, const ChildLimits& limits);
 // The child's side: runs the command its arguments describe.
 int ChildMain(int argc, char** argv);
-
-// Gives a test program the application object the program itself uses, so
-// that errors reach the same default report; and the child's side.
-#define CHARCODES_GUI_TEST_MAIN(TestClass)        \
-    int main(int argc, char** argv)               \
-    {                                             \
-        if (IsChild(argc, argv))                  \
-            return ChildMain(argc, argv);         \
-        Application app(argc, argv);              \
-        TestClass test;                           \
-        return QTest::qExec(&test, argc, argv);   \
-    }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "testfiles.h"
 
-#include "platform/linelist.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -88,28 +86,10 @@ QString FileFacts::describe() const
         .arg(inode);
 }
 
-std::vector<std::string> Lines(const LineList& lines)
-{
-    std::vector<std::string> all;
-    for (int i = 0; i < lines.count(); ++i)
-        all.push_back(lines.line(i));
-    return all;
-}
-
 QByteArray SavedForm(const std::vector<std::string>& lines)
 {
     QByteArray bytes;
     for (const std::string& line : lines)
         bytes.append(line.data(), qsizetype(line.size())).append("\r\n");
     return bytes;
-}
-
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (QChar ch : text) {
-        if (ch == u'\n')
-            QTest::keyClick(widget, Qt::Key_Return);
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Small helpers for tests on real files and on the panes' lines.
+// Small helpers for tests on real files.
 
 #include <QByteArray>
 #include <QList>
@@ -9,9 +9,6 @@
 
 #include <string>
 #include <vector>
-
-class LineList;
-class QWidget;
 
 QByteArray ReadBytes(const QString& path);
 // Creates or replaces the file; fails the process loudly if it cannot.
@@ -36,10 +33,5 @@ struct FileFacts {
     bool operator==(const FileFacts&) const = default;
 };
 
-std::vector<std::string> Lines(const LineList& lines);
 // Lines joined, each followed by CR LF: what a save of them writes.
 QByteArray SavedForm(const std::vector<std::string>& lines);
-
-// Types `text` into `widget` key by key, as a keyboard would send it; unlike
-// QTest::keyClicks this takes letters outside ASCII.
-void TypeText(QWidget* widget, const QString& text);

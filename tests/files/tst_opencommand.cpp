@@ -13,6 +13,8 @@
 #include "platform/errorreport.h"
 #include "platform/fileerror.h"
 #include "testfiles.h"
+#include "lines.h"
+#include "typing.h"
 
 #include <QAction>
 #include <QDir>
@@ -142,11 +144,11 @@ void OpenCommandTest::openFillsBothPanes()
     QVERIFY(fixture.open(path));
 
     const Strings lines{"Hi", "\xC6 b", ""};
-    QCOMPARE(Lines(form().Memo1->lines()), lines);
+    QCOMPARE(ReadLines(form().Memo1->lines()), lines);
     QCOMPARE(form().windowTitle(), path);
     QCOMPARE(files::CurrentFileName.shown(), path);
     if (immediate)
-        QCOMPARE(Lines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix(radix)));
+        QCOMPARE(ReadLines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix(radix)));
     else
         QCOMPARE(form().Memo2->lines().count(), 0);
 }
@@ -174,8 +176,8 @@ void OpenCommandTest::lineBreaks()
     WriteBytes(path, file);
     form().Memo1->lines().append("old");
     QVERIFY(fixture.open(path));
-    QCOMPARE(Lines(form().Memo1->lines()), lines);
-    QCOMPARE(Lines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix::Dec));
+    QCOMPARE(ReadLines(form().Memo1->lines()), lines);
+    QCOMPARE(ReadLines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix::Dec));
 }
 
 void OpenCommandTest::zeroByteIsKept_data()
@@ -196,8 +198,8 @@ void OpenCommandTest::zeroByteIsKept()
     const QString path = fixture.path("zero.bin");
     WriteBytes(path, QByteArray("A\0B\r\nafter", 10));
     QVERIFY(fixture.open(path));
-    QCOMPARE(Lines(form().Memo1->lines()), (Strings{std::string("A\0B", 3), "after"}));
-    QCOMPARE(Lines(form().Memo2->lines()),
+    QCOMPARE(ReadLines(form().Memo1->lines()), (Strings{std::string("A\0B", 3), "after"}));
+    QCOMPARE(ReadLines(form().Memo2->lines()),
              (Strings{Bytes(codes), convert::EncodeLines({"after"}, convert::Radix(radix))[0]}));
 }
 
@@ -211,8 +213,8 @@ void OpenCommandTest::binaryFileShowsAllOfIt()
     QVERIFY(fixture.open(path));
     // Bytes 10 and 13 end lines; every other byte is one character.
     const Strings lines{Bytes(all.mid(0, 10)), Bytes(all.mid(11, 2)), Bytes(all.mid(14))};
-    QCOMPARE(Lines(form().Memo1->lines()), lines);
-    QCOMPARE(Lines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix::Dec));
+    QCOMPARE(ReadLines(form().Memo1->lines()), lines);
+    QCOMPARE(ReadLines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix::Dec));
 }
 
 void OpenCommandTest::reopeningUnchangedFileKeepsDecodedText()
@@ -221,13 +223,13 @@ void OpenCommandTest::reopeningUnchangedFileKeepsDecodedText()
     WriteBytes(path, " 72 105\r\n");
     QVERIFY(fixture.open(path));
     form().N7->trigger();
-    QCOMPARE(Lines(form().Memo2->lines()), Strings{"Hi"});
+    QCOMPARE(ReadLines(form().Memo2->lines()), Strings{"Hi"});
 
     form().setWindowTitle(files::NoFileTitle);
     QSignalSpy changes(form().Memo1, &InputPane::changed);
     QVERIFY(fixture.open(path));
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(Lines(form().Memo2->lines()), Strings{"Hi"});
+    QCOMPARE(ReadLines(form().Memo2->lines()), Strings{"Hi"});
     QCOMPARE(form().windowTitle(), path);
 }
 
@@ -288,7 +290,7 @@ void OpenCommandTest::plainNames()
     const QString path = fixture.path(name);
     WriteBytes(path, "plain\r\n");
     QVERIFY(fixture.open(path));
-    QCOMPARE(Lines(form().Memo1->lines()), Strings{"plain"});
+    QCOMPARE(ReadLines(form().Memo1->lines()), Strings{"plain"});
     QCOMPARE(FolderEntries(fixture.folder()), QStringList{name});
 }
 
@@ -305,7 +307,7 @@ void OpenCommandTest::longPathIsUsedWhole()
     QVERIFY(fixture.open(path));
     QCOMPARE(form().windowTitle(), path);
     QCOMPARE(files::CurrentFileName.shown(), path);
-    QCOMPARE(Lines(form().Memo1->lines()), Strings{"long"});
+    QCOMPARE(ReadLines(form().Memo1->lines()), Strings{"long"});
 }
 
 void OpenCommandTest::unreadable_data()
@@ -488,7 +490,7 @@ void OpenCommandTest::readsToTheEndWhateverTheSize()
     const QByteArray expected = file.readAll();
     QVERIFY(!expected.isEmpty());
     QVERIFY(fixture.open(path));
-    const Strings lines = Lines(form().Memo1->lines());
+    const Strings lines = ReadLines(form().Memo1->lines());
     if (stable) {
         QCOMPARE(lines, LinesOf(expected));
     } else {
@@ -531,7 +533,7 @@ void OpenCommandTest::growingFileGivesWhatWasThere()
     ::waitpid(writer, nullptr, 0);
     const QByteArray final = ReadBytes(path);
 
-    const Strings lines = Lines(form().Memo1->lines());
+    const Strings lines = ReadLines(form().Memo1->lines());
     QByteArray loaded;
     for (const std::string& line : lines)
         loaded.append(line.data(), qsizetype(line.size())).append('\n');
@@ -605,7 +607,7 @@ void OpenCommandTest::nameThatIsNotUtf8()
     QVERIFY(QFile::encodeName(QFile::decodeName(name)) != name);
     WriteRaw(name, "Hi\r\n");
     files::OpenPath(form().document(), name);
-    QCOMPARE(Lines(form().Memo1->lines()), Strings{"Hi"});
+    QCOMPARE(ReadLines(form().Memo1->lines()), Strings{"Hi"});
     QCOMPARE(form().windowTitle(), QFile::decodeName(folder) + u'/' + u'\xFFFD' + u'\xFFFD');
     QCOMPARE(files::CurrentFileName.local(), name);
 
@@ -623,7 +625,7 @@ void OpenCommandTest::nameThatIsNotUtf8()
     WriteRaw(codes, " 72 105\r\n");
     files::OpenPath(form().document(), codes);
     form().N7->trigger();
-    QCOMPARE(Lines(form().Memo2->lines()), Strings{"Hi"});
+    QCOMPARE(ReadLines(form().Memo2->lines()), Strings{"Hi"});
     ModalScript script(&form());
     script.answerMessage();
     form().N5->trigger();
@@ -638,5 +640,5 @@ void OpenCommandTest::nameThatIsNotUtf8()
     QCOMPARE(RawFolderEntries(folder), (QList<QByteArray>{"\xff\xfe", "\xff\xfe.ASCII"}));
 }
 
-CHARCODES_GUI_TEST_MAIN(OpenCommandTest)
+CHARCODES_TEST_MAIN_WITH_CHILD(OpenCommandTest, ChildFlag, ChildMain)
 #include "tst_opencommand.moc"

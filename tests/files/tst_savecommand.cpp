@@ -10,6 +10,8 @@
 #include "modalscript.h"
 #include "platform/errorreport.h"
 #include "testfiles.h"
+#include "lines.h"
+#include "typing.h"
 
 #include <QAction>
 #include <QDir>
@@ -163,7 +165,7 @@ bool SaveCommandTest::saveAs(const QString& name)
 
 void SaveCommandTest::saveAfterStartCreatesThenSavesInPlace()
 {
-    TypeText(form().Memo1, "H\ni");
+    Type(form().Memo1, "H\ni");
     const QString path = fixture.path("doc.ASCII");
     {
         ModalScript script(&form());
@@ -183,7 +185,7 @@ void SaveCommandTest::saveAfterStartCreatesThenSavesInPlace()
     QCOMPARE(ReadBytes(path), QByteArray(golden, sizeof golden));
     QCOMPARE(FolderEntries(fixture.folder()), QStringList{"doc.ASCII"});
 
-    TypeText(form().Memo1, "!");
+    Type(form().Memo1, "!");
     ModalScript script(&form());
     script.answerMessage().watch(path);
     form().N5->trigger();
@@ -819,10 +821,10 @@ void SaveCommandTest::roundTrip()
             controls += char(byte);
     for (int byte = 128; byte < 256; ++byte)
         high += char(byte);
-    TypeText(form().Memo1, "Привет, Hi!\n");
+    Type(form().Memo1, "Привет, Hi!\n");
     for (const std::string& line : {controls, std::string(), high, std::string("\tend ")})
         form().Memo1->lines().append(line);
-    const Strings text = Lines(form().Memo1->lines());
+    const Strings text = ReadLines(form().Memo1->lines());
     QCOMPARE(text.size(), std::size_t(5));
     QCOMPARE(text[0], std::string("\xCF\xF0\xE8\xE2\xE5\xF2, Hi!"));
 
@@ -835,5 +837,5 @@ void SaveCommandTest::roundTrip()
     QCOMPARE(ReadBytes(fixture.path("back.ASCII")), SavedForm(text));
 }
 
-CHARCODES_GUI_TEST_MAIN(SaveCommandTest)
+CHARCODES_TEST_MAIN_WITH_CHILD(SaveCommandTest, ChildFlag, ChildMain)
 #include "tst_savecommand.moc"

@@ -37,7 +37,7 @@ std::string allBytes() {
 
 }  // namespace
 
-class TestCp1251 : public QObject {
+class Cp1251Test : public QObject {
     Q_OBJECT
 private slots:
     void tableMatchesSystemConverter();
@@ -52,7 +52,7 @@ private slots:
     void fileBytesToPaneLinesAndBack();
 };
 
-void TestCp1251::tableMatchesSystemConverter() {
+void Cp1251Test::tableMatchesSystemConverter() {
     if (systemCharOf('A') == -2)
         QSKIP("glibc has no CP1251 converter here");
     for (int b = 0; b < 256; ++b) {
@@ -63,7 +63,7 @@ void TestCp1251::tableMatchesSystemConverter() {
     QCOMPARE(systemCharOf(0x98), -1);  // the one byte the code page leaves out
 }
 
-void TestCp1251::realMappingIsBijection() {
+void Cp1251Test::realMappingIsBijection() {
     for (int b = 0; b < 256; ++b)
         QCOMPARE(cp1251::fromUnicode(cp1251::toUnicode((unsigned char)b)), b);
     const std::string bytes = allBytes();
@@ -72,7 +72,7 @@ void TestCp1251::realMappingIsBijection() {
     QCOMPARE(cp1251::encode(text), bytes);
 }
 
-void TestCp1251::paneMappingIsBijection() {
+void Cp1251Test::paneMappingIsBijection() {
     for (int b = 0; b < 256; ++b)
         QCOMPARE(cp1251::fromPaneChar(cp1251::toPaneChar((unsigned char)b)), b);
     const std::string bytes = allBytes();
@@ -88,7 +88,7 @@ void TestCp1251::paneMappingIsBijection() {
     }
 }
 
-void TestCp1251::paneFormShowsControlBytes_data() {
+void Cp1251Test::paneFormShowsControlBytes_data() {
     QTest::addColumn<int>("byte");
     QTest::addColumn<int>("pane");
     QTest::newRow("zero") << 0x00 << 0x2400;
@@ -104,14 +104,14 @@ void TestCp1251::paneFormShowsControlBytes_data() {
     QTest::newRow("numero") << 0xB9 << 0x2116;
 }
 
-void TestCp1251::paneFormShowsControlBytes() {
+void Cp1251Test::paneFormShowsControlBytes() {
     QFETCH(int, byte);
     QFETCH(int, pane);
     QCOMPARE(int(cp1251::toPaneChar((unsigned char)byte)), pane);
     QCOMPARE(cp1251::fromPaneChar(char16_t(pane)), byte);
 }
 
-void TestCp1251::unknownCharactersBecomeQuestionMark_data() {
+void Cp1251Test::unknownCharactersBecomeQuestionMark_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("Latin with accent") << QStringLiteral("é") << QByteArray("?");
@@ -121,14 +121,14 @@ void TestCp1251::unknownCharactersBecomeQuestionMark_data() {
     QTest::newRow("Cyrillic kept") << QStringLiteral("Привет") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2");
 }
 
-void TestCp1251::unknownCharactersBecomeQuestionMark() {
+void Cp1251Test::unknownCharactersBecomeQuestionMark() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(QByteArray::fromStdString(cp1251::encode(text)), bytes);
     QCOMPARE(QByteArray::fromStdString(cp1251::fromPane(text)), bytes);
 }
 
-void TestCp1251::toPaneText_data() {
+void Cp1251Test::toPaneText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pane");
     QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb");
@@ -143,13 +143,13 @@ void TestCp1251::toPaneText_data() {
     QTest::newRow("zero") << QString(QChar(0)) << QStringLiteral("\u2400");
 }
 
-void TestCp1251::toPaneText() {
+void Cp1251Test::toPaneText() {
     QFETCH(QString, text);
     QFETCH(QString, pane);
     QCOMPARE(cp1251::toPaneText(text), pane);
 }
 
-void TestCp1251::fileBytesToPaneLinesAndBack() {
+void Cp1251Test::fileBytesToPaneLinesAndBack() {
     const std::string bytes = std::string("a\r\nb\rc\n\rd\0e", 11) + "\xff";
     const QString pane = cp1251::toPaneLines(bytes);
     QCOMPARE(pane, QStringLiteral("a\nb\nc\n\nd\u2400eя"));
@@ -159,5 +159,5 @@ void TestCp1251::fileBytesToPaneLinesAndBack() {
     QCOMPARE(cp1251::fromPaneLines(raw), std::string(expected, sizeof expected - 1));
 }
 
-QTEST_APPLESS_MAIN(TestCp1251)
+QTEST_APPLESS_MAIN(Cp1251Test)
 #include "tst_cp1251.moc"

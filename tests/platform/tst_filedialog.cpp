@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The file dialogs, answered from the event loop through their real widgets:
 // where they open, what they remember, what they accept.
+#include "modalscript.h"
+#include "testmain.h"
+
 #include "platform/filedialog.h"
 
 #include <QApplication>
@@ -12,7 +15,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -47,83 +49,66 @@ struct Script {
     int modalsAfterAccept = 0;
 };
 
-class DialogAnswer : public QObject {
-public:
-    explicit DialogAnswer(Script& script) : script_(script) {
-        QTimer::singleShot(10, this, &DialogAnswer::poll);
-    }
+void ListNames(QFileDialog* dialog, Script& script);
 
-private:
-    void poll() {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++tries_ < 300)
-                QTimer::singleShot(10, this, &DialogAnswer::poll);
-            return;
-        }
-        answer(dialog);
+// Notes what the dialog shows and does what `script` says, through the
+// dialog's own widgets.
+void Answer(QFileDialog* dialog, Script& script) {
+    script.seen = true;
+    script.objectName = dialog->objectName();
+    script.directory = dialog->directory().absolutePath();
+    script.nameFilter = dialog->selectedNameFilter();
+    script.nameFilters = dialog->nameFilters();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (!name || !types)
+        qFatal("the file dialog's own widgets are not there");
+    script.nameText = name->text();
+    for (int i = 0; i < script.filterSteps; ++i)
+        QTest::keyClick(types, Qt::Key_Down);
+    if (script.listNames)
+        ListNames(dialog, script);
+    if (script.cancel) {
+        QTest::keyClick(name, Qt::Key_Escape);
+        return;
     }
-
-    void answer(QFileDialog* dialog) {
-        script_.seen = true;
-        script_.objectName = dialog->objectName();
-        script_.directory = dialog->directory().absolutePath();
-        script_.nameFilter = dialog->selectedNameFilter();
-        script_.nameFilters = dialog->nameFilters();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        if (!name || !types)
-            qFatal("the file dialog's own widgets are not there");
-        script_.nameText = name->text();
-        for (int i = 0; i < script_.filterSteps; ++i)
-            QTest::keyClick(types, Qt::Key_Down);
-        if (script_.listNames)
-            listNames(dialog);
-        if (script_.cancel) {
-            QTest::keyClick(name, Qt::Key_Escape);
-            return;
-        }
-        // Put in at once, as pasted: typed key by key, a leading "/" would
-        // take the dialog to the root folder at once.
-        name->setText(script_.typed);
-        QTest::keyClick(name, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            qWarning("the dialog did not take the name %s", qPrintable(script_.typed));
-            dialog->reject();
-            return;
-        }
-        // An overwrite question would be a second modal window.
-        QTest::qWait(20);
-        if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != dialog)
-            ++script_.modalsAfterAccept;
+    // Put in at once, as pasted: typed key by key, a leading "/" would
+    // take the dialog to the root folder at once.
+    name->setText(script.typed);
+    QTest::keyClick(name, Qt::Key_Return);
+    if (dialog->isVisible()) {
+        qWarning("the dialog did not take the name %s", qPrintable(script.typed));
+        dialog->reject();
+        return;
     }
+    // An overwrite question would be a second modal window.
+    QTest::qWait(20);
+    if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != dialog)
+        ++script.modalsAfterAccept;
+}
 
-    void listNames(QFileDialog* dialog) {
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        const QModelIndex root = model->index(dialog->directory().absolutePath());
-        if (!QTest::qWaitFor([&] { return model->rowCount(root) > 0; }, 3000))
-            qWarning("the folder was not listed");
-        // The types come from a thread of the model's own; wait for them,
-        // for they are what once made it read files.
-        const bool typed = QTest::qWaitFor([&] {
-            for (int r = 0; r < model->rowCount(root); ++r)
-                if (model->index(r, 2, root).data().toString().isEmpty())
-                    return false;
-            return true;
-        }, 3000);
-        if (!typed)
-            qWarning("the types of the files did not come");
-        QTest::qWait(50);
-        for (int r = 0; r < model->rowCount(root); ++r) {
-            const QModelIndex index = model->index(r, 0, root);
-            if (!model->isDir(index) && (model->flags(index) & Qt::ItemIsEnabled))
-                script_.listed << index.data().toString();
-        }
+void ListNames(QFileDialog* dialog, Script& script) {
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    const QModelIndex root = model->index(dialog->directory().absolutePath());
+    if (!QTest::qWaitFor([&] { return model->rowCount(root) > 0; }, 3000))
+        qWarning("the folder was not listed");
+    // The types come from a thread of the model's own; wait for them,
+    // for they are what once made it read files.
+    const bool typed = QTest::qWaitFor([&] {
+        for (int r = 0; r < model->rowCount(root); ++r)
+            if (model->index(r, 2, root).data().toString().isEmpty())
+                return false;
+        return true;
+    }, 3000);
+    if (!typed)
+        qWarning("the types of the files did not come");
+    QTest::qWait(50);
+    for (int r = 0; r < model->rowCount(root); ++r) {
+        const QModelIndex index = model->index(r, 0, root);
+        if (!model->isDir(index) && (model->flags(index) & Qt::ItemIsEnabled))
+            script.listed << index.data().toString();
     }
-
-    Script& script_;
-    int tries_ = 0;
-};
+}
 
 // Runs this program again with `arguments` and waits at most `seconds` for
 // it; the exit status, or -1 when it had to be killed or died.
@@ -156,10 +141,13 @@ int runChild(const QStringList& arguments, int seconds) {
 }
 
 bool run(FileDialog& dialog, Script& script) {
-    DialogAnswer answer(script);
+    ModalScript modal;
+    modal.answerFile([&script](QFileDialog* shown) { Answer(shown, script); });
     const bool ok = dialog.execute();
     if (!script.seen)
         qWarning("no dialog was shown");
+    if (!modal.finished())
+        qWarning("%s", qPrintable(modal.problems()));
     return ok;
 }
 
@@ -171,7 +159,7 @@ void touch(const QString& path) {
 
 }  // namespace
 
-class TestFileDialog : public QObject {
+class FileDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -191,18 +179,18 @@ private:
     QString previousCwd_;
 };
 
-void TestFileDialog::init() {
+void FileDialogTest::init() {
     dirHolder_ = std::make_unique<QTemporaryDir>();
     previousCwd_ = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir().path()));
 }
 
-void TestFileDialog::cleanup() {
+void FileDialogTest::cleanup() {
     QDir::setCurrent(previousCwd_);
     dirHolder_.reset();
 }
 
-void TestFileDialog::opensAtWorkingFolderWithFirstEntry() {
+void FileDialogTest::opensAtWorkingFolderWithFirstEntry() {
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
     dialog.setFilter(Filter);
     Script script;
@@ -217,7 +205,7 @@ void TestFileDialog::opensAtWorkingFolderWithFirstEntry() {
     QCOMPARE(dialog.filterIndex(), 0);
 }
 
-void TestFileDialog::remembersPathAndEntryAndKeepsThemOnCancel() {
+void FileDialogTest::remembersPathAndEntryAndKeepsThemOnCancel() {
     QDir(dir().path()).mkdir("sub");
     const QString chosen = dir().filePath("sub/notes.txt");
     touch(chosen);
@@ -243,7 +231,7 @@ void TestFileDialog::remembersPathAndEntryAndKeepsThemOnCancel() {
     }
 }
 
-void TestFileDialog::openAcceptsMissingName() {
+void FileDialogTest::openAcceptsMissingName() {
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
     dialog.setFilter(Filter);
     Script script;
@@ -252,7 +240,7 @@ void TestFileDialog::openAcceptsMissingName() {
     QCOMPARE(dialog.fileName(), dir().filePath("no such file"));
 }
 
-void TestFileDialog::saveNeitherAsksNorAddsExtension() {
+void FileDialogTest::saveNeitherAsksNorAddsExtension() {
     touch(dir().filePath("doc"));
     FileDialog dialog(FileDialog::Kind::Save, nullptr);
     dialog.setFilter(Filter);
@@ -265,7 +253,7 @@ void TestFileDialog::saveNeitherAsksNorAddsExtension() {
 }
 
 // "*.*" stands for every file, names without a dot included.
-void TestFileDialog::allFilesEntryListsNamesWithoutDot() {
+void FileDialogTest::allFilesEntryListsNamesWithoutDot() {
     touch(dir().filePath("noext"));
     touch(dir().filePath("doc.ASCII"));
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
@@ -296,7 +284,7 @@ void TestFileDialog::allFilesEntryListsNamesWithoutDot() {
 
 // Qt keeps a history of its own file dialogs; a dialog of ours that has not
 // been used yet still opens in the working folder.
-void TestFileDialog::qtHistoryDoesNotMoveAFreshDialog() {
+void FileDialogTest::qtHistoryDoesNotMoveAFreshDialog() {
     QDir(dir().path()).mkdir("elsewhere");
     {
         FileDialog used(FileDialog::Kind::Open, nullptr);
@@ -314,7 +302,7 @@ void TestFileDialog::qtHistoryDoesNotMoveAFreshDialog() {
     QCOMPARE(script.nameText, QString());
 }
 
-void TestFileDialog::listingOpensNoFile_data() {
+void FileDialogTest::listingOpensNoFile_data() {
     QTest::addColumn<QString>("folder");  // empty: a temporary one with tempting files
     QTest::newRow("FIFO and files whose names say nothing") << QString();
     // As root it holds /proc/kmsg, which blocks whoever reads it.
@@ -324,7 +312,7 @@ void TestFileDialog::listingOpensNoFile_data() {
 // The folder is listed, with the types of its files, by the real dialog in a
 // child process that must be done within a deadline; a FIFO or a file that
 // blocks its reader then cannot hold the test up.
-void TestFileDialog::listingOpensNoFile() {
+void FileDialogTest::listingOpensNoFile() {
     QFETCH(QString, folder);
     if (folder.isEmpty()) {
         folder = dir().path();
@@ -346,6 +334,8 @@ void TestFileDialog::listingOpensNoFile() {
 // The child's side: lists `folder` in the open dialog with every file shown,
 // and fails when anything in the folder was opened meanwhile.
 int listFolderChild(int argc, char** argv) {
+    if (argc < 3)
+        return 2;
     QApplication app(argc, argv);
     const QString folder = QFile::decodeName(argv[2]);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -382,11 +372,5 @@ int listFolderChild(int argc, char** argv) {
     return 0;
 }
 
-int main(int argc, char** argv) {
-    if (argc > 2 && std::strcmp(argv[1], "--list-folder") == 0)
-        return listFolderChild(argc, argv);
-    QApplication app(argc, argv);
-    TestFileDialog test;
-    return QTest::qExec(&test, argc, argv);
-}
+CHARCODES_TEST_MAIN_WITH_CHILD(FileDialogTest, "--list-folder", listFolderChild)
 #include "tst_filedialog.moc"

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The input pane driven by real key events, clipboard pastes and files.
+#include "testmain.h"
+#include "typing.h"
+
 #include "platform/fileerror.h"
 #include "platform/inputpane.h"
 
@@ -77,20 +80,6 @@ private:
     std::vector<std::string> blocks_;
 };
 
-// Types each character as a key event carrying it, as a keyboard layout
-// would; QTest::keyClicks knows only Latin-1 keys.
-void typeText(QWidget* widget, const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString one = text.mid(i, n);
-        const ushort c = one.at(0).unicode();
-        const Qt::Key key = c < 0x80 ? Qt::Key(QChar(c).toUpper().unicode()) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Press, widget, key, one, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, key, one, Qt::NoModifier);
-        i += n - 1;
-    }
-}
-
 // A pane's text with its caret and selection drawn in: "|" is the caret and
 // "^" the other end of the selection. Line breaks are "\n".
 QByteArray Marked(const InputPane& pane) {
@@ -143,7 +132,7 @@ void Act(InputPane& pane, const QString& script) {
             const QKeyCombination k = QKeySequence::fromString(arg)[0];
             QTest::keyClick(&pane, k.key(), k.keyboardModifiers());
         } else if (verb == "type") {
-            typeText(&pane, arg);
+            Type(&pane, arg);
         } else if (verb == "clip") {
             QGuiApplication::clipboard()->setText(arg);
         } else if (verb == "click") {
@@ -180,7 +169,7 @@ int LoadUnderLimit(int argc, char** argv) {
     QApplication app(argc, argv);
     InputPane pane;
     pane.show();
-    typeText(&pane, "kept");
+    Type(&pane, "kept");
     QSignalSpy changed(&pane, &InputPane::changed);
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
@@ -212,9 +201,9 @@ int LoadUnderLimit(int argc, char** argv) {
         std::fprintf(stderr, "the old text did not survive: %s\n", pane.bytes().c_str());
         return 4;
     }
-    typeText(&pane, "!");
+    Type(&pane, "!");
     QTest::keyClick(&pane, Qt::Key_Return);
-    typeText(&pane, "x");
+    Type(&pane, "x");
     pane.viewport()->repaint();
     if (pane.bytes() != "kept!\r\nx" || changed.count() != 3) {
         std::fprintf(stderr, "the pane no longer edits: %s\n", pane.bytes().c_str());
@@ -225,7 +214,7 @@ int LoadUnderLimit(int argc, char** argv) {
 
 }  // namespace
 
-class TestInputPane : public QObject {
+class InputPaneTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -269,14 +258,13 @@ private slots:
     void loadRefusesUnreadable();
 
 private:
-    void typeInto(const QString& text) { typeText(pane_, text); }
     std::unique_ptr<QWidget> window_;
     InputPane* pane_ = nullptr;
     QWidget* other_ = nullptr;
     QTemporaryDir dir_;
 };
 
-void TestInputPane::init() {
+void InputPaneTest::init() {
     window_ = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window_.get());
     pane_ = new InputPane;
@@ -291,9 +279,9 @@ void TestInputPane::init() {
     pane_->setFocus();
 }
 
-void TestInputPane::cleanup() { window_.reset(); }
+void InputPaneTest::cleanup() { window_.reset(); }
 
-void TestInputPane::lineCount_data() {
+void InputPaneTest::lineCount_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("count");
     QTest::newRow("empty") << QByteArray() << 0;
@@ -304,20 +292,20 @@ void TestInputPane::lineCount_data() {
     QTest::newRow("three lines") << QByteArray("a\nb\nc") << 3;
 }
 
-void TestInputPane::lineCount() {
+void InputPaneTest::lineCount() {
     QFETCH(QByteArray, file);
     QFETCH(int, count);
     pane_->LoadFromFile(writeFile(dir_, "f", file));
     QCOMPARE(pane_->lines().count(), count);
 }
 
-void TestInputPane::noBreakSpaceStaysA0() {
-    typeInto(QStringLiteral("a\u00A0b"));
+void InputPaneTest::noBreakSpaceStaysA0() {
+    Type(pane_, QStringLiteral("a\u00A0b"));
     QCOMPARE(pane_->lines().line(0), std::string("a\xA0" "b"));
     QCOMPARE(bytesOf(*pane_), QByteArray("a\xA0" "b"));
 }
 
-void TestInputPane::typedTextBecomesCodePage_data() {
+void InputPaneTest::typedTextBecomesCodePage_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("Latin") << QStringLiteral("Hi") << QByteArray("Hi");
@@ -327,31 +315,31 @@ void TestInputPane::typedTextBecomesCodePage_data() {
     QTest::newRow("CJK") << QStringLiteral("中") << QByteArray("?");
 }
 
-void TestInputPane::typedTextBecomesCodePage() {
+void InputPaneTest::typedTextBecomesCodePage() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    typeInto(typed);
+    Type(pane_, typed);
     QCOMPARE(bytesOf(*pane_), bytes);
     // What the user sees is what is converted: the pane holds the '?' itself.
     QCOMPARE(pane_->lineLength(0), std::int64_t(bytes.size()));
 }
 
-void TestInputPane::shiftReturnBreaksTheLine_data() {
+void InputPaneTest::shiftReturnBreaksTheLine_data() {
     QTest::addColumn<int>("key");
     QTest::newRow("Shift+Return") << int(Qt::Key_Return);
     QTest::newRow("Shift+Enter") << int(Qt::Key_Enter);
 }
 
-void TestInputPane::shiftReturnBreaksTheLine() {
+void InputPaneTest::shiftReturnBreaksTheLine() {
     QFETCH(int, key);
-    typeInto("a");
+    Type(pane_, "a");
     QTest::keyClick(pane_, Qt::Key(key), Qt::ShiftModifier);
-    typeInto("b");
+    Type(pane_, "b");
     QCOMPARE(linesOf(*pane_), (std::vector<std::string>{"a", "b"}));
     QCOMPARE(bytesOf(*pane_), QByteArray("a\r\nb"));
 }
 
-void TestInputPane::pastedTextBecomesCodePage_data() {
+void InputPaneTest::pastedTextBecomesCodePage_data() {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QByteArray("a\r\nb");
@@ -364,7 +352,7 @@ void TestInputPane::pastedTextBecomesCodePage_data() {
     QTest::newRow("Cyrillic") << QStringLiteral("Ёё") << QByteArray("\xa8\xb8");
 }
 
-void TestInputPane::pastedTextBecomesCodePage() {
+void InputPaneTest::pastedTextBecomesCodePage() {
     QFETCH(QString, clipboard);
     QFETCH(QByteArray, bytes);
     QGuiApplication::clipboard()->setText(clipboard);
@@ -377,7 +365,7 @@ void TestInputPane::pastedTextBecomesCodePage() {
     QCOMPARE(bytesOf(*pane_), QByteArray());
 }
 
-void TestInputPane::inputMethodCommitBecomesCodePage() {
+void InputPaneTest::inputMethodCommitBecomesCodePage() {
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("éЖ"));
     QApplication::sendEvent(pane_, &commit);
@@ -386,8 +374,8 @@ void TestInputPane::inputMethodCommitBecomesCodePage() {
 
 // What the input method has not committed is shown but is not text; a
 // commit that replaces characters before the caret replaces them.
-void TestInputPane::inputMethodPreeditChangesNoText() {
-    typeInto("ab");
+void InputPaneTest::inputMethodPreeditChangesNoText() {
+    Type(pane_, "ab");
     QSignalSpy changed(pane_, &InputPane::changed);
     QInputMethodEvent preedit(QStringLiteral("ж"), {});
     QApplication::sendEvent(pane_, &preedit);
@@ -402,7 +390,7 @@ void TestInputPane::inputMethodPreeditChangesNoText() {
     QCOMPARE(pane_->caretPosition(), std::int64_t(2));
 }
 
-void TestInputPane::droppedTextGoesWhereItIsDropped() {
+void InputPaneTest::droppedTextGoesWhereItIsDropped() {
     pane_->LoadFromFile(writeFile(dir_, "drop", "abcd"));
     QMimeData data;
     data.setText(QStringLiteral("Я\r\n"));
@@ -416,7 +404,7 @@ void TestInputPane::droppedTextGoesWhereItIsDropped() {
     QCOMPARE(bytesOf(*pane_), QByteArray("ab\xdf\r\ncd"));
 }
 
-void TestInputPane::copyGivesRealCharacters() {
+void InputPaneTest::copyGivesRealCharacters() {
     pane_->LoadFromFile(writeFile(dir_, "c", QByteArray("\x01\xdf\r\n\x98\xa0", 6)));
     pane_->selectAll();
     pane_->copy();
@@ -424,25 +412,25 @@ void TestInputPane::copyGivesRealCharacters() {
              QString(QChar(1)) + QStringLiteral("Я\n") + QChar(0x98) + QChar(0xA0));
 }
 
-void TestInputPane::changedOncePerEdit_data() {
+void InputPaneTest::changedOncePerEdit_data() {
     QTest::addColumn<QString>("edit");
     for (const char* edit : {"type", "paste", "paste over selection", "cut", "delete", "backspace",
                              "undo", "redo", "return", "delete selection"})
         QTest::newRow(edit) << QString::fromLatin1(edit);
 }
 
-void TestInputPane::changedOncePerEdit() {
+void InputPaneTest::changedOncePerEdit() {
     QFETCH(QString, edit);
-    typeInto("abc");
+    Type(pane_, "abc");
     QTest::keyClick(pane_, Qt::Key_Return);
-    typeInto("def");
+    Type(pane_, "def");
     const QByteArray before = bytesOf(*pane_);
     if (edit == "redo")
         pane_->undo();
     QSignalSpy changed(pane_, &InputPane::changed);
     QSignalSpy replaced(pane_, &InputPane::linesReplaced);
     if (edit == "type") {
-        typeInto("x");
+        Type(pane_, "x");
     } else if (edit == "paste") {
         QGuiApplication::clipboard()->setText("1\n2\n3");
         QTest::keyClick(pane_, Qt::Key_V, Qt::ControlModifier);
@@ -476,30 +464,30 @@ void TestInputPane::changedOncePerEdit() {
         QVERIFY(bytesOf(*pane_) != before);
 }
 
-void TestInputPane::clearRaisesNoChange() {
-    typeInto("abc");
+void InputPaneTest::clearRaisesNoChange() {
+    Type(pane_, "abc");
     QSignalSpy changed(pane_, &InputPane::changed);
     pane_->lines().clear();
     QCOMPARE(changed.count(), 0);
     QCOMPARE(pane_->lines().count(), 0);
     QCOMPARE(pane_->maxLineLength(), std::int64_t(0));
     // The pane goes on reporting edits after a clear.
-    typeInto("x");
+    Type(pane_, "x");
     QCOMPARE(changed.count(), 1);
     QCOMPARE(pane_->maxLineLength(), std::int64_t(1));
 }
 
-void TestInputPane::appendAddsALine_data() {
+void InputPaneTest::appendAddsALine_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("count");
     QTest::newRow("empty pane") << QString() << 2;
     QTest::newRow("after a line without break") << QStringLiteral("abc") << 3;
 }
 
-void TestInputPane::appendAddsALine() {
+void InputPaneTest::appendAddsALine() {
     QFETCH(QString, typed);
     QFETCH(int, count);
-    typeInto(typed);
+    Type(pane_, typed);
     QSignalSpy changed(pane_, &InputPane::changed);
     pane_->lines().append(std::string("x\0\r\ny", 5));
     QCOMPARE(changed.count(), 1);
@@ -511,12 +499,12 @@ void TestInputPane::appendAddsALine() {
     QVERIFY(bytesOf(*pane_).endsWith(QByteArray("x\0\r\ny\r\n", 7)));
 }
 
-void TestInputPane::ctrlXNeitherCutsNorIsClaimed() {
+void InputPaneTest::ctrlXNeitherCutsNorIsClaimed() {
     QAction exit(window_.get());
     exit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     window_->addAction(&exit);
     QSignalSpy exitRan(&exit, &QAction::triggered);
-    typeInto("abc");
+    Type(pane_, "abc");
     pane_->selectAll();
     QSignalSpy changed(pane_, &InputPane::changed);
     QTest::keyClick(pane_, Qt::Key_X, Qt::ControlModifier);
@@ -530,14 +518,14 @@ void TestInputPane::ctrlXNeitherCutsNorIsClaimed() {
     QCOMPARE(changed.count(), 0);
 }
 
-void TestInputPane::tabMovesFocus() {
-    typeInto("a");
+void InputPaneTest::tabMovesFocus() {
+    Type(pane_, "a");
     QTest::keyClick(pane_, Qt::Key_Tab);
     QCOMPARE(bytesOf(*pane_), QByteArray("a"));
     QVERIFY(other_->hasFocus());
 }
 
-void TestInputPane::longLineReadWhole() {
+void InputPaneTest::longLineReadWhole() {
     QByteArray line(100000, 'x');
     line[99999] = 'y';
     pane_->LoadFromFile(writeFile(dir_, "long", line + "\r\nz"));
@@ -548,7 +536,7 @@ void TestInputPane::longLineReadWhole() {
 
 // Random edits of every kind; what a follower of linesReplaced keeps must
 // stay the pane's text, and the longest line its longest line.
-void TestInputPane::linesReplacedFollowsRandomEdits() {
+void InputPaneTest::linesReplacedFollowsRandomEdits() {
     Mirror mirror(pane_);
     QRandomGenerator random(12345);
     const QString pieces[] = {"a", "bc", "\n", "x\ny", "\n\n", "long line of text", "\nz\n"};
@@ -580,7 +568,7 @@ void TestInputPane::linesReplacedFollowsRandomEdits() {
     }
 }
 
-void TestInputPane::loadFromFile_data() {
+void InputPaneTest::loadFromFile_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::addColumn<QByteArray>("bytes");
@@ -600,7 +588,7 @@ void TestInputPane::loadFromFile_data() {
     QTest::newRow("every other byte") << all << L{all} << all;
 }
 
-void TestInputPane::loadFromFile() {
+void InputPaneTest::loadFromFile() {
     QFETCH(QByteArray, file);
     QFETCH(QList<QByteArray>, lines);
     QFETCH(QByteArray, bytes);
@@ -614,11 +602,11 @@ void TestInputPane::loadFromFile() {
     QCOMPARE(bytesOf(*pane_), bytes);
 }
 
-void TestInputPane::loadSameTextRaisesNothing() {
+void InputPaneTest::loadSameTextRaisesNothing() {
     const QString path = writeFile(dir_, "same", "one\r\ntwo\r\n");
-    typeInto("one");
+    Type(pane_, "one");
     QTest::keyClick(pane_, Qt::Key_Return);
-    typeInto("two");
+    Type(pane_, "two");
     QTest::keyClick(pane_, Qt::Key_Return);
     QSignalSpy changed(pane_, &InputPane::changed);
     pane_->LoadFromFile(path);
@@ -632,7 +620,7 @@ void TestInputPane::loadSameTextRaisesNothing() {
     QCOMPARE(pane_->lines().count(), 2);
 }
 
-void TestInputPane::loadRunsOutOfMemory_data() {
+void InputPaneTest::loadRunsOutOfMemory_data() {
     QTest::addColumn<QByteArray>("fill");
     QTest::addColumn<int>("megabytes");
     QTest::addColumn<int>("room");  // MiB the child may take beyond what it has
@@ -642,7 +630,7 @@ void TestInputPane::loadRunsOutOfMemory_data() {
 
 // Run in a child process under RLIMIT_AS: the load fails with a message that
 // names the file, and the text that was there survives and still edits.
-void TestInputPane::loadRunsOutOfMemory() {
+void InputPaneTest::loadRunsOutOfMemory() {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the sanitizer's allocator does not report running out as std::bad_alloc");
 #endif
@@ -676,7 +664,7 @@ void TestInputPane::loadRunsOutOfMemory() {
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 
-void TestInputPane::editing_data() {
+void InputPaneTest::editing_data() {
     QTest::addColumn<QByteArray>("start");  // "|" the caret, "^" the other end
     QTest::addColumn<QString>("actions");
     QTest::addColumn<QByteArray>("expected");
@@ -755,7 +743,7 @@ void TestInputPane::editing_data() {
     row("triple click selects a line", "|ab\ncd\nef", "tripleclick:4", "ab\n^cd\n|ef");
 }
 
-void TestInputPane::editing() {
+void InputPaneTest::editing() {
     QFETCH(QByteArray, start);
     QFETCH(QString, actions);
     QFETCH(QByteArray, expected);
@@ -779,12 +767,12 @@ void TestInputPane::editing() {
 
 // The window names its Exit shortcut; the pane lets it run even on a key the
 // pane would otherwise take for itself.
-void TestInputPane::passThroughShortcutIsLeftToTheWindow() {
+void InputPaneTest::passThroughShortcutIsLeftToTheWindow() {
     QAction action(window_.get());
     action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     window_->addAction(&action);
     QSignalSpy ran(&action, &QAction::triggered);
-    typeInto("abc");
+    Type(pane_, "abc");
     QTest::keyClick(pane_, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(ran.count(), 0);  // the pane claims its Select All
     QVERIFY(pane_->hasSelection());
@@ -796,7 +784,7 @@ void TestInputPane::passThroughShortcutIsLeftToTheWindow() {
     QCOMPARE(bytesOf(*pane_), QByteArray("abc"));
 }
 
-void TestInputPane::contextMenuOffersWhatCanBeDone() {
+void InputPaneTest::contextMenuOffersWhatCanBeDone() {
     auto menuStates = [&] {
         QMap<QString, bool> states;
         QTimer::singleShot(0, [&] {
@@ -821,7 +809,7 @@ void TestInputPane::contextMenuOffersWhatCanBeDone() {
     QCOMPARE(menuStates(), (M{{"Отменить", false}, {"Повторить", false}, {"Вырезать", false},
                               {"Копировать", false}, {"Вставить", false}, {"Удалить", false},
                               {"Выделить все", false}}));
-    typeInto("abc");
+    Type(pane_, "abc");
     pane_->setSelection(0, 2);
     QGuiApplication::clipboard()->setText("x");
     QCOMPARE(menuStates(), (M{{"Отменить", true}, {"Повторить", false}, {"Вырезать", true},
@@ -831,7 +819,7 @@ void TestInputPane::contextMenuOffersWhatCanBeDone() {
 
 // A file of one 20 MB line: End reaches its end, where the caret is in sight,
 // and typing there changes its last byte.
-void TestInputPane::longLineEndIsReachedAndEdited() {
+void InputPaneTest::longLineEndIsReachedAndEdited() {
     constexpr int Size = 20 << 20;
     QByteArray line(Size, '\0');
     line[Size - 1] = 'q';
@@ -843,7 +831,7 @@ void TestInputPane::longLineEndIsReachedAndEdited() {
     QVERIFY2(pane_->viewport()->geometry().contains(caret.center()), "the caret is out of sight");
     QVERIFY(pane_->horizontalScrollBar()->value() > 0);
     pane_->viewport()->repaint();
-    typeInto("Z");
+    Type(pane_, "Z");
     QCOMPARE(pane_->lineLength(0), std::int64_t(Size) + 1);
     std::string tail;
     pane_->readLine(0, Size - 1, 10, tail);
@@ -855,7 +843,7 @@ void TestInputPane::longLineEndIsReachedAndEdited() {
 
 // A line wider than a scroll bar can count in pixels is scrolled in coarser
 // steps: its end is still in reach, and Home comes back to its start.
-void TestInputPane::lineWiderThanScrollBarRangeIsReached() {
+void InputPaneTest::lineWiderThanScrollBarRangeIsReached() {
     QFont huge = pane_->font();
     huge.setPixelSize(1000);
     pane_->setFont(huge);
@@ -870,7 +858,7 @@ void TestInputPane::lineWiderThanScrollBarRangeIsReached() {
     QVERIFY(h->value() > 0);
     QCOMPARE(h->value(), h->maximum());
     pane_->viewport()->repaint();
-    typeInto("!");
+    Type(pane_, "!");
     std::string tail;
     pane_->readLine(0, size - 1, 2, tail);
     QCOMPARE(tail, std::string("W!"));
@@ -878,7 +866,7 @@ void TestInputPane::lineWiderThanScrollBarRangeIsReached() {
     QCOMPARE(h->value(), 0);
 }
 
-void TestInputPane::caretBlinksOnlyWhileFocused() {
+void InputPaneTest::caretBlinksOnlyWhileFocused() {
     // No timer is left running while the pane is not in use.
     pane_->setFocus();
     QVERIFY(pane_->hasFocus());
@@ -902,16 +890,16 @@ void TestInputPane::caretBlinksOnlyWhileFocused() {
     QCOMPARE(paints, 0);
 }
 
-void TestInputPane::loadRefusesUnreadable_data() {
+void InputPaneTest::loadRefusesUnreadable_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("missing") << QStringLiteral("no such file");
     QTest::newRow("folder") << QStringLiteral("folder");
 }
 
-void TestInputPane::loadRefusesUnreadable() {
+void InputPaneTest::loadRefusesUnreadable() {
     QFETCH(QString, name);
     QDir(dir_.path()).mkdir("folder");
-    typeInto("kept");
+    Type(pane_, "kept");
     QSignalSpy changed(pane_, &InputPane::changed);
     const QString path = dir_.filePath(name);
     QVERIFY_THROWS_EXCEPTION(FileError, pane_->LoadFromFile(path));
@@ -919,12 +907,5 @@ void TestInputPane::loadRefusesUnreadable() {
     QCOMPARE(bytesOf(*pane_), QByteArray("kept"));
 }
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--load-under-limit") == 0)
-        return LoadUnderLimit(argc, argv);
-    QApplication app(argc, argv);
-    TestInputPane test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+CHARCODES_TEST_MAIN_WITH_CHILD(InputPaneTest, "--load-under-limit", LoadUnderLimit)
 #include "tst_inputpane.moc"

@@ -7,7 +7,7 @@
 #include <string>
 
 
-class TestLineBreaks : public QObject {
+class LineBreaksTest : public QObject {
     Q_OBJECT
 private slots:
     void splits_data();
@@ -15,7 +15,7 @@ private slots:
     void largeInputKeepsEveryByte();
 };
 
-void TestLineBreaks::splits_data() {
+void LineBreaksTest::splits_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<QByteArray>>("lines");
     using L = QList<QByteArray>;
@@ -35,7 +35,7 @@ void TestLineBreaks::splits_data() {
     QTest::newRow("high bytes kept") << QByteArray("\xff\xc0\r\n\x98") << L{"\xff\xc0", "\x98"};
 }
 
-void TestLineBreaks::splits() {
+void LineBreaksTest::splits() {
     QFETCH(QByteArray, bytes);
     QFETCH(QList<QByteArray>, lines);
     const auto got = SplitLines(std::string_view(bytes.constData(), std::size_t(bytes.size())));
@@ -47,7 +47,7 @@ void TestLineBreaks::splits() {
 
 // Breaks of every kind at every distance from each other: joined back with
 // the breaks they came from, the lines give the input again.
-void TestLineBreaks::largeInputKeepsEveryByte() {
+void LineBreaksTest::largeInputKeepsEveryByte() {
     std::string input;
     std::string expectedJoined;
     const char* breaks[] = {"\r\n", "\r", "\n"};
@@ -74,5 +74,5 @@ void TestLineBreaks::largeInputKeepsEveryByte() {
     QCOMPARE(joined, expectedJoined);
 }
 
-QTEST_APPLESS_MAIN(TestLineBreaks)
+QTEST_APPLESS_MAIN(LineBreaksTest)
 #include "tst_linebreaks.moc"

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The message box, answered from the event loop, and the default error
 // report around handlers and around the event loop.
-#include "modalanswer.h"
+#include "modalscript.h"
+#include "testmain.h"
+
 #include "platform/errorreport.h"
 #include "platform/fileerror.h"
 #include "platform/message.h"
@@ -48,7 +50,7 @@ QString LongPath(int folders) {
 
 }  // namespace
 
-class TestMessage : public QObject {
+class MessageTest : public QObject {
     Q_OBJECT
 private slots:
     void titleRule_data();
@@ -66,7 +68,7 @@ private slots:
     void errorEscapingEventHandlerIsReported();
 };
 
-void TestMessage::titleRule_data() {
+void MessageTest::titleRule_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
     QTest::newRow("our program") << QStringLiteral("/usr/bin/charcodes") << QStringLiteral("Charcodes");
@@ -77,50 +79,54 @@ void TestMessage::titleRule_data() {
     QTest::newRow("starts with a full stop") << QStringLiteral("/x/.hidden") << QString();
 }
 
-void TestMessage::titleRule() {
+void MessageTest::titleRule() {
     QFETCH(QString, path);
     QFETCH(QString, title);
     QCOMPARE(ApplicationTitleFor(path), title);
 }
 
-void TestMessage::showsTextTitleAndOneButton_data() {
+void MessageTest::showsTextTitleAndOneButton_data() {
     QTest::addColumn<int>("key");
     QTest::newRow("closed by Enter") << int(Qt::Key_Return);
     QTest::newRow("closed by Esc") << int(Qt::Key_Escape);
     QTest::newRow("closed by Space on OK") << int(Qt::Key_Space);
 }
 
-void TestMessage::showsTextTitleAndOneButton() {
+void MessageTest::showsTextTitleAndOneButton() {
     QFETCH(int, key);
-    ModalAnswer answer(key);
+    ModalScript script;
+    script.answerMessage(key);
     const QString text = QStringLiteral("Cохранен Файл /tmp/<doc>.ASCII");
     ShowMessage(text);  // returns only once the box is closed
-    QVERIFY(answer.answered());
-    QCOMPARE(answer.objectName(), QStringLiteral("ShowMessage"));
-    QCOMPARE(answer.title(), QStringLiteral("Test_message"));
-    QCOMPARE(answer.title(), ApplicationTitle());
-    QCOMPARE(answer.text(), text);
-    QCOMPARE(answer.buttons(), QStringList{QStringLiteral("OK")});
-    QVERIFY(!answer.hasPixmap());
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    const ModalScript::MessageSeen answer = script.messages.value(0);
+    QCOMPARE(answer.objectName, QStringLiteral("ShowMessage"));
+    QCOMPARE(answer.title, QStringLiteral("Tst_message"));
+    QCOMPARE(answer.title, ApplicationTitle());
+    QCOMPARE(answer.text, text);
+    QCOMPARE(answer.buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY(!answer.hasPixmap);
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-    const QPoint offset = answer.geometry().center() - screenCentre;
+    const QPoint offset = answer.geometry.center() - screenCentre;
     QVERIFY2(offset.manhattanLength() <= 4,
              qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
-void TestMessage::longTextBreaksAtHalfTheScreen() {
-    ModalAnswer answer(Qt::Key_Return);
+void MessageTest::longTextBreaksAtHalfTheScreen() {
+    ModalScript script;
+    script.answerMessage();
     QString text;
     for (int i = 0; i < 200; ++i)
         text += QStringLiteral("слово ");
     ShowMessage(text);
-    QVERIFY(answer.answered());
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    const ModalScript::MessageSeen answer = script.messages.value(0);
     const int half = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
-    QVERIFY2(answer.labelWidth() <= half, qPrintable(QString::number(answer.labelWidth())));
-    QVERIFY(answer.labelWidth() > half / 2);
+    QVERIFY2(answer.labelWidth <= half, qPrintable(QString::number(answer.labelWidth)));
+    QVERIFY(answer.labelWidth > half / 2);
 }
 
-void TestMessage::messageLines_data() {
+void MessageTest::messageLines_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("widthOf");  // the lines are no wider than this text
     QTest::addColumn<QStringList>("lines");  // if known whatever the font
@@ -145,7 +151,7 @@ void TestMessage::messageLines_data() {
 
 // Whatever the font: no line is wider than allowed, and together the lines
 // are the text, every character in its order.
-void TestMessage::messageLines() {
+void MessageTest::messageLines() {
     QFETCH(QString, text);
     QFETCH(QString, widthOf);
     QFETCH(QStringList, lines);
@@ -172,7 +178,7 @@ void TestMessage::messageLines() {
     }
 }
 
-void TestMessage::boxShowsEveryCharacter_data() {
+void MessageTest::boxShowsEveryCharacter_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("oneLine");
     QTest::newRow("a short path, on one line")
@@ -184,13 +190,15 @@ void TestMessage::boxShowsEveryCharacter_data() {
 // A real box: its text as given, its label as wide as its widest line and no
 // wider than half the screen, tall enough for every line, and the box on the
 // screen. The text is not broken before it has to be.
-void TestMessage::boxShowsEveryCharacter() {
+void MessageTest::boxShowsEveryCharacter() {
     QFETCH(QString, text);
     QFETCH(bool, oneLine);
-    ModalAnswer answer(Qt::Key_Return);
+    ModalScript script;
+    script.answerMessage();
     ShowMessage(text);
-    QVERIFY(answer.answered());
-    QCOMPARE(answer.text(), text);
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    const ModalScript::MessageSeen answer = script.messages.value(0);
+    QCOMPARE(answer.text, text);
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const int half = screen.width() / 2;
@@ -200,17 +208,17 @@ void TestMessage::boxShowsEveryCharacter() {
     int widest = 0;
     for (const QString& line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    QVERIFY2(answer.labelWidth() >= widest && answer.labelWidth() <= half,
+    QVERIFY2(answer.labelWidth >= widest && answer.labelWidth <= half,
              qPrintable(QStringLiteral("label %1 wide, widest line %2, half the screen %3")
-                            .arg(answer.labelWidth()).arg(widest).arg(half)));
-    QVERIFY(answer.geometry().height() >= int(lines.size()) * metrics.lineSpacing());
-    QVERIFY2(screen.contains(answer.geometry()),
+                            .arg(answer.labelWidth).arg(widest).arg(half)));
+    QVERIFY(answer.geometry.height() >= int(lines.size()) * metrics.lineSpacing());
+    QVERIFY2(screen.contains(answer.geometry),
              qPrintable(QStringLiteral("box at %1,%2, %3 x %4")
-                            .arg(answer.geometry().x()).arg(answer.geometry().y())
-                            .arg(answer.geometry().width()).arg(answer.geometry().height())));
+                            .arg(answer.geometry.x()).arg(answer.geometry.y())
+                            .arg(answer.geometry.width()).arg(answer.geometry.height())));
 }
 
-void TestMessage::reportShowsThrownText_data() {
+void MessageTest::reportShowsThrownText_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
     QTest::newRow("file error") << 0 << QStringLiteral("Файл больше 256 МБ не может быть открыт: /x");
@@ -219,10 +227,11 @@ void TestMessage::reportShowsThrownText_data() {
     QTest::newRow("anything else") << 3 << QStringLiteral("Неизвестная ошибка");
 }
 
-void TestMessage::reportShowsThrownText() {
+void MessageTest::reportShowsThrownText() {
     QFETCH(int, kind);
     QFETCH(QString, text);
-    ModalAnswer answer(Qt::Key_Return);
+    ModalScript script;
+    script.answerMessage();
     bool after = false;
     ReportErrors([kind, &text, &after] {
         if (kind == 0)
@@ -235,36 +244,38 @@ void TestMessage::reportShowsThrownText() {
             throw 42;
         after = true;
     });
-    QVERIFY(answer.answered());
-    QCOMPARE(answer.text(), text);
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    const ModalScript::MessageSeen answer = script.messages.value(0);
+    QCOMPARE(answer.text, text);
     QVERIFY(!after);
 }
 
-void TestMessage::reportWithoutErrorShowsNothing() {
-    ModalAnswer answer(Qt::Key_Return);
+void MessageTest::reportWithoutErrorShowsNothing() {
+    // No box is expected: one that came up would be noted as unexpected.
+    ModalScript script;
     bool ran = false;
     ReportErrors([&ran] { ran = true; });
     QVERIFY(ran);
     QTest::qWait(50);
-    QVERIFY(!answer.answered());
+    QVERIFY2(script.messages.isEmpty(), qPrintable(script.problems()));
 }
 
-void TestMessage::errorEscapingEventHandlerIsReported() {
+void MessageTest::errorEscapingEventHandlerIsReported() {
     FailingHandler handler;
-    ModalAnswer answer(Qt::Key_Return);
-    QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
-    QTRY_VERIFY(answer.answered());
-    QCOMPARE(answer.text(), QStringLiteral("Не удается прочитать файл /x"));
+    {
+        ModalScript script;
+        script.answerMessage();
+        QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
+        QVERIFY2(script.waitFinished(), qPrintable(script.problems()));
+        QCOMPARE(script.messages.value(0).text, QStringLiteral("Не удается прочитать файл /x"));
+    }
     // The loop carries on.
-    ModalAnswer second(Qt::Key_Escape);
+    ModalScript second;
+    second.answerMessage(Qt::Key_Escape);
     QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
-    QTRY_VERIFY(second.answered());
+    QVERIFY2(second.waitFinished(), qPrintable(second.problems()));
 }
 
-int main(int argc, char** argv) {
-    Application app(argc, argv);
-    TestMessage test;
-    return QTest::qExec(&test, argc, argv);
-}
+CHARCODES_TEST_MAIN(MessageTest)
 
 #include "tst_message.moc"

@@ -131,7 +131,7 @@ std::vector<int> inkedRows(const QImage& image, QRgb background) {
 
 }  // namespace
 
-class TestOutputPane : public QObject {
+class OutputPaneTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -173,7 +173,7 @@ private:
     QWidget* other_ = nullptr;
 };
 
-void TestOutputPane::init() {
+void OutputPaneTest::init() {
     window_ = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window_.get());
     pane_ = new OutputPane;
@@ -192,14 +192,14 @@ void TestOutputPane::init() {
     pane_->setFocus();
 }
 
-void TestOutputPane::cleanup() { window_.reset(); }
+void OutputPaneTest::cleanup() { window_.reset(); }
 
-QPoint TestOutputPane::pointAt(int line, int x) const {
+QPoint OutputPaneTest::pointAt(int line, int x) const {
     const int height = pane_->fontMetrics().lineSpacing();
     return QPoint(x, 2 + line * height + height / 2);
 }
 
-void TestOutputPane::keepsLinesExactly() {
+void OutputPaneTest::keepsLinesExactly() {
     const Lines lines{std::string("\0a\r\nb\r", 6), "", "\xff\x98\x7f", std::string(1, '\0')};
     fill(lines);
     QCOMPARE(pane_->lines().count(), 4);
@@ -208,13 +208,13 @@ void TestOutputPane::keepsLinesExactly() {
     QCOMPARE(pane_->lines().count(), 0);
 }
 
-void TestOutputPane::appendKeepsOneLine() {
+void OutputPaneTest::appendKeepsOneLine() {
     pane_->lines().append("first");
     pane_->lines().append(std::string("\r\n\0", 3));
     QCOMPARE(linesOf(*pane_), (Lines{"first", std::string("\r\n\0", 3)}));
 }
 
-void TestOutputPane::typingChangesNothing() {
+void OutputPaneTest::typingChangesNothing() {
     fill({" 72"});
     QTest::keyClicks(pane_, "abc");
     QTest::keyClick(pane_, Qt::Key_Return);
@@ -224,12 +224,12 @@ void TestOutputPane::typingChangesNothing() {
     QCOMPARE(linesOf(*pane_), Lines{" 72"});
 }
 
-void TestOutputPane::tabMovesFocus() {
+void OutputPaneTest::tabMovesFocus() {
     QTest::keyClick(pane_, Qt::Key_Tab);
     QVERIFY(other_->hasFocus());
 }
 
-void TestOutputPane::saveWritesEveryLineWithCrLf_data() {
+void OutputPaneTest::saveWritesEveryLineWithCrLf_data() {
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("two code lines") << QList<QByteArray>{" 72", " 105"}
@@ -240,7 +240,7 @@ void TestOutputPane::saveWritesEveryLineWithCrLf_data() {
         << QList<QByteArray>{QByteArray("\0\r\n\x98", 4)} << QByteArray("\0\r\n\x98\r\n", 6);
 }
 
-void TestOutputPane::saveWritesEveryLineWithCrLf() {
+void OutputPaneTest::saveWritesEveryLineWithCrLf() {
     QFETCH(QList<QByteArray>, lines);
     QFETCH(QByteArray, bytes);
     Lines own;
@@ -251,7 +251,7 @@ void TestOutputPane::saveWritesEveryLineWithCrLf() {
 }
 
 // More than one buffer's worth, so that the chunk boundaries are crossed.
-void TestOutputPane::saveLargeOutputExactly() {
+void OutputPaneTest::saveLargeOutputExactly() {
     Lines lines;
     QByteArray expected;
     for (int i = 0; i < 200000; ++i) {
@@ -265,14 +265,14 @@ void TestOutputPane::saveLargeOutputExactly() {
     QVERIFY(actual == expected);
 }
 
-void TestOutputPane::saveFailureThrows() {
+void OutputPaneTest::saveFailureThrows() {
     fill({"a"});
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
     QVERIFY_THROWS_EXCEPTION(FileError, pane_->SaveToFile(readOnly));
 }
 
-void TestOutputPane::drawsOnBackgroundAndControlBytesStayInTheirRow() {
+void OutputPaneTest::drawsOnBackgroundAndControlBytesStayInTheirRow() {
     fill({std::string("a\nb\rc\0d", 7)});
     const QImage image = pane_->viewport()->grab().toImage();
     const QRgb black = qRgb(0, 0, 0);
@@ -297,7 +297,7 @@ void TestOutputPane::drawsOnBackgroundAndControlBytesStayInTheirRow() {
     QVERIFY(rightmost(image) > rightmost(letters));
 }
 
-void TestOutputPane::mouseSelectsAcrossLines() {
+void OutputPaneTest::mouseSelectsAcrossLines() {
     fill({"abc", "def", "ghi"});
     QWidget* view = pane_->viewport();
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, pointAt(0, 1));
@@ -312,7 +312,7 @@ void TestOutputPane::mouseSelectsAcrossLines() {
     QCOMPARE(pane_->selectedText(), QString());
 }
 
-void TestOutputPane::shiftArrowsSelectAndCtrlCCopies() {
+void OutputPaneTest::shiftArrowsSelectAndCtrlCCopies() {
     fill({"abc", "def"});
     QTest::mouseClick(pane_->viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(0, 1));
     QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
@@ -329,7 +329,7 @@ void TestOutputPane::shiftArrowsSelectAndCtrlCCopies() {
     QCOMPARE(pane_->selectedText(), QString());
 }
 
-void TestOutputPane::ctrlASelectsEverythingAsRealCharacters() {
+void OutputPaneTest::ctrlASelectsEverythingAsRealCharacters() {
     fill({std::string("\0\xc0", 2), "\r\x98\xa0"});
     QTest::keyClick(pane_, Qt::Key_A, Qt::ControlModifier);
     const QString expected = QString(QChar(0)) + QStringLiteral("А\n\r") + QChar(0x98) + QChar(0xA0);
@@ -338,7 +338,7 @@ void TestOutputPane::ctrlASelectsEverythingAsRealCharacters() {
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
 }
 
-void TestOutputPane::keyboardScrolls() {
+void OutputPaneTest::keyboardScrolls() {
     Lines lines;
     for (int i = 0; i < 1000; ++i)
         lines.push_back(std::to_string(i));
@@ -355,7 +355,7 @@ void TestOutputPane::keyboardScrolls() {
     QCOMPARE(v->value(), 0);
 }
 
-void TestOutputPane::longLineGetsHorizontalRange() {
+void OutputPaneTest::longLineGetsHorizontalRange() {
     fill({"short"});
     QCOMPARE(pane_->horizontalScrollBar()->maximum(), 0);
     fill({"short", std::string(2000, '8')});
@@ -368,7 +368,7 @@ void TestOutputPane::longLineGetsHorizontalRange() {
     QCOMPARE(h->value(), 0);
 }
 
-void TestOutputPane::sourceIsShownCopiedAndSaved() {
+void OutputPaneTest::sourceIsShownCopiedAndSaved() {
     MadeLines source({{"line 0", 6}, {"line 1", 6}, {"line 2", 6}});
     pane_->showSource(&source);
     QCOMPARE(linesOf(*pane_), (Lines{"line 0", "line 1", "line 2"}));
@@ -383,7 +383,7 @@ void TestOutputPane::sourceIsShownCopiedAndSaved() {
 
 // A replacement reads only the lines it brought, and drawing only the lines
 // in sight.
-void TestOutputPane::replacementsReadOnlyWhatChanged() {
+void OutputPaneTest::replacementsReadOnlyWhatChanged() {
     std::vector<MadeLines::Line> many(100000, MadeLines::Line{"codes ", 40});
     MadeLines source(many);
     pane_->showSource(&source);
@@ -400,7 +400,7 @@ void TestOutputPane::replacementsReadOnlyWhatChanged() {
 
 // Told how much of a long line an edit left as it was, the pane reads only
 // the rest, and its range and end are still those of the whole new line.
-void TestOutputPane::anEditNearTheEndOfALongLineReadsOnlyTheEnd() {
+void OutputPaneTest::anEditNearTheEndOfALongLineReadsOnlyTheEnd() {
     const std::int64_t length = std::int64_t(1) << 24;
     MadeLines source({{"abc", length}, {"short", 5}});
     source.setTexts(DecLike);
@@ -423,7 +423,7 @@ void TestOutputPane::anEditNearTheEndOfALongLineReadsOnlyTheEnd() {
     QCOMPARE(pane_->selectedText(), QStringLiteral("7"));  // the last unit is a "c", " 7"
 }
 
-void TestOutputPane::appendTakesOverSourceLines() {
+void OutputPaneTest::appendTakesOverSourceLines() {
     MadeLines source({{"line 0", 6}, {"line 1", 6}});
     pane_->showSource(&source);
     pane_->lines().append("more");
@@ -431,7 +431,7 @@ void TestOutputPane::appendTakesOverSourceLines() {
     QCOMPARE(linesOf(*pane_), (Lines{"line 0", "line 1", "more"}));
 }
 
-void TestOutputPane::sourceGoneLeavesThePaneEmpty() {
+void OutputPaneTest::sourceGoneLeavesThePaneEmpty() {
     auto source = std::make_unique<MadeLines>(std::vector<MadeLines::Line>{{"abc", 3}});
     pane_->showSource(source.get());
     QCOMPARE(pane_->lines().count(), 1);
@@ -445,7 +445,7 @@ void TestOutputPane::sourceGoneLeavesThePaneEmpty() {
 // End reaches the end of a long line, and so does the scroll bar's last
 // step, also on lines wider than the scroll bar's range; the end is drawn
 // there.
-void TestOutputPane::longLineEndIsReachable_data() {
+void OutputPaneTest::longLineEndIsReachable_data() {
     QTest::addColumn<QByteArray>("pattern");
     QTest::addColumn<qint64>("units");
     QTest::addColumn<bool>("decLike");
@@ -455,7 +455,7 @@ void TestOutputPane::longLineEndIsReachable_data() {
         << QByteArray("abca") << (qint64(1) << 27) << true;
 }
 
-void TestOutputPane::longLineEndIsReachable() {
+void OutputPaneTest::longLineEndIsReachable() {
     QFETCH(QByteArray, pattern);
     QFETCH(qint64, units);
     QFETCH(bool, decLike);
@@ -498,7 +498,7 @@ void TestOutputPane::longLineEndIsReachable() {
 
 // Drawn at any offset, a long line looks exactly like its units from there
 // on drawn as a short line of their own.
-void TestOutputPane::visibleSliceLooksLikeAShortLine_data() {
+void OutputPaneTest::visibleSliceLooksLikeAShortLine_data() {
     QTest::addColumn<qint64>("prefix");
     QTest::addColumn<bool>("decLike");
     QTest::newRow("bytes after 64 others") << qint64(64) << false;
@@ -507,7 +507,7 @@ void TestOutputPane::visibleSliceLooksLikeAShortLine_data() {
     QTest::newRow("codes after a million units") << (qint64(1) << 20) << true;
 }
 
-void TestOutputPane::visibleSliceLooksLikeAShortLine() {
+void OutputPaneTest::visibleSliceLooksLikeAShortLine() {
     QFETCH(qint64, prefix);
     QFETCH(bool, decLike);
     // The prefix is of one unit, a multiple of 64 of them, so that its
@@ -560,7 +560,7 @@ void TestOutputPane::visibleSliceLooksLikeAShortLine() {
 // The horizontal range after any replacement is the one a fresh pane gets
 // for the same lines: the widest line in pixels, which need not be the
 // longest in bytes.
-void TestOutputPane::horizontalRangeFollowsEveryReplacement() {
+void OutputPaneTest::horizontalRangeFollowsEveryReplacement() {
     pane_->setFixedSize(380, 200);
     OutputPane fresh;
     fresh.setFixedSize(380, 200);
@@ -595,7 +595,7 @@ void TestOutputPane::horizontalRangeFollowsEveryReplacement() {
     check("a new text as a whole");
 }
 
-void TestOutputPane::selectionAndCopyOverALongLine() {
+void OutputPaneTest::selectionAndCopyOverALongLine() {
     MadeLines source({{"abc", 300000}, {"next", 4}});
     source.setTexts(DecLike);
     pane_->showSource(&source);
@@ -630,7 +630,7 @@ void TestOutputPane::selectionAndCopyOverALongLine() {
 
 // The context menu: "Копировать" while something is selected, "Выделить
 // все" always; each does what the keys do.
-void TestOutputPane::contextMenuCopiesAndSelectsAll_data() {
+void OutputPaneTest::contextMenuCopiesAndSelectsAll_data() {
     QTest::addColumn<bool>("selected");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("clipboard");
@@ -643,7 +643,7 @@ void TestOutputPane::contextMenuCopiesAndSelectsAll_data() {
         << true << QStringLiteral("Выделить все") << QString() << QStringLiteral("abc\ndef");
 }
 
-void TestOutputPane::contextMenuCopiesAndSelectsAll() {
+void OutputPaneTest::contextMenuCopiesAndSelectsAll() {
     QFETCH(bool, selected);
     QFETCH(QString, action);
     QFETCH(QString, clipboard);
@@ -680,5 +680,5 @@ void TestOutputPane::contextMenuCopiesAndSelectsAll() {
     QCOMPARE(pane_->selectedText(), selection);
 }
 
-QTEST_MAIN(TestOutputPane)
+QTEST_MAIN(OutputPaneTest)
 #include "tst_outputpane.moc"

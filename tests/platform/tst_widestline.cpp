@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-class TestWidestLine : public QObject {
+class WidestLineTest : public QObject {
     Q_OBJECT
 private slots:
     void followsRandomReplacements_data();
@@ -17,7 +17,7 @@ private slots:
     void measuresOnlyWhatAnEditBrings();
 };
 
-void TestWidestLine::followsRandomReplacements_data() {
+void WidestLineTest::followsRandomReplacements_data() {
     QTest::addColumn<int>("seed");
     QTest::addColumn<int>("maxSpan");  // lines removed or added at once, at most
     QTest::newRow("single lines") << 1 << 2;
@@ -25,7 +25,7 @@ void TestWidestLine::followsRandomReplacements_data() {
     QTest::newRow("across blocks") << 3 << 9000;
 }
 
-void TestWidestLine::followsRandomReplacements() {
+void WidestLineTest::followsRandomReplacements() {
     QFETCH(int, seed);
     QFETCH(int, maxSpan);
     std::mt19937 random{unsigned(seed)};
@@ -54,7 +54,7 @@ void TestWidestLine::followsRandomReplacements() {
     }
 }
 
-void TestWidestLine::measuresOnlyWhatAnEditBrings() {
+void WidestLineTest::measuresOnlyWhatAnEditBrings() {
     std::vector<WidestLine::Width> model(100000, 10);
     model[777] = 500;
     int asked = 0;
@@ -83,5 +83,5 @@ void TestWidestLine::measuresOnlyWhatAnEditBrings() {
     QVERIFY2(asked <= 2 * 2048 + 1, qPrintable(QString::number(asked)));
 }
 
-QTEST_GUILESS_MAIN(TestWidestLine)
+QTEST_GUILESS_MAIN(WidestLineTest)
 #include "tst_widestline.moc"

@@ -3,9 +3,10 @@
 // window, as a user would, and saves a grab of the whole window.
 // Usage: screenshot_tool OUTPUT.png
 
-#include "platform/errorreport.h"
 #include "typing.h"
-#include "window/Unit1.h"
+#include "window.h"
+
+#include "platform/errorreport.h"
 
 #include <QPixmap>
 #include <QTest>
@@ -21,17 +22,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
-    TForm1 form;
-    Form1 = &form;
-    form.show();
-    form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&form))
-        std::fprintf(stderr, "the window did not become active\n");
-    form.Memo1->setFocus();
-    Type(form.Memo1, QStringLiteral("Привет, world!\nЖук 123\nCharcodes: A-Z, А-Я"));
+    const std::unique_ptr<TForm1> form = MakeForm();
+    Type(form->Memo1, QStringLiteral("Привет, world!\nЖук 123\nCharcodes: A-Z, А-Я"));
     QTest::qWait(50);
-    const bool saved = form.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
-    Form1 = nullptr;
+    const bool saved = form->grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
     if (!saved) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

@@ -4,8 +4,11 @@
 // pane's lines, and the input pane's edits reach the output pane as
 // replacements that keep the line count right.
 
-#include "formfixture.h"
+#include "expectedcodes.h"
+#include "lines.h"
+#include "testmain.h"
 #include "typing.h"
+#include "window.h"
 
 #include "platform/inputpane.h"
 #include "window/encodedinput.h"
@@ -76,7 +79,7 @@ private:
 
 }  // namespace
 
-class EncodedInputTests : public QObject {
+class EncodedInputTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -232,7 +235,7 @@ private slots:
         else
             form->Memo1->setSelection(at, at);
         Type(form->Memo1, QStringLiteral("!"));
-        QCOMPARE(Shown(Lines(output->lines())), Shown(ExpectedCodes(*form)));
+        QCOMPARE(Shown(ReadLines(output->lines())), Shown(ExpectedCodes(*form)));
         QTest::keyClick(output, Qt::Key_End, Qt::ControlModifier);
         QFont font = output->font();
         font.setKerning(false);
@@ -242,10 +245,6 @@ private slots:
     }
 };
 
-int RunEncodedInputTests(int argc, char** argv)
-{
-    EncodedInputTests tests;
-    return QTest::qExec(&tests, argc, argv);
-}
+int RunEncodedInputTest(int argc, char** argv) { return RunTest<EncodedInputTest>(argc, argv); }
 
 #include "tst_encodedinput.moc"

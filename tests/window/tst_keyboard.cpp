@@ -2,8 +2,11 @@
 // The keyboard: Ctrl+X ends the program from any control, Tab goes round its
 // own cycle, the arrow keys step through the radix buttons, Ctrl+C copies.
 
-#include "formfixture.h"
+#include "expectedcodes.h"
+#include "lines.h"
+#include "testmain.h"
 #include "typing.h"
+#include "window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +46,7 @@ QString NameOf(TForm1& form, const QWidget* widget)
 
 }  // namespace
 
-class KeyboardTests : public QObject {
+class KeyboardTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TForm1> form;
 
@@ -75,7 +78,7 @@ private slots:
 
         QTest::keyClick(target, Qt::Key_X, Qt::ControlModifier);
         QTRY_VERIFY(!form->isVisible());
-        QCOMPARE(Shown(Lines(form->Memo1->lines())), Shown({"abc"}));
+        QCOMPARE(Shown(ReadLines(form->Memo1->lines())), Shown({"abc"}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
     }
 
@@ -165,7 +168,7 @@ private slots:
         QVERIFY(reached->isChecked());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reached));
         QCOMPARE(becameChecked.count(), 1);
-        QCOMPARE(Shown(Lines(form->Memo2->lines())), Shown(ExpectedCodes(*form)));
+        QCOMPARE(Shown(ReadLines(form->Memo2->lines())), Shown(ExpectedCodes(*form)));
     }
 
     // As on the desktop the layout comes from, a focused push button is
@@ -191,8 +194,8 @@ private slots:
         QCOMPARE(NameOf(*form, QApplication::focusWidget()), QStringLiteral("Button1"));
 
         QTest::keyClick(form->Button1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(Shown(Lines(form->Memo2->lines())), Shown({" 72 105"}));
-        QCOMPARE(Shown(Lines(form->Memo1->lines())), Shown({"Hi"}));
+        QCOMPARE(Shown(ReadLines(form->Memo2->lines())), Shown({" 72 105"}));
+        QCOMPARE(Shown(ReadLines(form->Memo1->lines())), Shown({"Hi"}));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Button1));
     }
 
@@ -217,10 +220,6 @@ private slots:
     }
 };
 
-int RunKeyboardTests(int argc, char** argv)
-{
-    KeyboardTests tests;
-    return QTest::qExec(&tests, argc, argv);
-}
+int RunKeyboardTest(int argc, char** argv) { return RunTest<KeyboardTest>(argc, argv); }
 
 #include "tst_keyboard.moc"

@@ -3,7 +3,9 @@
 // that shows on each control of the Tab cycle, and the radix group's frame
 // clear of every caption.
 
-#include "formfixture.h"
+#include "lines.h"
+#include "testmain.h"
+#include "window.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -68,7 +70,7 @@ int FramePixels(const QImage& box, QRect area)
 
 }  // namespace
 
-class LookTests : public QObject {
+class LookTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TForm1> form;
 
@@ -144,10 +146,6 @@ private slots:
     }
 };
 
-int RunLookTests(int argc, char** argv)
-{
-    LookTests tests;
-    return QTest::qExec(&tests, argc, argv);
-}
+int RunLookTest(int argc, char** argv) { return RunTest<LookTest>(argc, argv); }
 
 #include "tst_look.moc"

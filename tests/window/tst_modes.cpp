@@ -2,8 +2,11 @@
 // When the output pane is rebuilt, and by which converter: immediate mode,
 // the radix buttons, "Перевести" and "Перевести в символы".
 
-#include "formfixture.h"
+#include "expectedcodes.h"
+#include "lines.h"
+#include "testmain.h"
 #include "typing.h"
+#include "window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,11 +34,11 @@ void ChooseFromMenu(TForm1& form, QMenu* menu, QAction* item)
 
 }  // namespace
 
-class ModeTests : public QObject {
+class ModeTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TForm1> form;
 
-    Lines_ output() const { return Lines(form->Memo2->lines()); }
+    Lines_ output() const { return ReadLines(form->Memo2->lines()); }
 
 private slots:
     void init() { form = MakeForm(); }
@@ -196,10 +199,6 @@ private slots:
     }
 };
 
-int RunModeTests(int argc, char** argv)
-{
-    ModeTests tests;
-    return QTest::qExec(&tests, argc, argv);
-}
+int RunModeTest(int argc, char** argv) { return RunTest<ModeTest>(argc, argv); }
 
 #include "tst_modes.moc"

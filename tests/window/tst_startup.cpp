@@ -2,7 +2,9 @@
 // The window as it starts: its state, layout, captions, look, and how the
 // anchors place the controls when it is maximised.
 
-#include "formfixture.h"
+#include "lines.h"
+#include "testmain.h"
+#include "window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,7 +77,7 @@ double CentreFraction(const QWidget* control, int clientHeight)
 
 }  // namespace
 
-class StartupTests : public QObject {
+class StartupTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TForm1> form;
 
@@ -246,10 +248,6 @@ private slots:
     }
 };
 
-int RunStartupTests(int argc, char** argv)
-{
-    StartupTests tests;
-    return QTest::qExec(&tests, argc, argv);
-}
+int RunStartupTest(int argc, char** argv) { return RunTest<StartupTest>(argc, argv); }
 
 #include "tst_startup.moc"

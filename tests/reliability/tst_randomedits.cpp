@@ -8,6 +8,10 @@
 // "Перевести в символы" (a second small model: which of the three, the
 // radix, immediate mode).
 
+#include "lines.h"
+#include "typing.h"
+#include "window.h"
+
 #include "convert/convert.h"
 #include "platform/cp1251.h"
 #include "window/Unit1.h"
@@ -53,7 +57,7 @@ const QStringList PastedControls = {
 // deletes, which keeps every step cheap.
 constexpr std::size_t MaxText = 1200;
 
-enum class Shown { Codes, Nothing, Decoded };
+enum class Showing { Codes, Nothing, Decoded };
 
 // Text from outside as the pane must hold it: each character its byte in
 // the code page or "?", and CR LF, a lone CR, a lone LF, U+2028 and U+2029
@@ -96,22 +100,6 @@ std::vector<std::string> LinesOf(const std::string& text)
         start = brk + 1;
     }
     return lines;
-}
-
-std::vector<std::string> LinesOf(const LineList& list)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < list.count(); ++i)
-        lines.push_back(list.line(i));
-    return lines;
-}
-
-QByteArray Printable(const std::vector<std::string>& lines)
-{
-    QByteArray out;
-    for (const std::string& line : lines)
-        out += QByteArray::fromStdString(line).toPercentEncoding(" ") + "|";
-    return out;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\xA0' || c == '\n'; }
@@ -213,7 +201,7 @@ struct Model {
 
 }  // namespace
 
-class RandomEdits : public QObject {
+class RandomEditsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -254,7 +242,7 @@ private:
     std::mt19937 random_;
     Model model_;
     // The output pane's model.
-    Shown shown_ = Shown::Nothing;
+    Showing shown_ = Showing::Nothing;
     std::vector<std::string> decoded_;
     Radix radix_ = Radix::Dec;
     bool immediate_ = true;
@@ -267,35 +255,33 @@ private:
     int codesShown_[3] = {};
 };
 
-void RandomEdits::init()
+void RandomEditsTest::init()
 {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_ = MakeForm();
     pane()->setFocus();
     changed_ = std::make_unique<QSignalSpy>(pane(), &InputPane::changed);
     model_ = Model{};
-    shown_ = Shown::Nothing;
+    shown_ = Showing::Nothing;
     decoded_.clear();
     radix_ = Radix::Dec;
     immediate_ = true;
 }
 
-void RandomEdits::cleanup()
+void RandomEditsTest::cleanup()
 {
     changed_.reset();
     form_.reset();
     QGuiApplication::clipboard()->clear();
 }
 
-QRadioButton* RandomEdits::button(Radix radix) const
+QRadioButton* RandomEditsTest::button(Radix radix) const
 {
     return radix == Radix::Dec ? form_->RadioButton1
          : radix == Radix::Hex ? form_->RadioButton2
                                : form_->RadioButton3;
 }
 
-QString RandomEdits::randomText(bool multiLine)
+QString RandomEditsTest::randomText(bool multiLine)
 {
     QString text;
     const int pieces = 1 + pick(multiLine ? 12 : 4);
@@ -311,7 +297,7 @@ QString RandomEdits::randomText(bool multiLine)
     return text;
 }
 
-void RandomEdits::takeCaret(bool extend)
+void RandomEditsTest::takeCaret(bool extend)
 {
     const std::int64_t caret = pane()->caretPosition();
     const std::int64_t anchor = pane()->anchorPosition();
@@ -324,21 +310,18 @@ void RandomEdits::takeCaret(bool extend)
     model_.anchor = anchor;
 }
 
-QString RandomEdits::typeText()
+QString RandomEditsTest::typeText()
 {
     const QString text = randomText(false);
-    // keyClicks sends only Latin-1; a key event of its own carries any
-    // character, as a keyboard layout would.
     typedKeys_ = int(text.size());
     for (QChar ch : text) {
-        QTest::sendKeyEvent(QTest::Click, pane(), Qt::Key(ch.toUpper().unicode()), QString(ch),
-                            Qt::NoModifier);
+        Type(pane(), QString(ch));
         model_.replace(FromOutside(QString(ch)), true);
     }
     return "type " + text.toUtf8().toPercentEncoding(" ");
 }
 
-QString RandomEdits::pressKey()
+QString RandomEditsTest::pressKey()
 {
     struct Key {
         Qt::Key key;
@@ -428,7 +411,7 @@ QString RandomEdits::pressKey()
     return name;
 }
 
-QString RandomEdits::useMouse()
+QString RandomEditsTest::useMouse()
 {
     // Where a click lands depends on the font; the model takes the caret
     // and selection from the pane. A press soon after a double click near
@@ -469,7 +452,7 @@ QString RandomEdits::useMouse()
     return name;
 }
 
-QString RandomEdits::paste()
+QString RandomEditsTest::paste()
 {
     const QString text = randomText(true);
     QGuiApplication::clipboard()->setText(text);
@@ -481,7 +464,7 @@ QString RandomEdits::paste()
     return "paste " + text.toUtf8().toPercentEncoding(" ");
 }
 
-QString RandomEdits::undoRedo()
+QString RandomEditsTest::undoRedo()
 {
     switch (pick(3)) {
     case 0:
@@ -500,20 +483,20 @@ QString RandomEdits::undoRedo()
     }
 }
 
-QString RandomEdits::clickRadix()
+QString RandomEditsTest::clickRadix()
 {
     const Radix radix = Radix(pick(3));
     QTest::mouseClick(button(radix), Qt::LeftButton);
     // Clicking the checked button changes nothing.
     if (radix != radix_) {
         radix_ = radix;
-        shown_ = immediate_ ? Shown::Codes : Shown::Nothing;
+        shown_ = immediate_ ? Showing::Codes : Showing::Nothing;
     }
     static const char* names[] = {"Dec", "Hex", "Bin"};
     return QString("click ") + names[int(radix)];
 }
 
-void RandomEdits::step(int action, QString& what)
+void RandomEditsTest::step(int action, QString& what)
 {
     changed_->clear();
     const std::string before = model_.text;
@@ -549,19 +532,19 @@ void RandomEdits::step(int action, QString& what)
     } else if (action < 87) {
         form_->N10->trigger();
         immediate_ = !immediate_;
-        shown_ = Shown::Nothing;
+        shown_ = Showing::Nothing;
         what = "N10";
     } else if (action < 92) {
         what = "Button1";
         if (form_->Button1->isVisible()) {
             QTest::mouseClick(form_->Button1, Qt::LeftButton);
-            shown_ = Shown::Codes;
+            shown_ = Showing::Codes;
             model_.typingGoesOn = false;
             pane()->setFocus();
         }
     } else {
         form_->N7->trigger();
-        shown_ = Shown::Decoded;
+        shown_ = Showing::Decoded;
         decoded_ = convert::DecodeLines(LinesOf(model_.text), radix_);
         what = "N7";
     }
@@ -575,10 +558,10 @@ void RandomEdits::step(int action, QString& what)
         longestText_ = std::max(longestText_, int(model_.text.size()));
     }
     if (changed_->count() > 0)
-        shown_ = immediate_ ? Shown::Codes : Shown::Nothing;
+        shown_ = immediate_ ? Showing::Codes : Showing::Nothing;
 }
 
-void RandomEdits::checkInputPane(const QString& what)
+void RandomEditsTest::checkInputPane(const QString& what)
 {
     InputPane* pane = form_->Memo1;
     QByteArray expected = QByteArray::fromStdString(model_.text);
@@ -591,36 +574,36 @@ void RandomEdits::checkInputPane(const QString& what)
 
     const std::vector<std::string> lines = LinesOf(model_.text);
     QCOMPARE(pane->lines().count(), int(lines.size()));
-    QCOMPARE(Printable(LinesOf(pane->lines())), Printable(lines));
+    QCOMPARE(Shown(ReadLines(pane->lines())), Shown(lines));
     std::size_t longest = 0;
     for (const std::string& line : lines)
         longest = std::max(longest, line.size());
     QCOMPARE(pane->maxLineLength(), std::int64_t(longest));
 }
 
-void RandomEdits::checkOutputPane(const QString& what)
+void RandomEditsTest::checkOutputPane(const QString& what)
 {
     QCOMPARE(form_->N10->isChecked(), immediate_);
     QCOMPARE(form_->Button1->isVisible(), !immediate_);
     QVERIFY(button(radix_)->isChecked());
 
     std::vector<std::string> expected;
-    if (shown_ == Shown::Codes)
+    if (shown_ == Showing::Codes)
         expected = convert::EncodeLines(LinesOf(model_.text), radix_);
-    else if (shown_ == Shown::Decoded)
+    else if (shown_ == Showing::Decoded)
         expected = decoded_;
     const bool something = std::any_of(expected.begin(), expected.end(),
                                        [](const std::string& line) { return !line.empty(); });
-    if (something && shown_ == Shown::Codes)
+    if (something && shown_ == Showing::Codes)
         ++codesShown_[int(radix_)];
-    if (something && shown_ == Shown::Decoded)
+    if (something && shown_ == Showing::Decoded)
         ++decodedShown_;
-    QVERIFY2(Printable(LinesOf(form_->Memo2->lines())) == Printable(expected),
-             qPrintable("after " + what + "\n   got: " + Printable(LinesOf(form_->Memo2->lines()))
-                        + "\n  want: " + Printable(expected)));
+    QVERIFY2(Shown(ReadLines(form_->Memo2->lines())) == Shown(expected),
+             qPrintable("after " + what + "\n   got: " + Shown(ReadLines(form_->Memo2->lines()))
+                        + "\n  want: " + Shown(expected)));
 }
 
-void RandomEdits::randomEdits_data()
+void RandomEditsTest::randomEdits_data()
 {
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<int>("steps");
@@ -629,7 +612,7 @@ void RandomEdits::randomEdits_data()
     QTest::newRow("seed 7") << 7u << 2000;
 }
 
-void RandomEdits::randomEdits()
+void RandomEditsTest::randomEdits()
 {
     QFETCH(unsigned, seed);
     QFETCH(int, steps);
@@ -663,5 +646,5 @@ void RandomEdits::randomEdits()
         QVERIFY(shown > 0);
 }
 
-QTEST_MAIN(RandomEdits)
-#include "randomedits.moc"
+QTEST_MAIN(RandomEditsTest)
+#include "tst_randomedits.moc"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "modalscript.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
@@ -20,19 +21,31 @@ ModalScript::ModalScript(QWidget* window) : window_(window)
 
 ModalScript& ModalScript::acceptFile(const QString& name, int filterIndex)
 {
-    steps_.append({Step::AcceptFile, name, filterIndex});
+    steps_.append({Step::AcceptFile, name, filterIndex, Qt::Key_Return, {}});
     return *this;
 }
 
 ModalScript& ModalScript::cancelFile()
 {
-    steps_.append({Step::CancelFile, {}, -1});
+    steps_.append({Step::CancelFile, {}, -1, Qt::Key_Return, {}});
     return *this;
 }
 
-ModalScript& ModalScript::answerMessage()
+ModalScript& ModalScript::answerFile(std::function<void(QFileDialog*)> answer)
 {
-    steps_.append({Step::AnswerMessage, {}, -1});
+    steps_.append({Step::AnswerFile, {}, -1, Qt::Key_Return, std::move(answer)});
+    return *this;
+}
+
+ModalScript& ModalScript::answerMessage(int key)
+{
+    steps_.append({Step::AnswerMessage, {}, -1, key, {}});
+    return *this;
+}
+
+ModalScript& ModalScript::answerEveryMessage()
+{
+    everyMessage_ = true;
     return *this;
 }
 
@@ -47,11 +60,25 @@ bool ModalScript::finished() const
     return next_ == steps_.size() && problems_.isEmpty();
 }
 
+bool ModalScript::waitFinished(int ms)
+{
+    const bool allTaken = QTest::qWaitFor([this] { return next_ == steps_.size(); }, ms);
+    return allTaken && problems_.isEmpty();
+}
+
 QString ModalScript::problems() const
 {
     QStringList all = problems_;
-    if (next_ < steps_.size())
-        all.append(QStringLiteral("%1 of %2 steps taken").arg(next_).arg(steps_.size()));
+    if (next_ < steps_.size()) {
+        const QString missing = steps_[next_].step == Step::AnswerMessage
+                                    ? QStringLiteral("the message box")
+                                    : QStringLiteral("the file dialog");
+        all.append(QStringLiteral("%1 of step %2 never came (%3 of %4 steps taken)")
+                       .arg(missing)
+                       .arg(next_ + 1)
+                       .arg(next_)
+                       .arg(steps_.size()));
+    }
     return all.join(QStringLiteral("; "));
 }
 
@@ -78,11 +105,18 @@ void ModalScript::handleFileDialog(QFileDialog* dialog)
 {
     DialogSeen seen;
     seen.save = dialog->acceptMode() == QFileDialog::AcceptSave;
+    seen.title = dialog->windowTitle();
     if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         seen.typedName = edit->text();
     seen.directory = dialog->directory().absolutePath();
     seen.selectedFilter = dialog->selectedNameFilter();
     seen.nameFilters = dialog->nameFilters();
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            seen.texts << label->text();
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisible() && !button->text().isEmpty())
+            seen.texts << button->text();
     dialogs.append(seen);
 
     if (next_ >= steps_.size() || steps_[next_].step == Step::AnswerMessage) {
@@ -93,6 +127,14 @@ void ModalScript::handleFileDialog(QFileDialog* dialog)
     const Planned planned = steps_[next_++];
     if (planned.step == Step::CancelFile) {
         dialog->reject();
+        return;
+    }
+    if (planned.step == Step::AnswerFile) {
+        planned.answer(dialog);
+        if (dialog->isVisible()) {
+            problems_.append(QStringLiteral("the file dialog was left open"));
+            dialog->reject();
+        }
         return;
     }
     if (planned.filterIndex >= 0)
@@ -120,7 +162,13 @@ void ModalScript::handleFileDialog(QFileDialog* dialog)
 void ModalScript::handleMessage(QWidget* box)
 {
     MessageSeen seen;
-    if (auto* messageBox = qobject_cast<QMessageBox*>(box)) {
+    seen.objectName = box->objectName();
+    seen.title = box->windowTitle();
+    seen.geometry = box->frameGeometry();
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("text"))) {
+        seen.text = label->text();
+        seen.labelWidth = label->width();
+    } else if (auto* messageBox = qobject_cast<QMessageBox*>(box)) {
         seen.text = messageBox->text();
     } else {
         QStringList labels;
@@ -129,6 +177,10 @@ void ModalScript::handleMessage(QWidget* box)
                 labels.append(label->text());
         seen.text = labels.join(QLatin1Char('\n'));
     }
+    for (const QLabel* label : box->findChildren<QLabel*>())
+        seen.hasPixmap = seen.hasPixmap || !label->pixmap().isNull();
+    for (const QAbstractButton* button : box->findChildren<QAbstractButton*>())
+        seen.buttons << button->text();
     if (window_)
         seen.windowTitle = window_->windowTitle();
     if (!watched_.isEmpty()) {
@@ -139,17 +191,23 @@ void ModalScript::handleMessage(QWidget* box)
     }
     messages.append(seen);
 
-    if (next_ >= steps_.size() || steps_[next_].step != Step::AnswerMessage)
+    int key = Qt::Key_Return;
+    if (next_ < steps_.size() && steps_[next_].step == Step::AnswerMessage)
+        key = steps_[next_++].key;
+    else if (!everyMessage_ || next_ < steps_.size())
         problems_.append(QStringLiteral("unexpected message: ") + seen.text);
-    else
-        ++next_;
+    // The program's boxes are all its ShowMessage; anything else is a fault
+    // of its own, named so the failure says what came up.
+    if (seen.objectName != QLatin1String("ShowMessage") && !qobject_cast<QMessageBox*>(box))
+        problems_.append(QStringLiteral("unexpected %1 \"%2\"")
+                             .arg(QLatin1String(box->metaObject()->className()), seen.objectName));
 
     QWidget* target = QApplication::focusWidget();
     if (!target || !box->isAncestorOf(target))
         target = box;
-    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClick(target, Qt::Key(key));
     if (box->isVisible()) {
-        problems_.append(QStringLiteral("Enter did not close the message box"));
+        problems_.append(QStringLiteral("the key did not close the message box"));
         if (auto* dialog = qobject_cast<QDialog*>(box))
             dialog->reject();
         else

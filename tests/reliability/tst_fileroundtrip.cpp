@@ -5,6 +5,9 @@
 // each ended by CR LF, and opening that file and decoding it gives back the
 // very lines of the first file. Nothing is lost or changed on the way.
 
+#include "lines.h"
+#include "window.h"
+
 #include "convert/convert.h"
 #include "files/writefile.h"
 #include "tests/reference/linebreaks.h"
@@ -24,14 +27,6 @@
 using convert::Radix;
 
 namespace {
-
-std::vector<std::string> LinesOf(const LineList& list)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < list.count(); ++i)
-        lines.push_back(list.line(i));
-    return lines;
-}
 
 void WriteFile(const QString& path, const std::string& bytes)
 {
@@ -70,7 +65,7 @@ std::string RandomFile(std::mt19937& random)
 
 }  // namespace
 
-class FileRoundTrip : public QObject {
+class FileRoundTripTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -83,19 +78,17 @@ private:
     std::unique_ptr<TForm1> form_;
 };
 
-void FileRoundTrip::init()
+void FileRoundTripTest::init()
 {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_ = MakeForm();
 }
 
-void FileRoundTrip::cleanup()
+void FileRoundTripTest::cleanup()
 {
     form_.reset();
 }
 
-void FileRoundTrip::roundTrip_data()
+void FileRoundTripTest::roundTrip_data()
 {
     QTest::addColumn<int>("radix");
     QTest::addColumn<unsigned>("seed");
@@ -104,7 +97,7 @@ void FileRoundTrip::roundTrip_data()
     QTest::newRow("Bin") << int(Radix::Bin) << 13u;
 }
 
-void FileRoundTrip::roundTrip()
+void FileRoundTripTest::roundTrip()
 {
     QFETCH(int, radix);
     QFETCH(unsigned, seed);
@@ -127,9 +120,9 @@ void FileRoundTrip::roundTrip()
         const std::vector<std::string> lines = ReferenceSplit(bytes);
 
         files::OpenPath(document, source);
-        QVERIFY2(LinesOf(form_->Memo1->lines()) == lines, qPrintable(QString("round %1").arg(round)));
+        QVERIFY2(ReadLines(form_->Memo1->lines()) == lines, qPrintable(QString("round %1").arg(round)));
         const std::vector<std::string> codes = convert::EncodeLines(lines, r);
-        QVERIFY2(LinesOf(form_->Memo2->lines()) == codes, qPrintable(QString("round %1").arg(round)));
+        QVERIFY2(ReadLines(form_->Memo2->lines()) == codes, qPrintable(QString("round %1").arg(round)));
 
         QVERIFY(files::WriteOutputFile(*form_->Memo2, QFile::encodeName(saved)));
         std::string expected;
@@ -139,9 +132,9 @@ void FileRoundTrip::roundTrip()
 
         files::OpenPath(document, saved);
         form_->N7->trigger();
-        QVERIFY2(LinesOf(form_->Memo2->lines()) == lines, qPrintable(QString("round %1").arg(round)));
+        QVERIFY2(ReadLines(form_->Memo2->lines()) == lines, qPrintable(QString("round %1").arg(round)));
     }
 }
 
-QTEST_MAIN(FileRoundTrip)
-#include "fileroundtrip.moc"
+QTEST_MAIN(FileRoundTripTest)
+#include "tst_fileroundtrip.moc"
