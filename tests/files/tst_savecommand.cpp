@@ -103,6 +103,26 @@ QString LinkTarget(const QString& path)
     return length < 0 ? QString() : QFile::decodeName(QByteArray(text, length));
 }
 
+// The old file that a failed save must leave as it was, made at `path` the
+// way a row names: "hard link" gives it a second name, "read-only folder"
+// takes the folder's write permission away. `entries` becomes what the folder
+// must hold afterwards; false when the second name cannot be made.
+bool MakeOldFile(const QString& folder, const QString& path, const QByteArray& old,
+                 const QString& way, QStringList& entries)
+{
+    WriteBytes(path, old);
+    HandToChild(path, 0666);
+    entries = {"doc.ASCII"};
+    if (way == "hard link") {
+        if (::link(Native(path).constData(), Native(folder + "/other").constData()) != 0)
+            return false;
+        entries.append("other");
+    }
+    if (way == "read-only folder")
+        HandToChild(folder, 0555);
+    return true;
+}
+
 }  // namespace
 
 class SaveCommandTest : public QObject {
@@ -479,15 +499,8 @@ void SaveCommandTest::failedWriteKeepsOldFile()
     const QString folder = SharedFolder(fixture);
     const QString path = folder + "/doc.ASCII";
     const QByteArray old(" 111 108 100\r\n");
-    WriteBytes(path, old);
-    HandToChild(path, 0666);
-    QStringList entries{"doc.ASCII"};
-    if (way == "hard link") {
-        QCOMPARE(::link(Native(path).constData(), Native(folder + "/other").constData()), 0);
-        entries.append("other");
-    }
-    if (way == "read-only folder")
-        HandToChild(folder, 0555);
+    QStringList entries;
+    QVERIFY(MakeOldFile(folder, path, old, way, entries));
     const FileFacts before = FileFacts::of(path);
 
     ChildCommand save;
@@ -527,15 +540,8 @@ void SaveCommandTest::fullDiskKeepsOldFile()
         QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + std::strerror(errno)));
     const QString path = folder + "/doc.ASCII";
     const QByteArray old(" 111 108 100\r\n");
-    WriteBytes(path, old);
-    HandToChild(path, 0666);
-    QStringList entries{"doc.ASCII"};
-    if (way == "hard link") {
-        QCOMPARE(::link(Native(path).constData(), Native(folder + "/other").constData()), 0);
-        entries.append("other");
-    }
-    if (way == "read-only folder")
-        HandToChild(folder, 0555);
+    QStringList entries;
+    QVERIFY(MakeOldFile(folder, path, old, way, entries));
     const FileFacts before = FileFacts::of(path);
 
     ChildCommand save;
