@@ -63,6 +63,21 @@ public:
         return p;
     }
 
+    // The same, with every value zero. A large block comes straight from
+    // the system, whose fresh pages read as zero without being written, so
+    // the values the caller leaves at zero cost no memory until touched.
+    T* assignZeroed(std::size_t n, std::size_t extra) {
+        T* p = static_cast<T*>(std::calloc(n + extra, sizeof(T)));
+        if (!p)
+            throw std::bad_alloc();
+        std::free(data_);
+        data_ = p;
+        capacity_ = n + extra;
+        gapStart_ = n;
+        gapLength_ = extra;
+        return p;
+    }
+
     // Room for `n` values in all, gap at the end. Throws std::bad_alloc.
     void reserve(std::size_t n) {
         if (n > capacity_)

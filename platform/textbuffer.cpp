@@ -2,6 +2,7 @@
 #include "platform/textbuffer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -26,42 +27,14 @@ std::int64_t unitsOf(const char* p, std::size_t n, const TextBuffer::Advances& a
     return sum;
 }
 
-// Copies a large loaded file into the text's own storage and gives the
-// source's pages back to the system as they are copied, so that the text is
-// never held twice.
-void copyReleasing(char* to, std::string& from) {
-    const std::size_t n = from.size();
-    char* src = from.data();
-#if defined(__linux__)
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    constexpr std::size_t Chunk = std::size_t(8) << 20;
-    if (n > 2 * Chunk) {
-        std::size_t released = (reinterpret_cast<std::uintptr_t>(src) + page - 1) / page * page
-                               - reinterpret_cast<std::uintptr_t>(src);
-        for (std::size_t done = 0; done < n;) {
-            const std::size_t part = std::min(Chunk, n - done);
-            std::memcpy(to + done, src + done, part);
-            done += part;
-            // Whole pages only, inside the string's own bytes.
-            const std::size_t end = (reinterpret_cast<std::uintptr_t>(src) + done) / page * page
-                                    - reinterpret_cast<std::uintptr_t>(src);
-            if (done < n && end > released) {
-                madvise(src + released, end - released, MADV_DONTNEED);
-                released = end;
-            }
-        }
-        return;
-    }
-#endif
-    std::memcpy(to, src, n);
-}
-
+// Faults in pages that are about to be written whole, in one call rather
+// than one fault at a time.
 void prefault(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
     const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / page * page;
-    if (bytes >= (std::size_t(16) << 20) && end > begin)
+    if (bytes >= (std::size_t(1) << 20) && end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     (void)p;
@@ -93,57 +66,121 @@ void TextBuffer::swap(TextBuffer& other) noexcept {
 
 namespace {
 
-// The one pass over a loaded file: turns CR LF and a lone CR into '\n' in
-// place (the text never grows), records where each line starts, and measures
-// each line. Returns the length of the text.
-template <bool WithCr, std::size_t Block, typename Stored>
-std::size_t scanLines(char* data, std::size_t n, const TextBuffer::Advances& advances,
-                      std::int64_t* starts, float* widths, std::size_t& lines,
-                      std::int64_t& longest, float& widest, Stored stored,
-                      std::int64_t* blockLength, float* blockWidth) {
+struct BreakCounts {
+    std::size_t lfs = 0;
+    std::size_t crs = 0;
+    std::size_t pairs = 0;    // CR LF
+    std::size_t adjacent = 0; // LF before CR or LF: about as many empty lines
+};
+
+// One read of the file before anything is allocated, so that every array of
+// the load is sized exactly: none is grown, shrunk or faulted in twice. The
+// counters are bytes summed over short runs, which the compiler turns into
+// wide compares.
+BreakCounts countBreaks(const char* data, std::size_t n) {
+    BreakCounts counts;
+    // data[n] is the string's terminating zero, so a pair may look one past.
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t run = std::min<std::size_t>(255, n - i);
+        unsigned char lf = 0, cr = 0, pair = 0, adjacent = 0;
+        for (std::size_t k = i; k < i + run; ++k) {
+            const bool isLf = b[k] == '\n';
+            const bool isCr = b[k] == '\r';
+            const bool nextLf = b[k + 1] == '\n';
+            lf = (unsigned char)(lf + isLf);
+            cr = (unsigned char)(cr + isCr);
+            pair = (unsigned char)(pair + (isCr & nextLf));
+            adjacent = (unsigned char)(adjacent + (isLf & (nextLf | (b[k + 1] == '\r'))));
+        }
+        counts.lfs += lf;
+        counts.crs += cr;
+        counts.pairs += pair;
+        counts.adjacent += adjacent;
+        i += run;
+    }
+    return counts;
+}
+
+struct LineIndex {
+    std::int64_t* starts;
+    float* widths;
+    std::int64_t* blockLength;
+    float* blockWidth;
+};
+
+// The one pass over a loaded file: copies it into the text's own storage,
+// turning CR LF and a lone CR into '\n' on the way, records where each line
+// starts and measures each line. The source's pages go back to the system
+// as they are copied, so that the text is never held twice. Returns the
+// number of lines.
+template <bool WithCr, std::size_t Block>
+std::size_t scanLines(char* src, std::size_t n, char* dst, const TextBuffer::Advances& advances,
+                      const LineIndex& index) {
     std::size_t w = 0;
     std::size_t line = 0;
     std::size_t lineStart = 0;
     std::int64_t units = 0;
-    starts[0] = 0;
-    for (std::size_t r = 0; r < n; ++r) {
-        char c = data[r];
-        if constexpr (WithCr) {
-            if (c == '\r') {
-                if (r + 1 < n && data[r + 1] == '\n')
-                    ++r;
-                c = '\n';
-            }
-            data[w] = c;
+    std::int64_t* const starts = index.starts;
+    float* const widths = index.widths;
+    index.starts[0] = 0;
+    const auto endLine = [&](std::size_t end) {
+        if (end == lineStart) {
+            // An empty line changes no maximum, and its width is the zero
+            // the array was made with.
+        } else {
+            const float f = float(units);
+            const float width = double(f) < double(units) ? std::nextafter(f, INFINITY) : f;
+            const std::int64_t length = std::int64_t(end - lineStart);
+            widths[line] = width;
+            float& blockWidth = index.blockWidth[line / Block];
+            std::int64_t& blockLength = index.blockLength[line / Block];
+            blockWidth = std::max(blockWidth, width);
+            blockLength = std::max(blockLength, length);
         }
-        ++w;
-        if (c == '\n') {
-            if (w - 1 == lineStart) {
-                widths[line] = 0;  // an empty line changes no maximum
-            } else {
-                const float width = stored(units);
-                const std::int64_t length = std::int64_t(w - 1 - lineStart);
-                widths[line] = width;
-                blockWidth[line / Block] = std::max(blockWidth[line / Block], width);
-                blockLength[line / Block] = std::max(blockLength[line / Block], length);
+    };
+#if defined(__linux__)
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto address = reinterpret_cast<std::uintptr_t>(src);
+    std::size_t released = (address + page - 1) / page * page - address;
+#endif
+    constexpr std::size_t Chunk = std::size_t(8) << 20;
+    std::size_t r = 0;
+    while (r < n) {
+        const std::size_t chunkEnd = std::min(n, r + Chunk);
+        // The text never grows, so this chunk's bytes land within as many.
+        prefault(dst + w, chunkEnd - r);
+        for (; r < chunkEnd; ++r) {
+            const char c = src[r];
+            const bool isBreak = WithCr ? (c == '\n' || c == '\r') : c == '\n';
+            if (!isBreak) {
+                dst[w++] = c;
+                units += advances[(unsigned char)c];
+                continue;
             }
+            if (WithCr && c == '\r' && r + 1 < n && src[r + 1] == '\n')
+                ++r;
+            endLine(w);
+            dst[w++] = '\n';
             lineStart = w;
             starts[++line] = std::int64_t(w);
             units = 0;
-        } else {
-            units += advances[(unsigned char)c];
         }
+#if defined(__linux__)
+        // Whole pages only, inside the source's own bytes, short of the one
+        // a CR LF may still be read from.
+        if (r < n && n > 2 * Chunk) {
+            const std::size_t end = (address + r - 1) / page * page - address;
+            if (end > released && end <= n) {
+                madvise(src + released, end - released, MADV_DONTNEED);
+                released = end;
+            }
+        }
+#endif
     }
-    const float width = stored(units);
-    widths[line] = width;
-    blockWidth[line / Block] = std::max(blockWidth[line / Block], width);
-    blockLength[line / Block] = std::max(blockLength[line / Block], std::int64_t(w - lineStart));
-    lines = line + 1;
-    for (std::size_t b = 0; b <= line / Block; ++b) {
-        longest = std::max(longest, blockLength[b]);
-        widest = std::max(widest, blockWidth[b]);
-    }
-    return w;
+    endLine(w);
+    return line + 1;
 }
 
 }  // namespace
@@ -153,44 +190,39 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     t.advances_ = advances;
     char* data = bytes.data();
     const std::size_t n = bytes.size();
-    const std::size_t crs = std::size_t(std::count(data, data + n, '\r'));
-    const std::size_t lfs = std::size_t(std::count(data, data + n, '\n'));
-    // CR LF pairs are counted twice; the room left over is given back below.
-    const std::size_t most = crs + lfs + 1;
-    std::int64_t* starts = t.starts_.assignUninitialized(most, 0);
-    float* widths = t.widths_.assignUninitialized(most, 0);
-    if (crs == 0) {
-        // The line arrays are filled whole; faulting their pages in one call
-        // costs far less than one fault at a time.
-        prefault(starts, most * sizeof(std::int64_t));
-        prefault(widths, most * sizeof(float));
-    }
-    t.blockLength_.assign(most / Block + 1, 0);
-    t.blockWidth_.assign(most / Block + 1, 0);
-    std::size_t lines = 0;
-    const auto stored = [](std::int64_t units) { return storedWidth(units); };
-    const std::size_t length =
-        crs == 0 ? scanLines<false, Block>(data, n, advances, starts, widths, lines, t.maxLength_,
-                                           t.maxWidth_, stored, t.blockLength_.data(),
-                                           t.blockWidth_.data())
-                 : scanLines<true, Block>(data, n, advances, starts, widths, lines, t.maxLength_,
-                                          t.maxWidth_, stored, t.blockLength_.data(),
-                                          t.blockWidth_.data());
-    t.starts_.truncate(lines);
-    t.widths_.truncate(lines);
-    const std::size_t blocks = (t.starts_.capacity() + Block - 1) / Block;
-    t.blockLength_.resize(blocks);
-    t.blockWidth_.resize(blocks);
-    t.blockDirty_.assign(blocks, false);
-    t.dirtyBlocks_.reserve(blocks);
-    t.maximaValid_ = true;
-    bytes.resize(length);
+    const BreakCounts counts = countBreaks(data, n);
+    const std::size_t lines = counts.lfs + counts.crs - counts.pairs + 1;
+    const std::size_t length = n - counts.pairs;
 
-    // Room to type into: address space only until it is written.
+    // The starts are written whole; the widths but for empty lines, which
+    // are left as the zero pages they came as when there are many. The text
+    // is faulted in chunk by chunk as the source's pages are given back; its
+    // room to type into stays address space until it is written.
+    std::int64_t* starts = t.starts_.assignUninitialized(lines, 0);
+    prefault(starts, lines * sizeof(std::int64_t));
+    float* widths = t.widths_.assignZeroed(lines, 0);
+    if (counts.adjacent < lines / 2)
+        prefault(widths, lines * sizeof(float));
     const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, length / 16);
     char* text = t.text_.assignUninitialized(length, room);
-    copyReleasing(text, bytes);
+    const std::size_t blocks = (lines + Block - 1) / Block;
+    t.blockLength_.assign(blocks, 0);
+    t.blockWidth_.assign(blocks, 0);
+    t.blockDirty_.assign(blocks, false);
+    t.dirtyBlocks_.reserve(blocks);
+
+    const LineIndex index{starts, widths, t.blockLength_.data(), t.blockWidth_.data()};
+    const std::size_t scanned = counts.crs == 0
+                                    ? scanLines<false, Block>(data, n, text, advances, index)
+                                    : scanLines<true, Block>(data, n, text, advances, index);
+    assert(scanned == lines);
+    (void)scanned;
     std::string().swap(bytes);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        t.maxLength_ = std::max(t.maxLength_, t.blockLength_[b]);
+        t.maxWidth_ = std::max(t.maxWidth_, t.blockWidth_[b]);
+    }
+    t.maximaValid_ = true;
     return t;
 }
 

@@ -5,7 +5,9 @@
 // and 100 MB. Beside every Open, `xxd -p` and `cat` of the same file to
 // /dev/null, run as many times as the Open, medians compared.
 //
-//   bench_open [MB ...]     (default: 10 100)
+//   bench_open [KIND ...] [MB ...]   (default: every kind, 10 and 100)
+//
+// KIND is text, zeros, random or breaks.
 //
 // Each run of a file is a child process of its own, so its peak memory is
 // its own; a child that takes longer than the time limit is ended and shown
@@ -27,11 +29,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -288,11 +293,27 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::pair<const char*, Kind> names[] = {
+        {"text", Kind::Text}, {"zeros", Kind::Zeros}, {"random", Kind::Random}, {"breaks", Kind::Breaks}};
     std::vector<long long> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoll(argv[i]));
+    std::vector<Kind> kinds;
+    for (int i = 1; i < argc; ++i) {
+        const auto named = std::find_if(std::begin(names), std::end(names), [&](const auto& n) {
+            return std::strcmp(n.first, argv[i]) == 0;
+        });
+        if (named != std::end(names)) {
+            kinds.push_back(named->second);
+        } else if (std::atoll(argv[i]) > 0) {
+            sizes.push_back(std::atoll(argv[i]));
+        } else {
+            std::fprintf(stderr, "usage: bench_open [text|zeros|random|breaks ...] [MB ...]\n");
+            return 2;
+        }
+    }
     if (sizes.empty())
         sizes = {10, 100};
+    if (kinds.empty())
+        kinds = {Kind::Text, Kind::Zeros, Kind::Random, Kind::Breaks};
 
     QTemporaryDir dir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
@@ -306,7 +327,6 @@ int main(int argc, char** argv)
     std::printf("%-24s %5s %9s | %8s %7s %7s %7s %7s | %9s %9s | %6s | %7s %6s %7s\n", "file", "MB",
                 "lines", "open s", "paint s", "xxd s", "/xxd", "/cat", "key ms", "worst", "idle",
                 "peak MB", "/budget", "xxd MB");
-    const Kind kinds[] = {Kind::Text, Kind::Zeros, Kind::Random, Kind::Breaks};
     for (long long mb : sizes) {
         for (Kind kind : kinds) {
             const long long bytes = mb * 1000 * 1000;
