@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -48,6 +50,19 @@ unsigned long long memoryBound() {
 // so that a file as large as it says ends without a second allocation. Files
 // of /proc claim 0 and those of /sys a page, whatever they hold.
 constexpr std::size_t FirstRoom = std::size_t(64) << 10;
+
+void prefault(char* p, std::size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / page * page;
+    if (bytes >= (std::size_t(1) << 20) && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 }  // namespace
 
@@ -90,7 +105,12 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name) {
     std::string data;
     std::size_t used = 0;
     try {
-        data.resize(claimed > 0 ? std::size_t(claimed) + 1 : FirstRoom);
+        const std::size_t first = claimed > 0 ? std::size_t(claimed) + 1 : FirstRoom;
+        // Zeroing a large string faults its pages in one at a time; faulted
+        // in at once first, the zeroing only writes them.
+        data.reserve(first);
+        prefault(data.data(), first);
+        data.resize(first);
         while (true) {
             if (used == data.size())
                 data.resize(data.size() * 2);
