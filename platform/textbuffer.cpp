@@ -103,8 +103,9 @@ BreakCounts countBreaks(const char* data, std::size_t n) {
     return counts;
 }
 
+template <typename Start>
 struct LineIndex {
-    std::int64_t* starts;
+    Start* starts;
     float* widths;
     std::int64_t* blockLength;
     float* blockWidth;
@@ -115,14 +116,14 @@ struct LineIndex {
 // starts and measures each line. The source's pages go back to the system
 // as they are copied, so that the text is never held twice. Returns the
 // number of lines.
-template <bool WithCr, std::size_t Block>
+template <bool WithCr, std::size_t Block, typename Start>
 std::size_t scanLines(char* src, std::size_t n, char* dst, const TextBuffer::Advances& advances,
-                      const LineIndex& index) {
+                      const LineIndex<Start>& index) {
     std::size_t w = 0;
     std::size_t line = 0;
     std::size_t lineStart = 0;
     std::int64_t units = 0;
-    std::int64_t* const starts = index.starts;
+    Start* const starts = index.starts;
     float* const widths = index.widths;
     index.starts[0] = 0;
     const auto endLine = [&](std::size_t end) {
@@ -164,7 +165,7 @@ std::size_t scanLines(char* src, std::size_t n, char* dst, const TextBuffer::Adv
             endLine(w);
             dst[w++] = '\n';
             lineStart = w;
-            starts[++line] = std::int64_t(w);
+            starts[++line] = Start(w);
             units = 0;
         }
 #if defined(__linux__)
@@ -198,8 +199,9 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     // are left as the zero pages they came as when there are many. The text
     // is faulted in chunk by chunk as the source's pages are given back; its
     // room to type into stays address space until it is written.
-    std::int64_t* starts = t.starts_.assignUninitialized(lines, 0);
-    prefault(starts, lines * sizeof(std::int64_t));
+    const LineStarts::Slots starts = t.starts_.assignUninitialized(lines, length);
+    prefault(starts.narrow ? static_cast<void*>(starts.narrow) : starts.wide,
+             lines * (starts.narrow ? sizeof(std::uint32_t) : sizeof(std::int64_t)));
     float* widths = t.widths_.assignZeroed(lines, 0);
     if (counts.adjacent < lines / 2)
         prefault(widths, lines * sizeof(float));
@@ -211,10 +213,18 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     t.blockDirty_.assign(blocks, false);
     t.dirtyBlocks_.reserve(blocks);
 
-    const LineIndex index{starts, widths, t.blockLength_.data(), t.blockWidth_.data()};
-    const std::size_t scanned = counts.crs == 0
-                                    ? scanLines<false, Block>(data, n, text, advances, index)
-                                    : scanLines<true, Block>(data, n, text, advances, index);
+    std::size_t scanned = 0;
+    if (starts.narrow) {
+        const LineIndex<std::uint32_t> index{starts.narrow, widths, t.blockLength_.data(),
+                                             t.blockWidth_.data()};
+        scanned = counts.crs == 0 ? scanLines<false, Block>(data, n, text, advances, index)
+                                  : scanLines<true, Block>(data, n, text, advances, index);
+    } else {
+        const LineIndex<std::int64_t> index{starts.wide, widths, t.blockLength_.data(),
+                                            t.blockWidth_.data()};
+        scanned = counts.crs == 0 ? scanLines<false, Block>(data, n, text, advances, index)
+                                  : scanLines<true, Block>(data, n, text, advances, index);
+    }
     assert(scanned == lines);
     (void)scanned;
     std::string().swap(bytes);
@@ -517,10 +527,7 @@ void TextBuffer::moveIndexGap(std::size_t to) {
         touch(from, to);
         touch(from + gap, to + gap);
     }
-    const std::int64_t n = size();
-    // Crossing the gap turns a position into a distance from the end, and
-    // back; the two are the same arithmetic.
-    starts_.moveGap(to, [n](std::int64_t v, bool) { return n - v; });
+    starts_.moveGap(to, size());
     widths_.moveGap(to);
 }
 
@@ -551,7 +558,8 @@ TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
     // memory leaves the text as it was.
     const std::size_t breaks = std::size_t(std::count(inserted.begin(), inserted.end(), '\n'));
     text_.reserve(text_.size() + inserted.size());
-    starts_.reserve(starts_.size() + breaks);
+    const std::int64_t newSize = size() - removed + std::int64_t(inserted.size());
+    starts_.reserve(starts_.size() + breaks, std::uint64_t(newSize), std::uint64_t(size()));
     widths_.reserve(widths_.size() + breaks);
     touch(0, 0);  // catches arrays that grew
     std::vector<std::int64_t> newWidths;

@@ -12,6 +12,7 @@
 // kilobytes, made when first asked for and dropped only from an edit on.
 
 #include "platform/gaparray.h"
+#include "platform/linestarts.h"
 
 #include <array>
 #include <cmath>
@@ -102,9 +103,7 @@ private:
     const Checkpoints& checkpointsOf(int line, std::int64_t upTo) const;
 
     GapArray<char> text_;
-    // Line starts: before the gap as positions, after it as distances from
-    // the end of the text, which edits before them do not change.
-    GapArray<std::int64_t> starts_;
+    LineStarts starts_;
     GapArray<float> widths_;  // pixels, rounded up; kept beside starts_
     Advances advances_{};
     mutable Checkpoints checkpoints_;
