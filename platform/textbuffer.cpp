@@ -117,8 +117,8 @@ struct LineIndex {
 // as they are copied, so that the text is never held twice. Returns the
 // number of lines.
 template <bool WithCr, std::size_t Block, typename Start>
-std::size_t scanLines(char* src, std::size_t n, char* dst, const TextBuffer::Advances& advances,
-                      const LineIndex<Start>& index) {
+std::size_t scanLines(char* src, std::size_t n, char* dst, std::size_t length,
+                      const TextBuffer::Advances& advances, const LineIndex<Start>& index) {
     std::size_t w = 0;
     std::size_t line = 0;
     std::size_t lineStart = 0;
@@ -151,7 +151,7 @@ std::size_t scanLines(char* src, std::size_t n, char* dst, const TextBuffer::Adv
     while (r < n) {
         const std::size_t chunkEnd = std::min(n, r + Chunk);
         // The text never grows, so this chunk's bytes land within as many.
-        prefault(dst + w, chunkEnd - r);
+        prefault(dst + w, std::min(chunkEnd - r, length - w));
         for (; r < chunkEnd; ++r) {
             const char c = src[r];
             const bool isBreak = WithCr ? (c == '\n' || c == '\r') : c == '\n';
@@ -217,13 +217,13 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     if (starts.narrow) {
         const LineIndex<std::uint32_t> index{starts.narrow, widths, t.blockLength_.data(),
                                              t.blockWidth_.data()};
-        scanned = counts.crs == 0 ? scanLines<false, Block>(data, n, text, advances, index)
-                                  : scanLines<true, Block>(data, n, text, advances, index);
+        scanned = counts.crs == 0 ? scanLines<false, Block>(data, n, text, length, advances, index)
+                                  : scanLines<true, Block>(data, n, text, length, advances, index);
     } else {
         const LineIndex<std::int64_t> index{starts.wide, widths, t.blockLength_.data(),
                                             t.blockWidth_.data()};
-        scanned = counts.crs == 0 ? scanLines<false, Block>(data, n, text, advances, index)
-                                  : scanLines<true, Block>(data, n, text, advances, index);
+        scanned = counts.crs == 0 ? scanLines<false, Block>(data, n, text, length, advances, index)
+                                  : scanLines<true, Block>(data, n, text, length, advances, index);
     }
     assert(scanned == lines);
     (void)scanned;
