@@ -73,6 +73,8 @@ class TestTextBuffer : public QObject {
 private slots:
     void loadTurnsBreaksIntoOne_data();
     void loadTurnsBreaksIntoOne();
+    void largeLoadAgreesWithModel_data();
+    void largeLoadAgreesWithModel();
     void randomEditsAgreeWithModel_data();
     void randomEditsAgreeWithModel();
     void changeNamesTheLinesTouched_data();
@@ -99,6 +101,56 @@ void TestTextBuffer::loadTurnsBreaksIntoOne() {
     QFETCH(QByteArray, text);
     const TextBuffer buffer = TextBuffer::fromFileBytes(file.toStdString(), TestAdvances());
     CheckAgainst(buffer, text.toStdString());
+}
+
+// Files large enough to be loaded piece by piece, with breaks of each kind
+// on the seams between pieces (every 8 MiB, as well as elsewhere), long runs
+// of empty lines among long lines; then edits on them.
+void TestTextBuffer::largeLoadAgreesWithModel_data() {
+    QTest::addColumn<QByteArray>("lineBreak");
+    QTest::addColumn<int>("shift");  // where a break falls against a seam
+    QTest::newRow("CR LF across a seam") << QByteArray("\r\n") << -1;
+    QTest::newRow("CR LF before a seam") << QByteArray("\r\n") << -2;
+    QTest::newRow("lone CR at a seam") << QByteArray("\r") << -1;
+    QTest::newRow("LF after a seam") << QByteArray("\n") << 0;
+}
+
+void TestTextBuffer::largeLoadAgreesWithModel() {
+    QFETCH(QByteArray, lineBreak);
+    QFETCH(int, shift);
+    const std::string br = lineBreak.toStdString();
+    constexpr std::size_t Seam = std::size_t(8) << 20;
+    std::string file;
+    std::string model;
+    std::mt19937 random(7);
+    auto add = [&](const std::string& line) {
+        file += line;
+        file += br;
+        model += line;
+        model += '\n';
+    };
+    while (file.size() < 3 * Seam) {
+        // Lines of every length up to a seam, one whose break falls on it,
+        // then a run of empty lines.
+        const std::size_t seam = (file.size() / Seam + 1) * Seam;
+        while (file.size() + 4000 < seam)
+            add(std::string(std::size_t(std::uniform_int_distribution<int>(0, 3000)(random)),
+                            char(std::uniform_int_distribution<int>('a', 'z')(random))));
+        add(std::string(std::size_t(std::ptrdiff_t(seam - file.size()) + shift), '\xff'));
+        for (int i = 0; i < 50000; ++i)
+            add("");
+    }
+    add("last");
+    file += "tail";
+    model += "tail";
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(file), TestAdvances());
+    CheckAgainst(buffer, model);
+    // A break typed far from the end moves half the index across the gap.
+    buffer.replace(std::int64_t(Seam) + 5, 3, "x\ny");
+    model.replace(Seam + 5, 3, "x\ny");
+    buffer.replace(std::int64_t(model.size()) - 2, 2, "");
+    model.resize(model.size() - 2);
+    CheckAgainst(buffer, model);
 }
 
 void TestTextBuffer::randomEditsAgreeWithModel_data() {
