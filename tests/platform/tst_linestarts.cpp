@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-class TestLineStarts : public QObject {
+class LineStartsTest : public QObject {
     Q_OBJECT
 private slots:
     void followsEditsAcrossTheWidening_data();
@@ -35,7 +35,7 @@ std::vector<std::int64_t> startsOf(const LineStarts& starts, std::int64_t size) 
 
 }  // namespace
 
-void TestLineStarts::followsEditsAcrossTheWidening_data() {
+void LineStartsTest::followsEditsAcrossTheWidening_data() {
     QTest::addColumn<int>("seed");
     QTest::addColumn<int>("limit");
     QTest::newRow("widens early") << 1 << 50;
@@ -43,7 +43,7 @@ void TestLineStarts::followsEditsAcrossTheWidening_data() {
     QTest::newRow("never widens") << 3 << (1 << 30);
 }
 
-void TestLineStarts::followsEditsAcrossTheWidening() {
+void LineStartsTest::followsEditsAcrossTheWidening() {
     QFETCH(int, seed);
     QFETCH(int, limit);
     std::mt19937 random{unsigned(seed)};
@@ -98,7 +98,7 @@ void TestLineStarts::followsEditsAcrossTheWidening() {
     QCOMPARE(sawWide, size > limit);
 }
 
-void TestLineStarts::loadsWideWhenTheTextIsLong() {
+void LineStartsTest::loadsWideWhenTheTextIsLong() {
     LineStarts starts{100};
     const LineStarts::Slots narrow = starts.assignUninitialized(3, 100);
     QVERIFY(narrow.narrow && !narrow.wide);
@@ -113,5 +113,5 @@ void TestLineStarts::loadsWideWhenTheTextIsLong() {
     QCOMPARE(startsOf(starts, 101), (std::vector<std::int64_t>{0, 60, 101}));
 }
 
-QTEST_APPLESS_MAIN(TestLineStarts)
+QTEST_GUILESS_MAIN(LineStartsTest)
 #include "tst_linestarts.moc"
