@@ -68,7 +68,7 @@ void CheckAgainst(const TextBuffer& buffer, const std::string& model) {
 
 }  // namespace
 
-class TestTextBuffer : public QObject {
+class TextBufferTest : public QObject {
     Q_OBJECT
 private slots:
     void loadTurnsBreaksIntoOne_data();
@@ -84,7 +84,7 @@ private slots:
     void readClipsToText();
 };
 
-void TestTextBuffer::loadTurnsBreaksIntoOne_data() {
+void TextBufferTest::loadTurnsBreaksIntoOne_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("empty") << QByteArray() << QByteArray();
@@ -96,7 +96,7 @@ void TestTextBuffer::loadTurnsBreaksIntoOne_data() {
     QTest::newRow("zero bytes kept") << QByteArray("\0a\0\r\n", 5) << QByteArray("\0a\0\n", 4);
 }
 
-void TestTextBuffer::loadTurnsBreaksIntoOne() {
+void TextBufferTest::loadTurnsBreaksIntoOne() {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, text);
     const TextBuffer buffer = TextBuffer::fromFileBytes(file.toStdString(), TestAdvances());
@@ -106,7 +106,7 @@ void TestTextBuffer::loadTurnsBreaksIntoOne() {
 // Files large enough to be loaded piece by piece, with breaks of each kind
 // on the seams between pieces (every 8 MiB, as well as elsewhere), long runs
 // of empty lines among long lines; then edits on them.
-void TestTextBuffer::largeLoadAgreesWithModel_data() {
+void TextBufferTest::largeLoadAgreesWithModel_data() {
     QTest::addColumn<QByteArray>("lineBreak");
     QTest::addColumn<int>("shift");  // where a break falls against a seam
     QTest::newRow("CR LF across a seam") << QByteArray("\r\n") << -1;
@@ -115,7 +115,7 @@ void TestTextBuffer::largeLoadAgreesWithModel_data() {
     QTest::newRow("LF after a seam") << QByteArray("\n") << 0;
 }
 
-void TestTextBuffer::largeLoadAgreesWithModel() {
+void TextBufferTest::largeLoadAgreesWithModel() {
     QFETCH(QByteArray, lineBreak);
     QFETCH(int, shift);
     const std::string br = lineBreak.toStdString();
@@ -153,7 +153,7 @@ void TestTextBuffer::largeLoadAgreesWithModel() {
     CheckAgainst(buffer, model);
 }
 
-void TestTextBuffer::randomEditsAgreeWithModel_data() {
+void TextBufferTest::randomEditsAgreeWithModel_data() {
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<QByteArray>("start");
     QTest::newRow("empty, seed 1") << 1u << QByteArray();
@@ -163,7 +163,7 @@ void TestTextBuffer::randomEditsAgreeWithModel_data() {
 
 // Inserts, removals and replacements at random places, some spanning many
 // lines, some at the very ends, checked in full after every step.
-void TestTextBuffer::randomEditsAgreeWithModel() {
+void TextBufferTest::randomEditsAgreeWithModel() {
     QFETCH(unsigned, seed);
     QFETCH(QByteArray, start);
     std::mt19937 random(seed);
@@ -200,7 +200,7 @@ void TestTextBuffer::randomEditsAgreeWithModel() {
     }
 }
 
-void TestTextBuffer::changeNamesTheLinesTouched_data() {
+void TextBufferTest::changeNamesTheLinesTouched_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("pos");
     QTest::addColumn<int>("removed");
@@ -215,7 +215,7 @@ void TestTextBuffer::changeNamesTheLinesTouched_data() {
         << QByteArray("a\nb\nc\nd") << 1 << 4 << QByteArray("x") << L{0, 3, 1};
 }
 
-void TestTextBuffer::changeNamesTheLinesTouched() {
+void TextBufferTest::changeNamesTheLinesTouched() {
     QFETCH(QByteArray, text);
     QFETCH(int, pos);
     QFETCH(int, removed);
@@ -229,7 +229,7 @@ void TestTextBuffer::changeNamesTheLinesTouched() {
 // A line far longer than the checkpoint step: widths and positions stay
 // exact while it is edited at its end, its start and in its middle, and
 // while lines before it come and go.
-void TestTextBuffer::longLineWidthsFollowEdits() {
+void TextBufferTest::longLineWidthsFollowEdits() {
     std::string line(300000, 'a');
     for (std::size_t i = 0; i < line.size(); i += 7)
         line[i] = char('a' + i % 26);
@@ -274,7 +274,7 @@ void TestTextBuffer::longLineWidthsFollowEdits() {
     CheckAgainst(buffer, model);
 }
 
-void TestTextBuffer::columnAtIsTheNearestEdge() {
+void TextBufferTest::columnAtIsTheNearestEdge() {
     TextBuffer buffer = TextBuffer::fromFileBytes("ab", TestAdvances());
     const std::int64_t a = UnitsOf("a"), b = UnitsOf("b");
     QCOMPARE(buffer.columnAt(0, -5), std::int64_t(0));
@@ -284,7 +284,7 @@ void TestTextBuffer::columnAtIsTheNearestEdge() {
     QCOMPARE(buffer.columnAt(0, 1 << 30), std::int64_t(2));
 }
 
-void TestTextBuffer::readClipsToText() {
+void TextBufferTest::readClipsToText() {
     TextBuffer buffer = TextBuffer::fromFileBytes("hello\nworld", TestAdvances());
     buffer.replace(3, 0, "XY");  // puts the gap in the middle of a read
     std::string out;
@@ -296,5 +296,5 @@ void TestTextBuffer::readClipsToText() {
     QCOMPARE(out, std::string("he"));
 }
 
-QTEST_APPLESS_MAIN(TestTextBuffer)
+QTEST_APPLESS_MAIN(TextBufferTest)
 #include "tst_textbuffer.moc"
