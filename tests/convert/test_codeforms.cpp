@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-class TestCodeForms : public QObject {
+class CodeFormsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -21,7 +21,7 @@ private slots:
     void decToInt();
 };
 
-void TestCodeForms::everyCodeForm_data()
+void CodeFormsTest::everyCodeForm_data()
 {
     QTest::addColumn<convert::Radix>("radix");
     QTest::addColumn<int>("code");
@@ -31,7 +31,7 @@ void TestCodeForms::everyCodeForm_data()
 }
 
 // Each form against printf/bitset, and its reading gives the code back.
-void TestCodeForms::everyCodeForm()
+void CodeFormsTest::everyCodeForm()
 {
     QFETCH(convert::Radix, radix);
     QFETCH(int, code);
@@ -52,7 +52,7 @@ void TestCodeForms::everyCodeForm()
     }
 }
 
-void TestCodeForms::hexToByte_data()
+void CodeFormsTest::hexToByte_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("value");
@@ -73,14 +73,14 @@ void TestCodeForms::hexToByte_data()
     QTest::newRow("empty text") << QByteArray() << 0;
 }
 
-void TestCodeForms::hexToByte()
+void CodeFormsTest::hexToByte()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, value);
     QCOMPARE(convert::HexToByte(Str(text)), value);
 }
 
-void TestCodeForms::binToByte_data()
+void CodeFormsTest::binToByte_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("value");
@@ -101,14 +101,14 @@ void TestCodeForms::binToByte_data()
     QTest::newRow("empty text") << QByteArray() << 0;
 }
 
-void TestCodeForms::binToByte()
+void CodeFormsTest::binToByte()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, value);
     QCOMPARE(convert::BinToByte(Str(text)), value);
 }
 
-void TestCodeForms::decToInt_data()
+void CodeFormsTest::decToInt_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("value");
@@ -118,7 +118,7 @@ void TestCodeForms::decToInt_data()
     QTest::newRow("three digits at most") << QByteArray("1234") << 123;
 }
 
-void TestCodeForms::decToInt()
+void CodeFormsTest::decToInt()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, value);
@@ -127,7 +127,7 @@ void TestCodeForms::decToInt()
 
 int RunCodeFormsTests(int argc, char** argv)
 {
-    TestCodeForms tests;
+    CodeFormsTest tests;
     return QTest::qExec(&tests, argc, argv);
 }
 

@@ -9,7 +9,7 @@
 
 using convert::Radix;
 
-class TestDecoder : public QObject {
+class DecoderTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -24,7 +24,7 @@ private slots:
 
 static QByteArray B(const char* text, qsizetype size) { return QByteArray(text, size); }
 
-void TestDecoder::decodeLine_data()
+void DecoderTest::decodeLine_data()
 {
     QTest::addColumn<Radix>("radix");
     QTest::addColumn<QByteArray>("line");
@@ -91,7 +91,7 @@ void TestDecoder::decodeLine_data()
     }
 }
 
-void TestDecoder::decodeLine()
+void DecoderTest::decodeLine()
 {
     QFETCH(Radix, radix);
     QFETCH(QByteArray, line);
@@ -101,7 +101,7 @@ void TestDecoder::decodeLine()
     QCOMPARE(Bytes(decoded[0]), expected);
 }
 
-void TestDecoder::linesKeepTheirPlaces()
+void DecoderTest::linesKeepTheirPlaces()
 {
     QCOMPARE(convert::DecodeLines({}, Radix::Dec).size(), std::size_t(0));
     const QByteArrayList lines{" 72", "", "no codes", " 105 33"};
@@ -109,7 +109,7 @@ void TestDecoder::linesKeepTheirPlaces()
     QCOMPARE(BytesLines(convert::DecodeLines(StrLines(lines), Radix::Dec)), expected);
 }
 
-void TestDecoder::readsAsTheCodeForms_data()
+void DecoderTest::readsAsTheCodeForms_data()
 {
     QTest::addColumn<Radix>("radix");
     QTest::addColumn<QByteArray>("digits");
@@ -121,7 +121,7 @@ void TestDecoder::readsAsTheCodeForms_data()
 // Every code text of one to the most digits, after a space, decodes to the
 // character of its reading by DecToInt (modulo 256), HexToByte or BinToByte:
 // the decoder and the readings follow one rule.
-void TestDecoder::readsAsTheCodeForms()
+void DecoderTest::readsAsTheCodeForms()
 {
     QFETCH(Radix, radix);
     QFETCH(QByteArray, digits);
@@ -149,7 +149,7 @@ void TestDecoder::readsAsTheCodeForms()
         QVERIFY2(decoded[i] == expected[i], lines[i].c_str());
 }
 
-void TestDecoder::arbitraryInput_data()
+void DecoderTest::arbitraryInput_data()
 {
     QTest::addColumn<Radix>("radix");
     QTest::addColumn<QByteArray>("line");
@@ -166,7 +166,7 @@ void TestDecoder::arbitraryInput_data()
 
 // Whatever the bytes, the decoder follows the literal position-by-position
 // reading and stays inside the line.
-void TestDecoder::arbitraryInput()
+void DecoderTest::arbitraryInput()
 {
     QFETCH(Radix, radix);
     QFETCH(QByteArray, line);
@@ -181,7 +181,7 @@ void TestDecoder::arbitraryInput()
 
 int RunDecoderTests(int argc, char** argv)
 {
-    TestDecoder tests;
+    DecoderTest tests;
     return QTest::qExec(&tests, argc, argv);
 }
 

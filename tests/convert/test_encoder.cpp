@@ -9,7 +9,7 @@
 
 using convert::Radix;
 
-class TestEncoder : public QObject {
+class EncoderTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -20,7 +20,7 @@ private slots:
     void encodeLineAppends();
 };
 
-void TestEncoder::golden_data()
+void EncoderTest::golden_data()
 {
     QTest::addColumn<Radix>("radix");
     QTest::addColumn<QByteArrayList>("lines");
@@ -53,7 +53,7 @@ void TestEncoder::golden_data()
     QTest::newRow("no lines") << Radix::Bin << QByteArrayList{} << QByteArrayList{};
 }
 
-void TestEncoder::golden()
+void EncoderTest::golden()
 {
     QFETCH(Radix, radix);
     QFETCH(QByteArrayList, lines);
@@ -61,7 +61,7 @@ void TestEncoder::golden()
     QCOMPARE(BytesLines(convert::EncodeLines(StrLines(lines), radix)), expected);
 }
 
-void TestEncoder::matchesReference_data()
+void EncoderTest::matchesReference_data()
 {
     QTest::addColumn<Radix>("radix");
     QTest::addColumn<QByteArray>("line");
@@ -80,7 +80,7 @@ void TestEncoder::matchesReference_data()
 
 // A whole line against the byte-by-byte reference, and EncodedLength against
 // the size actually written.
-void TestEncoder::matchesReference()
+void EncoderTest::matchesReference()
 {
     QFETCH(Radix, radix);
     QFETCH(QByteArray, line);
@@ -93,7 +93,7 @@ void TestEncoder::matchesReference()
 }
 
 // Callers that stream build one buffer from many lines.
-void TestEncoder::encodeLineAppends()
+void EncoderTest::encodeLineAppends()
 {
     for (Radix radix : kRadixes) {
         std::string out = "kept";
@@ -106,7 +106,7 @@ void TestEncoder::encodeLineAppends()
 
 int RunEncoderTests(int argc, char** argv)
 {
-    TestEncoder tests;
+    EncoderTest tests;
     return QTest::qExec(&tests, argc, argv);
 }
 

@@ -8,7 +8,7 @@
 
 using convert::Radix;
 
-class TestRoundTrip : public QObject {
+class RoundTripTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -18,7 +18,7 @@ private slots:
     void lines();
 };
 
-void TestRoundTrip::everyByte_data()
+void RoundTripTest::everyByte_data()
 {
     QTest::addColumn<Radix>("radix");
     QTest::addColumn<int>("code");
@@ -27,7 +27,7 @@ void TestRoundTrip::everyByte_data()
             QTest::addRow("%s %d", RadixName(radix), code) << radix << code;
 }
 
-void TestRoundTrip::everyByte()
+void RoundTripTest::everyByte()
 {
     QFETCH(Radix, radix);
     QFETCH(int, code);
@@ -36,7 +36,7 @@ void TestRoundTrip::everyByte()
     QCOMPARE(BytesLines(back), BytesLines(text));
 }
 
-void TestRoundTrip::lines_data()
+void RoundTripTest::lines_data()
 {
     QTest::addColumn<Radix>("radix");
     QTest::addColumn<QByteArrayList>("lines");
@@ -63,7 +63,7 @@ void TestRoundTrip::lines_data()
     }
 }
 
-void TestRoundTrip::lines()
+void RoundTripTest::lines()
 {
     QFETCH(Radix, radix);
     QFETCH(QByteArrayList, lines);
@@ -76,7 +76,7 @@ void TestRoundTrip::lines()
 
 int RunRoundTripTests(int argc, char** argv)
 {
-    TestRoundTrip tests;
+    RoundTripTest tests;
     return QTest::qExec(&tests, argc, argv);
 }
 
