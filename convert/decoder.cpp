@@ -20,17 +20,17 @@ struct Rules;
 
 template <>
 struct Rules<Radix::Dec> {
-    static constexpr const DigitTable& kDigits = detail::kDecDigits;
+    static constexpr const DigitTable& Digits = detail::DecDigits;
     // A space ends the look, so that a one-digit code is not joined with the
     // first digit of the code after it.
-    static constexpr bool kSpaceEndsLook = true;
+    static constexpr bool SpaceEndsLook = true;
     static int Code(int value, int) { return value & 0xFF; }
 };
 
 template <>
 struct Rules<Radix::Hex> {
-    static constexpr const DigitTable& kDigits = detail::kHexDigits;
-    static constexpr bool kSpaceEndsLook = false;
+    static constexpr const DigitTable& Digits = detail::HexDigits;
+    static constexpr bool SpaceEndsLook = false;
     // A lone digit is the high one, its missing low digit counting as 0
     // (HexToByte gives the same for a one-digit text).
     static int Code(int value, int digits) { return digits == 2 ? value : value << 4; }
@@ -38,8 +38,8 @@ struct Rules<Radix::Hex> {
 
 template <>
 struct Rules<Radix::Bin> {
-    static constexpr const DigitTable& kDigits = detail::kBinDigits;
-    static constexpr bool kSpaceEndsLook = false;
+    static constexpr const DigitTable& Digits = detail::BinDigits;
+    static constexpr bool SpaceEndsLook = false;
     // Fewer than eight bits are the high-order ones (BinToByte gives the same
     // for a short text).
     static int Code(int value, int digits) { return value << (8 - digits); }
@@ -80,13 +80,13 @@ char* DecodeInto(const char* s, std::size_t n, char* dst)
             if (s[q] == ' ') {
                 if (next == n)
                     next = q;
-                if (Rule::kSpaceEndsLook)
+                if (Rule::SpaceEndsLook)
                     break;
                 continue;
             }
-            const int digit = detail::DigitValue(Rule::kDigits, s[q]);
-            if (digit != detail::kNoDigit) {
-                value = value * Rule::kDigits.base + digit;
+            const int digit = detail::DigitValue(Rule::Digits, s[q]);
+            if (digit != detail::NoDigit) {
+                value = value * Rule::Digits.base + digit;
                 ++digits;
             }
         }

@@ -8,10 +8,10 @@
 
 namespace convert::detail {
 
-inline constexpr std::int8_t kNoDigit = -1;
+inline constexpr std::int8_t NoDigit = -1;
 
 struct DigitTable {
-    std::int8_t value[256];  // the value of each byte as a digit, or kNoDigit
+    std::int8_t value[256];  // the value of each byte as a digit, or NoDigit
     char character[16];      // the digit that writes each value 0 .. base-1
     int base;
 };
@@ -23,7 +23,7 @@ constexpr DigitTable MakeDigitTable(int base)
     DigitTable t{};
     t.base = base;
     for (std::int8_t& v : t.value)
-        v = kNoDigit;
+        v = NoDigit;
     for (int v = 0; v < base; ++v) {
         t.character[v] = characters[v];
         t.value[static_cast<unsigned char>(characters[v])] = std::int8_t(v);
@@ -31,14 +31,14 @@ constexpr DigitTable MakeDigitTable(int base)
     return t;
 }
 
-// The value of `c` as a digit of `digits`, or kNoDigit.
+// The value of `c` as a digit of `digits`, or NoDigit.
 constexpr int DigitValue(const DigitTable& digits, char c)
 {
     return digits.value[static_cast<unsigned char>(c)];
 }
 
-inline constexpr DigitTable kDecDigits = MakeDigitTable(10);
-inline constexpr DigitTable kHexDigits = MakeDigitTable(16);
-inline constexpr DigitTable kBinDigits = MakeDigitTable(2);
+inline constexpr DigitTable DecDigits = MakeDigitTable(10);
+inline constexpr DigitTable HexDigits = MakeDigitTable(16);
+inline constexpr DigitTable BinDigits = MakeDigitTable(2);
 
 }  // namespace convert::detail

@@ -12,7 +12,7 @@ namespace convert {
 
 namespace {
 
-using detail::kEncodeTables;
+using detail::CodeTables;
 
 // The hot loops: one table entry stored per byte, then a step by the entry's
 // real length. The stores may run past the end by up to 15 bytes, inside EncodeRoom.
@@ -23,7 +23,7 @@ char* EncodeDec(const unsigned char* in, std::size_t n, char* dst)
         // Four bytes a step, as two stores of two joined entries each. The
         // offsets are sums of table lengths, so the stores do not wait on
         // each other, only the step does.
-        const auto& t = kEncodeTables;
+        const auto& t = CodeTables;
         for (; i + 4 <= n; i += 4) {
             const std::size_t l0 = t.decLength[in[i]];
             const std::size_t l1 = t.decLength[in[i + 1]];
@@ -37,8 +37,8 @@ char* EncodeDec(const unsigned char* in, std::size_t n, char* dst)
         }
     }
     for (; i < n; ++i) {
-        std::memcpy(dst, kEncodeTables.dec[in[i]], 4);
-        dst += kEncodeTables.decLength[in[i]];
+        std::memcpy(dst, CodeTables.dec[in[i]], 4);
+        dst += CodeTables.decLength[in[i]];
     }
     return dst;
 }
@@ -48,21 +48,21 @@ char* EncodeHex(const unsigned char* in, std::size_t n, char* dst)
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
         // Two entries joined into one 8-byte store, as for Dec.
-        const auto& t = kEncodeTables;
+        const auto& t = CodeTables;
         for (; i + 2 <= n; i += 2) {
             const std::uint64_t pair = t.hexWord[in[i]] | t.hexWord[in[i + 1]] << 24;
             std::memcpy(dst + 3 * i, &pair, 8);
         }
     }
     for (; i < n; ++i)
-        std::memcpy(dst + 3 * i, kEncodeTables.hex[in[i]], 4);
+        std::memcpy(dst + 3 * i, CodeTables.hex[in[i]], 4);
     return dst + 3 * n;
 }
 
 char* EncodeBin(const unsigned char* in, std::size_t n, char* dst)
 {
     for (std::size_t i = 0; i < n; ++i)
-        std::memcpy(dst + 9 * i, kEncodeTables.bin[in[i]], 16);
+        std::memcpy(dst + 9 * i, CodeTables.bin[in[i]], 16);
     return dst + 9 * n;
 }
 

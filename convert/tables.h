@@ -24,9 +24,9 @@ struct EncodeTables {
 
 constexpr EncodeTables MakeEncodeTables()
 {
-    const char* const dec = kDecDigits.character;
-    const char* const hex = kHexDigits.character;
-    const char* const bin = kBinDigits.character;
+    const char* const dec = DecDigits.character;
+    const char* const hex = HexDigits.character;
+    const char* const bin = BinDigits.character;
     EncodeTables t{};
     for (int byte = 0; byte < 256; ++byte) {
         int n = 0;
@@ -53,6 +53,6 @@ constexpr EncodeTables MakeEncodeTables()
     return t;
 }
 
-inline constexpr EncodeTables kEncodeTables = MakeEncodeTables();
+inline constexpr EncodeTables CodeTables = MakeEncodeTables();
 
 }  // namespace convert::detail

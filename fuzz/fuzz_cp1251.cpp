@@ -32,8 +32,8 @@ const Tables& TheTables()
         t.byteOfReal.fill(-1);
         t.byteOfPane.fill(-1);
         for (int b = 0; b < 256; ++b) {
-            t.real[b] = cp1251::toUnicode(static_cast<unsigned char>(b));
-            t.pane[b] = cp1251::toPaneChar(static_cast<unsigned char>(b));
+            t.real[b] = cp1251::ToUnicode(static_cast<unsigned char>(b));
+            t.pane[b] = cp1251::ToPaneChar(static_cast<unsigned char>(b));
             FUZZ_REQUIRE(t.byteOfReal[t.real[b]] == -1);  // a bijection
             FUZZ_REQUIRE(t.byteOfPane[t.pane[b]] == -1);
             t.byteOfReal[t.real[b]] = b;
@@ -89,17 +89,17 @@ QString ExpectedPaneText(QStringView text, bool pairAsOne)
 void CheckBytes(std::string_view bytes)
 {
     const Tables& t = TheTables();
-    const QString real = cp1251::decode(bytes);
+    const QString real = cp1251::Decode(bytes);
     FUZZ_REQUIRE(real.size() == qsizetype(bytes.size()));
     for (std::size_t i = 0; i < bytes.size(); ++i)
         FUZZ_REQUIRE(real[qsizetype(i)] == QChar(t.real[static_cast<unsigned char>(bytes[i])]));
-    FUZZ_REQUIRE(cp1251::encode(real) == bytes);
+    FUZZ_REQUIRE(cp1251::Encode(real) == bytes);
 
-    const QString pane = cp1251::toPane(bytes);
+    const QString pane = cp1251::ToPane(bytes);
     FUZZ_REQUIRE(pane.size() == qsizetype(bytes.size()));
     for (std::size_t i = 0; i < bytes.size(); ++i)
         FUZZ_REQUIRE(pane[qsizetype(i)] == QChar(t.pane[static_cast<unsigned char>(bytes[i])]));
-    FUZZ_REQUIRE(cp1251::fromPane(pane) == bytes);
+    FUZZ_REQUIRE(cp1251::FromPane(pane) == bytes);
 }
 
 void CheckText(QStringView text)
@@ -107,21 +107,21 @@ void CheckText(QStringView text)
     const Tables& t = TheTables();
     for (QChar ch : text) {
         const char16_t c = ch.unicode();
-        FUZZ_REQUIRE(cp1251::fromUnicode(c) == t.byteOfReal[c]);
-        FUZZ_REQUIRE(cp1251::fromPaneChar(c) == t.byteOfPane[c]);
+        FUZZ_REQUIRE(cp1251::FromUnicode(c) == t.byteOfReal[c]);
+        FUZZ_REQUIRE(cp1251::FromPaneChar(c) == t.byteOfPane[c]);
     }
 
-    const std::string bytes = cp1251::encode(text);
+    const std::string bytes = cp1251::Encode(text);
     FUZZ_REQUIRE(bytes == ExpectedBytes(text, t.byteOfReal, true)
                  || bytes == ExpectedBytes(text, t.byteOfReal, false));
 
-    const std::string fromPane = cp1251::fromPane(text);
+    const std::string fromPane = cp1251::FromPane(text);
     FUZZ_REQUIRE(fromPane == ExpectedBytes(text, t.byteOfPane, true)
                  || fromPane == ExpectedBytes(text, t.byteOfPane, false));
 
     // Whatever comes in, the pane then holds only characters that stand for
     // a byte, and line breaks.
-    const QString pane = cp1251::toPaneText(text);
+    const QString pane = cp1251::ToPaneText(text);
     FUZZ_REQUIRE(pane == ExpectedPaneText(text, true) || pane == ExpectedPaneText(text, false));
 }
 

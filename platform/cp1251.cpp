@@ -32,29 +32,29 @@ constexpr std::array<char16_t, 128> UpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
 };
 
-constexpr char16_t realChar(unsigned b) {
+constexpr char16_t RealChar(unsigned b) {
     return b < 0x80 ? char16_t(b) : UpperHalf[b - 0x80];
 }
 
-constexpr char16_t paneChar(unsigned b) {
+constexpr char16_t PaneChar(unsigned b) {
     if (b < 0x20 && b != '\t')
         return char16_t(0x2400 + b);
     if (b == 0x7F)
         return 0x2421;
     if (b == 0x98)
         return 0xFFFD;
-    return realChar(b);
+    return RealChar(b);
 }
 
-constexpr std::array<char16_t, 256> makeTable(char16_t (*map)(unsigned)) {
+constexpr std::array<char16_t, 256> MakeTable(char16_t (*map)(unsigned)) {
     std::array<char16_t, 256> t{};
     for (unsigned b = 0; b < 256; ++b)
         t[b] = map(b);
     return t;
 }
 
-constexpr std::array<char16_t, 256> RealTable = makeTable(realChar);
-constexpr std::array<char16_t, 256> PaneTable = makeTable(paneChar);
+constexpr std::array<char16_t, 256> RealTable = MakeTable(RealChar);
+constexpr std::array<char16_t, 256> PaneTable = MakeTable(PaneChar);
 
 // Character -> byte for all of UTF-16, -1 where no byte maps; a lookup per
 // character keeps large pastes and saves linear.
@@ -67,22 +67,22 @@ struct Reverse {
     }
 };
 
-const Reverse& realReverse() {
+const Reverse& RealReverse() {
     static const Reverse r(RealTable);
     return r;
 }
 
-const Reverse& paneReverse() {
+const Reverse& PaneReverse() {
     static const Reverse r(PaneTable);
     return r;
 }
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 // One '?' per character the code page lacks: a surrogate pair is one
 // character, not two. Replaces what `out` held; its memory is reused.
-void toBytes(QStringView text, const Reverse& reverse, std::string& out) {
+void ToBytes(QStringView text, const Reverse& reverse, std::string& out) {
     out.resize(std::size_t(text.size()));
     char* d = out.data();
     const char16_t* p = text.utf16();
@@ -93,20 +93,20 @@ void toBytes(QStringView text, const Reverse& reverse, std::string& out) {
             *d++ = char(b);
             continue;
         }
-        if (isHighSurrogate(*p) && p + 1 < end && isLowSurrogate(p[1]))
+        if (IsHighSurrogate(*p) && p + 1 < end && IsLowSurrogate(p[1]))
             ++p;
         *d++ = '?';
     }
     out.resize(std::size_t(d - out.data()));
 }
 
-std::string toBytes(QStringView text, const Reverse& reverse) {
+std::string ToBytes(QStringView text, const Reverse& reverse) {
     std::string out;
-    toBytes(text, reverse, out);
+    ToBytes(text, reverse, out);
     return out;
 }
 
-QString fromBytes(std::string_view bytes, const std::array<char16_t, 256>& table) {
+QString FromBytes(std::string_view bytes, const std::array<char16_t, 256>& table) {
     QString out(qsizetype(bytes.size()), Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     for (unsigned char b : bytes)
@@ -116,28 +116,28 @@ QString fromBytes(std::string_view bytes, const std::array<char16_t, 256>& table
 
 }  // namespace
 
-char16_t toUnicode(unsigned char byte) { return RealTable[byte]; }
+char16_t ToUnicode(unsigned char byte) { return RealTable[byte]; }
 
-int fromUnicode(char16_t ch) { return realReverse().byteOf[ch]; }
+int FromUnicode(char16_t ch) { return RealReverse().byteOf[ch]; }
 
-QString decode(std::string_view bytes) { return fromBytes(bytes, RealTable); }
+QString Decode(std::string_view bytes) { return FromBytes(bytes, RealTable); }
 
-std::string encode(QStringView text) { return toBytes(text, realReverse()); }
+std::string Encode(QStringView text) { return ToBytes(text, RealReverse()); }
 
-char16_t toPaneChar(unsigned char byte) { return PaneTable[byte]; }
+char16_t ToPaneChar(unsigned char byte) { return PaneTable[byte]; }
 
-int fromPaneChar(char16_t ch) { return paneReverse().byteOf[ch]; }
+int FromPaneChar(char16_t ch) { return PaneReverse().byteOf[ch]; }
 
-QString toPane(std::string_view bytes) { return fromBytes(bytes, PaneTable); }
+QString ToPane(std::string_view bytes) { return FromBytes(bytes, PaneTable); }
 
-std::string fromPane(QStringView paneText) { return toBytes(paneText, paneReverse()); }
+std::string FromPane(QStringView paneText) { return ToBytes(paneText, PaneReverse()); }
 
-void fromPane(QStringView paneText, std::string& out) { toBytes(paneText, paneReverse(), out); }
+void FromPane(QStringView paneText, std::string& out) { ToBytes(paneText, PaneReverse(), out); }
 
-QString toPaneText(QStringView text) {
+QString ToPaneText(QStringView text) {
     QString out;
     out.reserve(text.size());
-    const Reverse& reverse = realReverse();
+    const Reverse& reverse = RealReverse();
     const char16_t* p = text.utf16();
     const char16_t* end = p + text.size();
     for (; p < end; ++p) {
@@ -151,7 +151,7 @@ QString toPaneText(QStringView text) {
         } else if (const int b = reverse.byteOf[c]; b >= 0) {
             out.append(QChar(PaneTable[b]));
         } else {
-            if (isHighSurrogate(c) && p + 1 < end && isLowSurrogate(p[1]))
+            if (IsHighSurrogate(c) && p + 1 < end && IsLowSurrogate(p[1]))
                 ++p;
             out.append(QChar('?'));
         }
@@ -159,7 +159,7 @@ QString toPaneText(QStringView text) {
     return out;
 }
 
-QString toPaneLines(std::string_view bytes) {
+QString ToPaneLines(std::string_view bytes) {
     // The lines as a file's bytes make them, by the one rule that loading
     // follows everywhere; a break at the very end stays in the text.
     const std::vector<std::string_view> lines = SplitLines(bytes);
@@ -180,8 +180,8 @@ QString toPaneLines(std::string_view bytes) {
     return out;
 }
 
-std::string fromPaneLines(QStringView rawText) {
-    const Reverse& reverse = paneReverse();
+std::string FromPaneLines(QStringView rawText) {
+    const Reverse& reverse = PaneReverse();
     std::string out;
     out.reserve(std::size_t(rawText.size()) + std::size_t(rawText.size()) / 32);
     for (const QChar qc : rawText) {

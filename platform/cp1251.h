@@ -9,7 +9,7 @@
 // - the pane form, used for what a pane holds and draws: as the real one,
 //   except that the control bytes other than tab show as visible symbols
 //   (0x00-0x1F as U+2400-U+241F, 0x7F as U+2421, 0x98 as U+FFFD). Text from
-//   outside (typing, paste, drop) is turned into pane form by toPaneText, so
+//   outside (typing, paste, drop) is turned into pane form by ToPaneText, so
 //   those symbols in a pane always stand for their bytes.
 
 #include <QString>
@@ -20,29 +20,29 @@
 
 namespace cp1251 {
 
-char16_t toUnicode(unsigned char byte);
+char16_t ToUnicode(unsigned char byte);
 // The byte of a character, or -1 when the code page lacks it.
-int fromUnicode(char16_t ch);
+int FromUnicode(char16_t ch);
 
-QString decode(std::string_view bytes);          // bytes -> real text
-std::string encode(QStringView text);            // real text -> bytes; unknown -> '?'
+QString Decode(std::string_view bytes);          // bytes -> real text
+std::string Encode(QStringView text);            // real text -> bytes; unknown -> '?'
 
-char16_t toPaneChar(unsigned char byte);
-int fromPaneChar(char16_t ch);                   // -1 for a character no byte shows as
-QString toPane(std::string_view bytes);          // bytes -> pane form
-std::string fromPane(QStringView paneText);      // pane form -> bytes; unknown -> '?'
-void fromPane(QStringView paneText, std::string& out);  // the same into `out`, reusing its memory
+char16_t ToPaneChar(unsigned char byte);
+int FromPaneChar(char16_t ch);                   // -1 for a character no byte shows as
+QString ToPane(std::string_view bytes);          // bytes -> pane form
+std::string FromPane(QStringView paneText);      // pane form -> bytes; unknown -> '?'
+void FromPane(QStringView paneText, std::string& out);  // the same into `out`, reusing its memory
 
 // Text from outside -> pane form: every character the code page lacks becomes
 // "?", and CR LF, a lone CR, a lone LF, U+2028 and U+2029 each become one "\n".
-QString toPaneText(QStringView text);
+QString ToPaneText(QStringView text);
 
 // A file's bytes -> the pane form of its text: the lines of SplitLines joined
 // by "\n" (with one more after them when the bytes end in a break), every
 // other byte its pane character.
-QString toPaneLines(std::string_view bytes);
+QString ToPaneLines(std::string_view bytes);
 // The inverse over a document's raw text, whose blocks are separated by
 // U+2029: each separator becomes CR LF, every other character its byte.
-std::string fromPaneLines(QStringView rawText);
+std::string FromPaneLines(QStringView rawText);
 
 }  // namespace cp1251

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\xA0' || c == '\n'; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\xA0' || c == '\n'; }
 
 }  // namespace
 
@@ -13,7 +13,7 @@ void EditHistory::add(Step step) {
     const bool join = step.typing && typingGoesOn_ && step.removed.empty() && !step.inserted.empty()
                       && !undo_.empty() && undo_.back().typing && !undo_.back().inserted.empty()
                       && undo_.back().pos + std::int64_t(undo_.back().inserted.size()) == step.pos
-                      && !(isSpace(undo_.back().inserted.back()) && !isSpace(step.inserted.front()));
+                      && !(IsSpace(undo_.back().inserted.back()) && !IsSpace(step.inserted.front()));
     if (join) {
         undo_.back().inserted += step.inserted;
         joined_ = step.inserted.size();

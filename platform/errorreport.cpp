@@ -10,7 +10,7 @@
 namespace {
 
 // The text of the exception being handled. Call only inside a catch block.
-QString currentErrorText() {
+QString CurrentErrorText() {
     try {
         throw;
     } catch (const FileError& e) {
@@ -30,7 +30,7 @@ void ReportErrors(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        ShowMessage(currentErrorText());
+        ShowMessage(CurrentErrorText());
     }
 }
 
@@ -42,7 +42,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     } catch (...) {
         // The report itself must not throw out of the event loop either.
         try {
-            ShowMessage(currentErrorText());
+            ShowMessage(CurrentErrorText());
         } catch (...) {
         }
         return false;

@@ -56,7 +56,7 @@ private:
 };
 
 // "desc|pat|desc|pat" -> {"desc (pat)", "desc (pat)"}.
-QStringList nameFilters(const QString& filter) {
+QStringList NameFilters(const QString& filter) {
     const QStringList parts = filter.split(u'|');
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
@@ -66,7 +66,7 @@ QStringList nameFilters(const QString& filter) {
 
 // "*.*" means every file, as on the system the filter comes from; to Qt it
 // would mean only names holding a dot.
-void widenAllFilesPattern(QFileDialog& dialog) {
+void WidenAllFilesPattern(QFileDialog& dialog) {
     auto* model = dialog.findChild<QFileSystemModel*>();
     if (!model)
         return;
@@ -107,7 +107,7 @@ bool FileDialog::execute() {
         dialog.setDefaultSuffix(QString());
     }
 
-    const QStringList entries = nameFilters(filter_);
+    const QStringList entries = NameFilters(filter_);
     if (!entries.isEmpty())
         dialog.setNameFilters(entries);
 
@@ -122,9 +122,9 @@ bool FileDialog::execute() {
     }
     if (filterIndex_ >= 0 && filterIndex_ < entries.size())
         dialog.selectNameFilter(entries[filterIndex_]);
-    widenAllFilesPattern(dialog);
+    WidenAllFilesPattern(dialog);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog] { widenAllFilesPattern(dialog); });
+                     [&dialog] { WidenAllFilesPattern(dialog); });
 
     if (dialog.exec() != QDialog::Accepted)
         return false;

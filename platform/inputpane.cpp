@@ -33,18 +33,18 @@ constexpr std::int64_t UnitsPerPixel = 64;  // widths are kept in 1/64 pixel
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-QString noMemoryError(const QString& path) {
+QString NoMemoryError(const QString& path) {
     return QStringLiteral("Недостаточно памяти, чтобы открыть файл ") + path;
 }
 
 // Text from outside in the code page: characters it lacks become "?", and
 // every kind of line break one '\n'.
-std::string bytesFromOutside(const QString& text) {
-    const QString pane = cp1251::toPaneText(text);
+std::string BytesFromOutside(const QString& text) {
+    const QString pane = cp1251::ToPaneText(text);
     std::string bytes(std::size_t(pane.size()), '\0');
     for (qsizetype i = 0; i < pane.size(); ++i) {
         const char16_t c = pane.at(i).unicode();
-        const int b = c == u'\n' ? '\n' : cp1251::fromPaneChar(c);
+        const int b = c == u'\n' ? '\n' : cp1251::FromPaneChar(c);
         bytes[std::size_t(i)] = b >= 0 ? char(b) : '?';
     }
     return bytes;
@@ -54,17 +54,17 @@ std::string bytesFromOutside(const QString& text) {
 // code page; spaces; and everything else.
 enum class Kind { Space, Word, Other, Break };
 
-Kind kindOf(char byte) {
+Kind KindOf(char byte) {
     const unsigned char b = (unsigned char)byte;
     if (b == '\n')
         return Kind::Break;
     if (b == ' ' || b == '\t' || b == 0xA0)
         return Kind::Space;
-    const QChar c(cp1251::toUnicode(b));
+    const QChar c(cp1251::ToUnicode(b));
     return c.isLetterOrNumber() || c == u'_' ? Kind::Word : Kind::Other;
 }
 
-QFont paneFont(QFont f) {
+QFont PaneFont(QFont f) {
     // One character a byte, each as wide as the table says: no kerning and
     // no ligatures.
     f.setKerning(false);
@@ -218,7 +218,7 @@ void InputPane::LoadFromFile(const QString& path) {
         emit linesReplaced(0, oldLines, text_.lineCount());
         emit changed();
     } catch (const std::bad_alloc&) {
-        throw FileError(noMemoryError(path));
+        throw FileError(NoMemoryError(path));
     }
 }
 
@@ -265,7 +265,7 @@ void InputPane::replaceRange(std::int64_t from, std::int64_t to, std::string_vie
 }
 
 void InputPane::insertFromOutside(const QString& text, bool typing) {
-    const std::string bytes = bytesFromOutside(text);
+    const std::string bytes = BytesFromOutside(text);
     if (bytes.empty() && !hasSelection())
         return;
     replaceSelection(bytes, typing);
@@ -339,7 +339,7 @@ QString InputPane::selectedText() const {
     const std::int64_t from = std::min(anchor_, caret_);
     std::string bytes;
     text_.read(from, std::max(anchor_, caret_) - from, bytes);
-    return cp1251::decode(bytes);
+    return cp1251::Decode(bytes);
 }
 
 QMimeData* InputPane::selectionMimeData() const {
@@ -379,10 +379,10 @@ void InputPane::publishSelection() const {
 // ---- measuring and scrolling -----------------------------------------------
 
 void InputPane::measureFont() {
-    const QFontMetricsF metrics(paneFont(font()));
+    const QFontMetricsF metrics(PaneFont(font()));
     TextBuffer::Advances advances{};
     for (int b = 0; b < 256; ++b) {
-        const double w = metrics.horizontalAdvance(QChar(cp1251::toPaneChar((unsigned char)b)));
+        const double w = metrics.horizontalAdvance(QChar(cp1251::ToPaneChar((unsigned char)b)));
         advances[std::size_t(b)] = std::int32_t(std::lround(w * UnitsPerPixel));
     }
     advances['\t'] = TabWidthInSpaces * advances[' '];
@@ -498,11 +498,11 @@ std::int64_t InputPane::wordLeft(std::int64_t pos) const {
     const std::int64_t start = text_.lineStart(line);
     if (pos <= start)
         return std::max<std::int64_t>(0, pos - 1);
-    while (pos > start && kindOf(text_.at(pos - 1)) == Kind::Space)
+    while (pos > start && KindOf(text_.at(pos - 1)) == Kind::Space)
         --pos;
     if (pos > start) {
-        const Kind kind = kindOf(text_.at(pos - 1));
-        while (pos > start && kindOf(text_.at(pos - 1)) == kind)
+        const Kind kind = KindOf(text_.at(pos - 1));
+        while (pos > start && KindOf(text_.at(pos - 1)) == kind)
             --pos;
     }
     return pos;
@@ -513,11 +513,11 @@ std::int64_t InputPane::wordRight(std::int64_t pos) const {
     const std::int64_t end = text_.lineEnd(line);
     if (pos >= end)
         return std::min(text_.size(), pos + 1);
-    const Kind kind = kindOf(text_.at(pos));
+    const Kind kind = KindOf(text_.at(pos));
     if (kind != Kind::Space)
-        while (pos < end && kindOf(text_.at(pos)) == kind)
+        while (pos < end && KindOf(text_.at(pos)) == kind)
             ++pos;
-    while (pos < end && kindOf(text_.at(pos)) == Kind::Space)
+    while (pos < end && KindOf(text_.at(pos)) == Kind::Space)
         ++pos;
     return pos;
 }
@@ -534,11 +534,11 @@ void InputPane::selectWordAt(std::int64_t pos) {
     // The word under the mouse: the character after the place, or before it
     // at the end of the line.
     const std::int64_t at = pos < end ? pos : pos - 1;
-    const Kind kind = kindOf(text_.at(at));
+    const Kind kind = KindOf(text_.at(at));
     std::int64_t from = at, to = at + 1;
-    while (from > start && kindOf(text_.at(from - 1)) == kind)
+    while (from > start && KindOf(text_.at(from - 1)) == kind)
         --from;
-    while (to < end && kindOf(text_.at(to)) == kind)
+    while (to < end && KindOf(text_.at(to)) == kind)
         ++to;
     anchor_ = from;
     moveCaret(to, Move::Extend);
@@ -748,7 +748,7 @@ QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImSurroundingText: {
         std::string bytes;
         text_.read(from, std::min(text_.lineEnd(line), caret_ + Around) - from, bytes);
-        return cp1251::decode(bytes);
+        return cp1251::Decode(bytes);
     }
     case Qt::ImCurrentSelection:
         return selectedText().left(4 * Around);
@@ -948,7 +948,7 @@ void InputPane::timerEvent(QTimerEvent* e) {
 void InputPane::paintEvent(QPaintEvent* e) {
     QPainter painter(viewport());
     painter.fillRect(e->rect(), palette().color(QPalette::Base));
-    painter.setFont(paneFont(font()));
+    painter.setFont(PaneFont(font()));
 
     const int first = verticalScrollBar()->value();
     const int top = std::max(0, (e->rect().top() - Margin) / lineHeight_);
@@ -963,7 +963,7 @@ void InputPane::paintEvent(QPaintEvent* e) {
                          palette().color(QPalette::Text));
     if (!preedit_.isEmpty()) {
         // What the input method has not yet committed, underlined at the caret.
-        QFont f = paneFont(font());
+        QFont f = PaneFont(font());
         f.setUnderline(true);
         painter.setFont(f);
         const QFontMetricsF metrics(f);
@@ -1010,7 +1010,7 @@ void InputPane::drawLine(QPainter& painter, int line, int y) {
                     const std::int64_t p = start + column + std::int64_t(i);
                     if ((p >= selFrom && p < selTo) != selected)
                         break;
-                    run += QChar(cp1251::toPaneChar((unsigned char)chunk[i]));
+                    run += QChar(cp1251::ToPaneChar((unsigned char)chunk[i]));
                     x += advances[(unsigned char)chunk[i]];
                     ++i;
                 }

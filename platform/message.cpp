@@ -31,7 +31,7 @@ namespace {
 // The longest start of `word` no wider than `width`, cut after its last "/"
 // where there is one after the first character; at least one character, so
 // that the text always moves on, and never half of a surrogate pair.
-qsizetype fittingStart(QStringView word, const QFontMetrics& metrics, int width) {
+qsizetype FittingStart(QStringView word, const QFontMetrics& metrics, int width) {
     qsizetype low = 1, high = word.size();
     while (low < high) {
         const qsizetype middle = (low + high + 1) / 2;
@@ -48,7 +48,7 @@ qsizetype fittingStart(QStringView word, const QFontMetrics& metrics, int width)
     return low;
 }
 
-void breakParagraph(const QString& paragraph, const QFontMetrics& metrics, int width,
+void BreakParagraph(const QString& paragraph, const QFontMetrics& metrics, int width,
                     QStringList& lines) {
     const QStringList words = paragraph.split(u' ');
     QString line;
@@ -64,7 +64,7 @@ void breakParagraph(const QString& paragraph, const QFontMetrics& metrics, int w
             lines << line;
         QStringView rest(word);
         while (rest.size() > 1 && metrics.horizontalAdvance(rest.toString()) > width) {
-            const qsizetype cut = fittingStart(rest, metrics, width);
+            const qsizetype cut = FittingStart(rest, metrics, width);
             lines << rest.left(cut).toString();
             rest = rest.mid(cut);
         }
@@ -110,7 +110,7 @@ private:
     int width_;
 };
 
-QScreen* screenForMessage() {
+QScreen* ScreenForMessage() {
     if (QWidget* active = QApplication::activeWindow())
         if (QScreen* s = active->screen())
             return s;
@@ -122,7 +122,7 @@ QScreen* screenForMessage() {
 QStringList MessageLines(const QString& text, const QFontMetrics& metrics, int width) {
     QStringList lines;
     for (const QString& paragraph : text.split(u'\n'))
-        breakParagraph(paragraph, metrics, width, lines);
+        BreakParagraph(paragraph, metrics, width, lines);
     return lines;
 }
 
@@ -134,7 +134,7 @@ void ShowMessage(const QString& text) {
                        | Qt::WindowCloseButtonHint);
     box.setModal(true);
 
-    QScreen* screen = screenForMessage();
+    QScreen* screen = ScreenForMessage();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 
     auto* label = new MessageText(text, available.width() / 2, &box);

@@ -56,7 +56,7 @@ const std::array<char, 256>& Bytes() {
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-vectorize")]]
 #endif
-std::int64_t sumOf(const std::array<std::int64_t, 256>& table, const unsigned char* p, std::size_t n) {
+std::int64_t SumOf(const std::array<std::int64_t, 256>& table, const unsigned char* p, std::size_t n) {
     std::int64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -373,7 +373,7 @@ void OutputPane::measureFont() {
     f.setKerning(false);
     const QFontMetricsF metrics(f);
     for (int b = 0; b < 256; ++b) {
-        const double advance = metrics.horizontalAdvance(QChar(cp1251::toPaneChar((unsigned char)b)));
+        const double advance = metrics.horizontalAdvance(QChar(cp1251::ToPaneChar((unsigned char)b)));
         charWidth_[std::size_t(b)] = std::llround(advance * Fixed);
     }
     charWidth_['\t'] = TabWidthInSpaces * charWidth_[' '];
@@ -441,7 +441,7 @@ void OutputPane::extendIndex(int line, LineIndex& index) const {
         for (std::size_t from = 0; from < units_.size(); from += std::size_t(Step)) {
             const std::size_t n = std::min(units_.size() - from, std::size_t(Step));
             index.marks.push_back({index.chars, index.width});
-            const std::int64_t both = sumOf(unitBoth_, p + from, n);
+            const std::int64_t both = SumOf(unitBoth_, p + from, n);
             index.width += both >> CharBits;
             index.chars += both & ((std::int64_t(1) << CharBits) - 1);
         }
@@ -457,7 +457,7 @@ OutputPane::Width OutputPane::measure(int line, Width atLeast) const {
     if (units > Step)  // also what sumOf may add up at once
         return indexOf(line).width;
     source_->readUnits(line, 0, units, units_);
-    return sumOf(unitBoth_, reinterpret_cast<const unsigned char*>(units_.data()), units_.size()) >> CharBits;
+    return SumOf(unitBoth_, reinterpret_cast<const unsigned char*>(units_.data()), units_.size()) >> CharBits;
 }
 
 std::int64_t OutputPane::lineChars(int line) const {
@@ -671,7 +671,7 @@ QString OutputPane::selectedText() const {
         else
             appendSlice(i, begin, lineChars(i), bytes);
     }
-    return cp1251::decode(bytes);
+    return cp1251::Decode(bytes);
 }
 
 void OutputPane::copy() const {
@@ -760,7 +760,7 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         if (text[std::size_t(c)] != '\t') {
             painter.setPen(selected ? highlighted : plain);
             painter.drawText(QPointF(screenX(x), baseline),
-                             cp1251::toPane(std::string_view(text).substr(std::size_t(c), std::size_t(e - c))));
+                             cp1251::ToPane(std::string_view(text).substr(std::size_t(c), std::size_t(e - c))));
         }
         x += runWidth;
         c = e;

@@ -22,17 +22,17 @@ namespace {
 const ReadableFile* openFile = nullptr;
 QString openFileName;
 
-QString readError(const QString& name) {
+QString ReadError(const QString& name) {
     return QStringLiteral("Не удается прочитать файл ") + name;
 }
 
-QString noMemoryError(const QString& name) {
+QString NoMemoryError(const QString& name) {
     return QStringLiteral("Недостаточно памяти, чтобы открыть файл ") + name;
 }
 
 // More than this can never be held: the address space the process may have,
 // or all memory and swap of the machine.
-unsigned long long memoryBound() {
+unsigned long long MemoryBound() {
     unsigned long long bound = ~0ULL;
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -93,14 +93,14 @@ ReadableFile::~ReadableFile() {
 
 std::string ReadFileBytes(const ReadableFile& file, const QString& name) {
     if (!file.isOpen())
-        throw FileError(readError(name));
+        throw FileError(ReadError(name));
     const int fd = file.descriptor();
     struct stat status {};
     if (::fstat(fd, &status) != 0)
-        throw FileError(readError(name));
+        throw FileError(ReadError(name));
     const auto claimed = static_cast<unsigned long long>(std::max<off_t>(status.st_size, 0));
-    if (claimed >= memoryBound())
-        throw FileError(noMemoryError(name));
+    if (claimed >= MemoryBound())
+        throw FileError(NoMemoryError(name));
 
     std::string data;
     std::size_t used = 0;
@@ -126,12 +126,12 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name) {
             // Nothing more just now, from a file that would wait for more.
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 break;
-            throw FileError(readError(name));
+            throw FileError(ReadError(name));
         }
     } catch (const std::bad_alloc&) {
-        throw FileError(noMemoryError(name));
+        throw FileError(NoMemoryError(name));
     } catch (const std::length_error&) {
-        throw FileError(noMemoryError(name));
+        throw FileError(NoMemoryError(name));
     }
     data.resize(used);
     // A file that grew while it was read may have left twice the room it
@@ -150,7 +150,7 @@ std::string ReadFileBytes(const QString& path) {
         return ReadFileBytes(*openFile, path);
     const ReadableFile file(QFile::encodeName(path));
     if (!file.isOpen())
-        throw FileError(readError(path));
+        throw FileError(ReadError(path));
     return ReadFileBytes(file, path);
 }
 

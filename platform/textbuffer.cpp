@@ -19,7 +19,7 @@ namespace {
 constexpr std::int64_t LongLine = 64 * 1024;
 constexpr std::int64_t Step = 4096;
 
-std::int64_t unitsOf(const char* p, std::size_t n, const TextBuffer::Advances& advances) {
+std::int64_t UnitsOf(const char* p, std::size_t n, const TextBuffer::Advances& advances) {
     std::int64_t sum = 0;
     const auto* b = reinterpret_cast<const unsigned char*>(p);
     for (std::size_t i = 0; i < n; ++i)
@@ -29,7 +29,7 @@ std::int64_t unitsOf(const char* p, std::size_t n, const TextBuffer::Advances& a
 
 // Faults in pages that are about to be written whole, in one call rather
 // than one fault at a time.
-void prefault(void* p, std::size_t bytes) {
+void Prefault(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
@@ -117,7 +117,7 @@ struct LineIndex {
 // as they are copied, so that the text is never held twice. Returns the
 // number of lines.
 template <bool WithCr, std::size_t Block, typename Start>
-std::size_t scanLines(char* src, std::size_t n, char* dst, std::size_t length,
+std::size_t ScanLines(char* src, std::size_t n, char* dst, std::size_t length,
                       const TextBuffer::Advances& advances, const LineIndex<Start>& index) {
     std::size_t w = 0;
     std::size_t line = 0;
@@ -151,7 +151,7 @@ std::size_t scanLines(char* src, std::size_t n, char* dst, std::size_t length,
     while (r < n) {
         const std::size_t chunkEnd = std::min(n, r + Chunk);
         // The text never grows, so this chunk's bytes land within as many.
-        prefault(dst + w, std::min(chunkEnd - r, length - w));
+        Prefault(dst + w, std::min(chunkEnd - r, length - w));
         for (; r < chunkEnd; ++r) {
             const char c = src[r];
             const bool isBreak = WithCr ? (c == '\n' || c == '\r') : c == '\n';
@@ -200,11 +200,11 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     // is faulted in chunk by chunk as the source's pages are given back; its
     // room to type into stays address space until it is written.
     const LineStarts::Slots starts = t.starts_.assignUninitialized(lines, length);
-    prefault(starts.narrow ? static_cast<void*>(starts.narrow) : starts.wide,
+    Prefault(starts.narrow ? static_cast<void*>(starts.narrow) : starts.wide,
              lines * (starts.narrow ? sizeof(std::uint32_t) : sizeof(std::int64_t)));
     float* widths = t.widths_.assignZeroed(lines, 0);
     if (counts.adjacent < lines / 2)
-        prefault(widths, lines * sizeof(float));
+        Prefault(widths, lines * sizeof(float));
     const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, length / 16);
     char* text = t.text_.assignUninitialized(length, room);
     const std::size_t blocks = (lines + Block - 1) / Block;
@@ -217,13 +217,13 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     if (starts.narrow) {
         const LineIndex<std::uint32_t> index{starts.narrow, widths, t.blockLength_.data(),
                                              t.blockWidth_.data()};
-        scanned = counts.crs == 0 ? scanLines<false, Block>(data, n, text, length, advances, index)
-                                  : scanLines<true, Block>(data, n, text, length, advances, index);
+        scanned = counts.crs == 0 ? ScanLines<false, Block>(data, n, text, length, advances, index)
+                                  : ScanLines<true, Block>(data, n, text, length, advances, index);
     } else {
         const LineIndex<std::int64_t> index{starts.wide, widths, t.blockLength_.data(),
                                             t.blockWidth_.data()};
-        scanned = counts.crs == 0 ? scanLines<false, Block>(data, n, text, length, advances, index)
-                                  : scanLines<true, Block>(data, n, text, length, advances, index);
+        scanned = counts.crs == 0 ? ScanLines<false, Block>(data, n, text, length, advances, index)
+                                  : ScanLines<true, Block>(data, n, text, length, advances, index);
     }
     assert(scanned == lines);
     (void)scanned;
@@ -412,7 +412,7 @@ std::int64_t TextBuffer::widthOfRange(std::int64_t from, std::int64_t to) const 
     std::size_t p = std::size_t(from);
     while (p < std::size_t(to)) {
         const std::size_t run = p < gap ? std::min(gap, std::size_t(to)) - p : std::size_t(to) - p;
-        sum += unitsOf(text_.at(p), run, advances_);
+        sum += UnitsOf(text_.at(p), run, advances_);
         p += run;
     }
     return sum;
@@ -585,7 +585,7 @@ TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
     while (true) {
         const std::size_t q = inserted.find('\n', p);
         const std::size_t end = q == std::string_view::npos ? inserted.size() : q;
-        units += unitsOf(inserted.data() + p, end - p, advances_);
+        units += UnitsOf(inserted.data() + p, end - p, advances_);
         length += std::int64_t(end - p);
         if (q == std::string_view::npos)
             break;

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr unsigned kSeed = 1251;
-constexpr int kRuns = 3;       // for the passes over all lines into new memory
-constexpr int kShortRuns = 7;  // for the short ones, which a busy machine disturbs most
+constexpr unsigned Seed = 1251;
+constexpr int Runs = 3;       // for the passes over all lines into new memory
+constexpr int ShortRuns = 7;  // for the short ones, which a busy machine disturbs most
 
 struct Options {
     std::size_t megabytes = 64;
@@ -51,7 +51,7 @@ double WarmMemcpySeconds(std::size_t bytes)
 {
     std::vector<char> from(bytes, 'x');
     std::vector<char> to(bytes, 0);
-    const double seconds = BestSeconds(kShortRuns, [&] { std::memcpy(to.data(), from.data(), bytes); });
+    const double seconds = BestSeconds(ShortRuns, [&] { std::memcpy(to.data(), from.data(), bytes); });
     gKeep = to[bytes / 2];
     return seconds;
 }
@@ -62,7 +62,7 @@ double FreshMemcpySeconds(std::size_t bytes)
 {
     std::vector<char> from(bytes, 'x');
     double best = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < Runs; ++run) {
         std::unique_ptr<char[]> to;
         best = std::min(best, Seconds([&] {
             to.reset(new char[bytes]);
@@ -78,7 +78,7 @@ double FreshMemcpySeconds(std::size_t bytes)
 double WarmEncodeSeconds(const std::vector<std::string>& lines, convert::Radix radix)
 {
     std::vector<char> out(convert::EncodeRoom(TotalSize(lines), radix));
-    return BestSeconds(kShortRuns, [&] {
+    return BestSeconds(ShortRuns, [&] {
         char* dst = out.data();
         for (const std::string& line : lines)
             dst = convert::EncodeLineTo(line, radix, dst);
@@ -91,7 +91,7 @@ template <class Make>
 double BestResultSeconds(std::vector<std::string>& result, Make&& make)
 {
     double best = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < Runs; ++run) {
         result = {};
         best = std::min(best, Seconds([&] { result = make(); }));
     }
@@ -121,7 +121,7 @@ RadixFigures Measure(const Comparison& c, const std::vector<std::string>& lines,
     codes = {};
     text = {};
     long long written = 0;
-    f.passSeconds = BestSeconds(kShortRuns, [&] { written = EncodeFileToNull(file, c.radix); });
+    f.passSeconds = BestSeconds(ShortRuns, [&] { written = EncodeFileToNull(file, c.radix); });
     // Every line's codes and its LF.
     f.passExact = written == static_cast<long long>(f.codeBytes + lines.size());
     for (std::size_t i = 0; i < c.tool.size(); ++i)
@@ -151,13 +151,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--mb N]   (input size in MB, default 64)\n", argv[0]);
         return 2;
     }
-    const std::vector<std::string> lines = MakeLines(options.megabytes << 20, kSeed);
+    const std::vector<std::string> lines = MakeLines(options.megabytes << 20, Seed);
     const std::string file = TempFile();
     if (file.empty() || !WriteLines(file, lines)) {
         std::fprintf(stderr, "cannot write the input file in the temporary folder\n");
         return 1;
     }
-    PrintInput(TotalSize(lines), lines.size(), kSeed);
+    PrintInput(TotalSize(lines), lines.size(), Seed);
     std::fflush(stdout);
 
     const Comparison comparisons[] = {

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t Chunk = 1 << 20;
 
 // Codes gather in one buffer that is written out a chunk at a time; lines are
 // encoded straight into it, so its memory is never cleared or grown per line.
 class NullSink {
 public:
-    NullSink() : fd_(::open("/dev/null", O_WRONLY)), buffer_(2 * kChunk) {}
+    NullSink() : fd_(::open("/dev/null", O_WRONLY)), buffer_(2 * Chunk) {}
     ~NullSink() { ::close(fd_); }
     void Add(std::string_view line, convert::Radix radix)
     {
@@ -29,7 +29,7 @@ public:
         char* end = convert::EncodeLineTo(line, radix, buffer_.data() + used_);
         *end++ = '\n';
         used_ = std::size_t(end - buffer_.data());
-        if (used_ >= kChunk)
+        if (used_ >= Chunk)
             Flush();
     }
     void Flush()
@@ -87,8 +87,8 @@ long long EncodeFileToNull(const std::string& path, convert::Radix radix)
     bool lastCr = false;
     for (;;) {
         const std::size_t kept = pending.size();
-        pending.resize(kept + kChunk);
-        const ssize_t got = ::read(fd, pending.data() + kept, kChunk);
+        pending.resize(kept + Chunk);
+        const ssize_t got = ::read(fd, pending.data() + kept, Chunk);
         if (got <= 0) {
             pending.resize(kept);
             break;

@@ -68,7 +68,7 @@ QString PlainText(const std::string& text)
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find("\r\n", start);
-        plain += cp1251::toPane(std::string_view(text).substr(start, end - start));
+        plain += cp1251::ToPane(std::string_view(text).substr(start, end - start));
         plain += u'\n';
         start = end + 2;
     }
@@ -151,11 +151,11 @@ private:
     {
         std::string codes;
         for (QTextBlock block = input.document()->begin(); block.isValid(); block = block.next()) {
-            convert::EncodeLine(cp1251::fromPane(block.text()), radix_, codes);
+            convert::EncodeLine(cp1251::FromPane(block.text()), radix_, codes);
             codes += '\n';
         }
         // Codes are digits and spaces only: the real mapping keeps "\n".
-        output.setPlainText(cp1251::decode(codes));
+        output.setPlainText(cp1251::Decode(codes));
     }
 
     convert::Radix radix_;

@@ -25,7 +25,7 @@ void CodeFormsTest::everyCodeForm_data()
 {
     QTest::addColumn<convert::Radix>("radix");
     QTest::addColumn<int>("code");
-    for (convert::Radix radix : kRadixes)
+    for (convert::Radix radix : Radixes)
         for (int code = 0; code < 256; ++code)
             QTest::addRow("%s %d", RadixName(radix), code) << radix << code;
 }

@@ -80,7 +80,7 @@ void DecoderTest::decodeLine_data()
     QTest::newRow("Bin 2 is no code") << Radix::Bin << QByteArray(" 2") << QByteArray();
 
     // Lines with little or nothing in them.
-    for (Radix radix : kRadixes) {
+    for (Radix radix : Radixes) {
         QTest::addRow("empty line %s", RadixName(radix)) << radix << QByteArray() << QByteArray();
         QTest::addRow("one space %s", RadixName(radix)) << radix << QByteArray(" ") << QByteArray();
         QTest::addRow("only spaces %s", RadixName(radix)) << radix << QByteArray(50, ' ') << QByteArray();
@@ -155,7 +155,7 @@ void DecoderTest::arbitraryInput_data()
     QTest::addColumn<QByteArray>("line");
     // Rich in spaces and in characters each radix accepts or nearly accepts.
     const std::string codeLike = std::string("  0123456789ABCDEFabcfx") + '\0' + "\n\r\xFF";
-    for (Radix radix : kRadixes) {
+    for (Radix radix : Radixes) {
         for (std::uint32_t seed = 1; seed <= 20; ++seed)
             QTest::addRow("code-like seed %u %s", seed, RadixName(radix))
                 << radix << Bytes(RandomLine(seed, 5000, codeLike));

@@ -68,7 +68,7 @@ void EncoderTest::matchesReference_data()
     std::string everyByte;
     for (int code = 0; code < 256; ++code)
         everyByte += char(code);
-    for (Radix radix : kRadixes) {
+    for (Radix radix : Radixes) {
         QTest::addRow("every byte in order %s", RadixName(radix)) << radix << Bytes(everyByte);
         QTest::addRow("2 MB random bytes %s", RadixName(radix)) << radix << Bytes(RandomLine(7, 2 << 20));
         QTest::addRow("only spaces %s", RadixName(radix)) << radix << QByteArray(1000, ' ');
@@ -95,7 +95,7 @@ void EncoderTest::matchesReference()
 // Callers that stream build one buffer from many lines.
 void EncoderTest::encodeLineAppends()
 {
-    for (Radix radix : kRadixes) {
+    for (Radix radix : Radixes) {
         std::string out = "kept";
         convert::EncodeLine("Hi", radix, out);
         convert::EncodeLine("", radix, out);

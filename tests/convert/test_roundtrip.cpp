@@ -22,7 +22,7 @@ void RoundTripTest::everyByte_data()
 {
     QTest::addColumn<Radix>("radix");
     QTest::addColumn<int>("code");
-    for (Radix radix : kRadixes)
+    for (Radix radix : Radixes)
         for (int code = 0; code < 256; ++code)
             QTest::addRow("%s %d", RadixName(radix), code) << radix << code;
 }
@@ -54,7 +54,7 @@ void RoundTripTest::lines_data()
     for (std::uint32_t seed = 1; seed <= 50; ++seed)
         random.append(Bytes(RandomLine(seed, seed * 37)));
 
-    for (Radix radix : kRadixes) {
+    for (Radix radix : Radixes) {
         QTest::addRow("every pair of bytes %s", RadixName(radix)) << radix << everyPair;
         QTest::addRow("a tab b %s", RadixName(radix)) << radix << QByteArrayList{"a\tb"};
         QTest::addRow("random lines %s", RadixName(radix)) << radix << random;

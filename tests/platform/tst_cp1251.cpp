@@ -58,27 +58,27 @@ void Cp1251Test::tableMatchesSystemConverter() {
     for (int b = 0; b < 256; ++b) {
         const int expected = b == 0x98 ? 0x98 : systemCharOf((unsigned char)b);
         QVERIFY2(expected >= 0, qPrintable(QString::number(b, 16)));
-        QCOMPARE(int(cp1251::toUnicode((unsigned char)b)), expected);
+        QCOMPARE(int(cp1251::ToUnicode((unsigned char)b)), expected);
     }
     QCOMPARE(systemCharOf(0x98), -1);  // the one byte the code page leaves out
 }
 
 void Cp1251Test::realMappingIsBijection() {
     for (int b = 0; b < 256; ++b)
-        QCOMPARE(cp1251::fromUnicode(cp1251::toUnicode((unsigned char)b)), b);
+        QCOMPARE(cp1251::FromUnicode(cp1251::ToUnicode((unsigned char)b)), b);
     const std::string bytes = allBytes();
-    const QString text = cp1251::decode(bytes);
+    const QString text = cp1251::Decode(bytes);
     QCOMPARE(text.size(), 256);
-    QCOMPARE(cp1251::encode(text), bytes);
+    QCOMPARE(cp1251::Encode(text), bytes);
 }
 
 void Cp1251Test::paneMappingIsBijection() {
     for (int b = 0; b < 256; ++b)
-        QCOMPARE(cp1251::fromPaneChar(cp1251::toPaneChar((unsigned char)b)), b);
+        QCOMPARE(cp1251::FromPaneChar(cp1251::ToPaneChar((unsigned char)b)), b);
     const std::string bytes = allBytes();
-    const QString pane = cp1251::toPane(bytes);
+    const QString pane = cp1251::ToPane(bytes);
     QCOMPARE(pane.size(), 256);
-    QCOMPARE(cp1251::fromPane(pane), bytes);
+    QCOMPARE(cp1251::FromPane(pane), bytes);
     // Pane form holds no line break or other control character but tab, so
     // a line of it is always one line on screen.
     for (const QChar c : pane) {
@@ -107,8 +107,8 @@ void Cp1251Test::paneFormShowsControlBytes_data() {
 void Cp1251Test::paneFormShowsControlBytes() {
     QFETCH(int, byte);
     QFETCH(int, pane);
-    QCOMPARE(int(cp1251::toPaneChar((unsigned char)byte)), pane);
-    QCOMPARE(cp1251::fromPaneChar(char16_t(pane)), byte);
+    QCOMPARE(int(cp1251::ToPaneChar((unsigned char)byte)), pane);
+    QCOMPARE(cp1251::FromPaneChar(char16_t(pane)), byte);
 }
 
 void Cp1251Test::unknownCharactersBecomeQuestionMark_data() {
@@ -124,8 +124,8 @@ void Cp1251Test::unknownCharactersBecomeQuestionMark_data() {
 void Cp1251Test::unknownCharactersBecomeQuestionMark() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(QByteArray::fromStdString(cp1251::encode(text)), bytes);
-    QCOMPARE(QByteArray::fromStdString(cp1251::fromPane(text)), bytes);
+    QCOMPARE(QByteArray::fromStdString(cp1251::Encode(text)), bytes);
+    QCOMPARE(QByteArray::fromStdString(cp1251::FromPane(text)), bytes);
 }
 
 void Cp1251Test::toPaneText_data() {
@@ -146,17 +146,17 @@ void Cp1251Test::toPaneText_data() {
 void Cp1251Test::toPaneText() {
     QFETCH(QString, text);
     QFETCH(QString, pane);
-    QCOMPARE(cp1251::toPaneText(text), pane);
+    QCOMPARE(cp1251::ToPaneText(text), pane);
 }
 
 void Cp1251Test::fileBytesToPaneLinesAndBack() {
     const std::string bytes = std::string("a\r\nb\rc\n\rd\0e", 11) + "\xff";
-    const QString pane = cp1251::toPaneLines(bytes);
+    const QString pane = cp1251::ToPaneLines(bytes);
     QCOMPARE(pane, QStringLiteral("a\nb\nc\n\nd\u2400eя"));
     QString raw = pane;
     raw.replace(u'\n', QChar(0x2029));
     const char expected[] = "a\r\nb\r\nc\r\n\r\nd\0e\xff";
-    QCOMPARE(cp1251::fromPaneLines(raw), std::string(expected, sizeof expected - 1));
+    QCOMPARE(cp1251::FromPaneLines(raw), std::string(expected, sizeof expected - 1));
 }
 
 QTEST_APPLESS_MAIN(Cp1251Test)

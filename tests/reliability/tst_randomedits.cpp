@@ -77,7 +77,7 @@ std::string FromOutside(const QString& text)
             ++i;
             out += '?';
         } else {
-            const int b = cp1251::fromUnicode(c.unicode());
+            const int b = cp1251::FromUnicode(c.unicode());
             out += b >= 0 ? char(b) : '?';
         }
     }
@@ -230,7 +230,7 @@ private:
     // Copy and cut give the real characters of the selection.
     void checkClipboard() const
     {
-        QCOMPARE(QGuiApplication::clipboard()->text(), cp1251::decode(model_.selected()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), cp1251::Decode(model_.selected()));
     }
 
     // Checks after every step.
