@@ -6,9 +6,9 @@
 
 namespace convert {
 
-using detail::DigitValue;
 using detail::BinDigits;
 using detail::DecDigits;
+using detail::DigitValue;
 using detail::HexDigits;
 using detail::NoDigit;
 

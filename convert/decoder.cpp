@@ -15,10 +15,10 @@ using detail::DigitTable;
 // What a look collects in each radix: its digits (Dec 0-9, Hex 0-9 and
 // upper-case A-F, Bin 0 and 1), over at most one code text's positions, and
 // how the digits collected make the code.
-template <Radix R>
+template<Radix R>
 struct Rules;
 
-template <>
+template<>
 struct Rules<Radix::Dec> {
     static constexpr const DigitTable& Digits = detail::DecDigits;
     // A space ends the look, so that a one-digit code is not joined with the
@@ -27,7 +27,7 @@ struct Rules<Radix::Dec> {
     static int Code(int value, int) { return value & 0xFF; }
 };
 
-template <>
+template<>
 struct Rules<Radix::Hex> {
     static constexpr const DigitTable& Digits = detail::HexDigits;
     static constexpr bool SpaceEndsLook = false;
@@ -36,7 +36,7 @@ struct Rules<Radix::Hex> {
     static int Code(int value, int digits) { return digits == 2 ? value : value << 4; }
 };
 
-template <>
+template<>
 struct Rules<Radix::Bin> {
     static constexpr const DigitTable& Digits = detail::BinDigits;
     static constexpr bool SpaceEndsLook = false;
@@ -66,7 +66,7 @@ std::size_t NextSpace(const char* s, std::size_t n, std::size_t from)
 
 // Each space starts a look over at most the next `look` positions of the line;
 // a position that does not qualify is skipped. Returns the end of the output.
-template <Radix R>
+template<Radix R>
 char* DecodeInto(const char* s, std::size_t n, char* dst)
 {
     using Rule = Rules<R>;
@@ -119,7 +119,8 @@ void DecodeLine(std::string_view line, Radix radix, std::string& out)
     // At most one character per space.
     const char* s = line.data();
     const std::size_t n = line.size();
-    detail::AppendWritten(out, CountSpaces(s, n), [&](char* dst) { return DecodeInto(radix, s, n, dst); });
+    detail::AppendWritten(
+        out, CountSpaces(s, n), [&](char* dst) { return DecodeInto(radix, s, n, dst); });
 }
 
 std::vector<std::string> DecodeLines(const std::vector<std::string>& lines, Radix radix)

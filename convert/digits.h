@@ -12,7 +12,7 @@ inline constexpr std::int8_t NoDigit = -1;
 
 struct DigitTable {
     std::int8_t value[256];  // the value of each byte as a digit, or NoDigit
-    char character[16];      // the digit that writes each value 0 .. base-1
+    char character[16];  // the digit that writes each value 0 .. base-1
     int base;
 };
 
@@ -20,7 +20,7 @@ constexpr DigitTable MakeDigitTable(int base)
 {
     // Letters in upper case only: a lower-case letter is no digit.
     constexpr char characters[] = "0123456789ABCDEF";
-    DigitTable t{};
+    DigitTable t {};
     t.base = base;
     for (std::int8_t& v : t.value)
         v = NoDigit;

@@ -102,7 +102,7 @@ void EncodeLine(std::string_view line, Radix radix, std::string& out)
     // Room for the longest codes rather than a first pass to count the Dec
     // lengths; the string is then cut to what was written.
     detail::AppendWritten(out, EncodeRoom(line.size(), radix),
-                          [&](char* dst) { return EncodeLineTo(line, radix, dst); });
+        [&](char* dst) { return EncodeLineTo(line, radix, dst); });
 }
 
 std::vector<std::string> EncodeLines(const std::vector<std::string>& lines, Radix radix)

@@ -12,13 +12,13 @@
 namespace convert::detail {
 
 struct EncodeTables {
-    char dec[256][4];               // " 0" .. " 255"
-    std::uint8_t decLength[256];    // 2, 3 or 4
+    char dec[256][4];  // " 0" .. " 255"
+    std::uint8_t decLength[256];  // 2, 3 or 4
     // The Dec entry read as a little-endian word, zero past its length, so
     // that two entries join into one 8-byte store with a shift.
     std::uint64_t decWord[256];
-    char hex[256][4];               // " 00" .. " FF", one byte of padding
-    std::uint64_t hexWord[256];     // the Hex entry as a little-endian word
+    char hex[256][4];  // " 00" .. " FF", one byte of padding
+    std::uint64_t hexWord[256];  // the Hex entry as a little-endian word
     alignas(16) char bin[256][16];  // " 00000000" .. " 11111111", padded to 16
 };
 
@@ -27,7 +27,7 @@ constexpr EncodeTables MakeEncodeTables()
     const char* const dec = DecDigits.character;
     const char* const hex = HexDigits.character;
     const char* const bin = BinDigits.character;
-    EncodeTables t{};
+    EncodeTables t {};
     for (int byte = 0; byte < 256; ++byte) {
         int n = 0;
         t.dec[byte][n++] = ' ';

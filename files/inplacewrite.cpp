@@ -25,7 +25,8 @@ bool Reserve(int fd, off_t size, off_t oldSize)
     // Reserving past the end does not look at the file-size limit; writing
     // would, half-way through the old text.
     rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && rlim_t(size) > limit.rlim_cur)
         return false;
     int result;
     do
@@ -42,7 +43,8 @@ bool Reserve(int fd, off_t size, off_t oldSize)
     const std::vector<char> zeros(std::size_t(64) << 10, '\0');
     off_t at = oldSize;
     while (at < size) {
-        const ssize_t put = ::pwrite(fd, zeros.data(), std::size_t(std::min<off_t>(size - at, off_t(zeros.size()))), at);
+        const ssize_t put = ::pwrite(
+            fd, zeros.data(), std::size_t(std::min<off_t>(size - at, off_t(zeros.size()))), at);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {

@@ -16,15 +16,15 @@ struct SaveMessages {
     QString success;
 };
 
-inline const SaveMessages SaveAsMessages{
+inline const SaveMessages SaveAsMessages {
     QStringLiteral("Не может быть создан Файл "),
     QStringLiteral("Cохранен Файл "),
 };
-inline const SaveMessages SaveInPlaceMessages{
+inline const SaveMessages SaveInPlaceMessages {
     QStringLiteral("Не может быть сохранен Файл "),
     QStringLiteral("Cохранен Файл "),
 };
-inline const SaveMessages SaveThroughDialogMessages{
+inline const SaveMessages SaveThroughDialogMessages {
     QStringLiteral("Не может быть создан Файл "),
     QStringLiteral("Cоздан Файл "),
 };

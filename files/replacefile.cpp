@@ -22,7 +22,8 @@ constexpr int RandomLetters = 6;
 // it was renamed to what it was made for.
 class TemporaryFile {
 public:
-    TemporaryFile(int folder, mode_t mode) : folder_(folder)
+    TemporaryFile(int folder, mode_t mode)
+        : folder_(folder)
     {
         static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -30,7 +31,7 @@ public:
             for (int i = 0; i < RandomLetters; ++i)
                 name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
             const int fd = ::openat(folder, name.constData(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
             if (fd >= 0) {
                 name_ = name;
                 fd_ = Descriptor(fd);
@@ -70,11 +71,11 @@ private:
 // would not be the same file with a new text.
 bool TakeOver(int file, int old, const struct stat& status)
 {
-    struct stat now {};
+    struct stat now { };
     if (::fstat(file, &now) != 0)
         return false;
-    if ((now.st_uid != status.st_uid || now.st_gid != status.st_gid) &&
-        ::fchown(file, status.st_uid, status.st_gid) != 0)
+    if ((now.st_uid != status.st_uid || now.st_gid != status.st_gid)
+        && ::fchown(file, status.st_uid, status.st_gid) != 0)
         return false;
     // After the owner: changing the owner clears the set-user-ID bit.
     if (::fchmod(file, status.st_mode & 07777) != 0)
@@ -85,8 +86,8 @@ bool TakeOver(int file, int old, const struct stat& status)
     // is not in), so what counts is what the file has now.
     if (::fstat(file, &now) != 0)
         return false;
-    return now.st_uid == status.st_uid && now.st_gid == status.st_gid &&
-           (now.st_mode & 07777) == (status.st_mode & 07777);
+    return now.st_uid == status.st_uid && now.st_gid == status.st_gid
+        && (now.st_mode & 07777) == (status.st_mode & 07777);
 }
 
 // The rename is on disk only once the folder is.
@@ -99,7 +100,8 @@ bool SyncFolder(int folder, bool readable)
 
 }  // namespace
 
-WriteOutcome ReplaceFile(const OutputPane& pane, const SaveTarget& target, int old, const struct stat& status)
+WriteOutcome ReplaceFile(
+    const OutputPane& pane, const SaveTarget& target, int old, const struct stat& status)
 {
     const WriteOutcome cannot = target.exists ? WriteOutcome::NeedsInPlace : WriteOutcome::Failed;
     Descriptor folder(::open(target.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

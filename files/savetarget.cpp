@@ -75,7 +75,8 @@ std::optional<SaveTarget> ResolveSaveTarget(const QByteArray& path)
         if (!text || text->isEmpty())
             return std::nullopt;
         // A relative link is read from the folder that holds it.
-        current = text->startsWith('/') ? *text : current.left(current.lastIndexOf('/') + 1) + *text;
+        current =
+            text->startsWith('/') ? *text : current.left(current.lastIndexOf('/') + 1) + *text;
     }
     return std::nullopt;
 }

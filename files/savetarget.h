@@ -11,9 +11,9 @@ namespace files {
 
 struct SaveTarget {
     QByteArray folder;  // the folder that holds it
-    QByteArray name;    // its name in that folder
+    QByteArray name;  // its name in that folder
     bool exists = false;
-    struct stat status {};  // when it exists
+    struct stat status { };  // when it exists
 
     QByteArray path() const;
 };

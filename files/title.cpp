@@ -14,7 +14,8 @@ const char DocumentProperty[] = "charcodesDocument";
 
 bool NamesAsciiDocument(const QString& title)
 {
-    return title.size() > AsciiExtension.size() && title.endsWith(AsciiExtension, Qt::CaseSensitive);
+    return title.size() > AsciiExtension.size()
+        && title.endsWith(AsciiExtension, Qt::CaseSensitive);
 }
 
 void SetDocumentTitle(QWidget* window, const FileName& name)

@@ -7,7 +7,8 @@
 
 namespace files {
 
-DescriptorWriter::DescriptorWriter(int fd) : fd_(fd)
+DescriptorWriter::DescriptorWriter(int fd)
+    : fd_(fd)
 {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -24,7 +25,8 @@ qint64 DescriptorWriter::writeData(const char* data, qint64 size)
     qint64 done = 0;
     while (done < size) {
         // A short write is no error by itself; the next write says why.
-        const ssize_t put = ::write(fd_, data + done, std::size_t(std::min<qint64>(size - done, qint64(1) << 30)));
+        const ssize_t put =
+            ::write(fd_, data + done, std::size_t(std::min<qint64>(size - done, qint64(1) << 30)));
         if (put > 0) {
             done += put;
             continue;

@@ -38,10 +38,11 @@ bool WriteOutputFile(const OutputPane& pane, const QByteArray& path)
     // Opening the old file for writing is the test that the user may write
     // it, and changes nothing in it. Without blocking, and not through a
     // link, should the name have been given to something else meanwhile.
-    Descriptor old(::open(target->path().constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-    struct stat status {};
-    if (!old.isOpen() || ::fstat(old.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_dev != target->status.st_dev || status.st_ino != target->status.st_ino)
+    Descriptor old(::open(
+        target->path().constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat status { };
+    if (!old.isOpen() || ::fstat(old.get(), &status) != 0 || !S_ISREG(status.st_mode)
+        || status.st_dev != target->status.st_dev || status.st_ino != target->status.st_ino)
         return false;
     // A new file in its place would leave the other hard links with the old text.
     if (status.st_nlink == 1) {

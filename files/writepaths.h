@@ -15,8 +15,8 @@ enum class WriteOutcome { Written, Failed, NeedsInPlace };
 // `old` is the target open for writing when it exists (else -1), with its
 // `status`. NeedsInPlace when no temporary file can be made there, or it
 // cannot be given what the old file has; nothing has changed then.
-WriteOutcome ReplaceFile(const OutputPane& pane, const SaveTarget& target, int old,
-                         const struct stat& status);
+WriteOutcome ReplaceFile(
+    const OutputPane& pane, const SaveTarget& target, int old, const struct stat& status);
 
 // Writes over the old file itself, open for writing on `file`.
 bool WriteInPlace(const OutputPane& pane, Descriptor& file, const struct stat& status);

@@ -20,7 +20,7 @@ std::optional<QList<QByteArray>> Names(int fd)
     while (true) {
         const ssize_t size = ::flistxattr(fd, nullptr, 0);
         if (size < 0)
-            return errno == ENOTSUP ? std::make_optional(QList<QByteArray>{}) : std::nullopt;
+            return errno == ENOTSUP ? std::make_optional(QList<QByteArray> {}) : std::nullopt;
         list.resize(size);
         const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, list.data(), std::size_t(size));
         if (got >= 0) {
@@ -43,7 +43,8 @@ std::optional<QByteArray> Value(int fd, const QByteArray& name)
         if (size < 0)
             return std::nullopt;
         value.resize(size);
-        const ssize_t got = size == 0 ? 0 : ::fgetxattr(fd, name.constData(), value.data(), std::size_t(size));
+        const ssize_t got =
+            size == 0 ? 0 : ::fgetxattr(fd, name.constData(), value.data(), std::size_t(size));
         if (got >= 0) {
             value.truncate(got);
             return value;
@@ -72,7 +73,8 @@ bool CopyExtendedAttributes(int from, int to)
             return false;
         if (Value(to, name) == value)
             continue;
-        if (::fsetxattr(to, name.constData(), value->constData(), std::size_t(value->size()), 0) != 0)
+        if (::fsetxattr(to, name.constData(), value->constData(), std::size_t(value->size()), 0)
+            != 0)
             return false;
     }
     return true;

@@ -17,8 +17,8 @@
 namespace {
 
 struct Tables {
-    std::array<char16_t, 256> real{};
-    std::array<char16_t, 256> pane{};
+    std::array<char16_t, 256> real {};
+    std::array<char16_t, 256> pane {};
     // The byte of every UTF-16 unit, or -1: built from the 256 characters, so
     // that "lacks" means "is none of them".
     std::array<int, 65536> byteOfReal;
@@ -64,7 +64,10 @@ std::string ExpectedBytes(QStringView text, const std::array<int, 65536>& byteOf
     return bytes;
 }
 
-bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029; }
+bool IsBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029;
+}
 
 QString ExpectedPaneText(QStringView text, bool pairAsOne)
 {
@@ -113,11 +116,11 @@ void CheckText(QStringView text)
 
     const std::string bytes = cp1251::Encode(text);
     FUZZ_REQUIRE(bytes == ExpectedBytes(text, t.byteOfReal, true)
-                 || bytes == ExpectedBytes(text, t.byteOfReal, false));
+        || bytes == ExpectedBytes(text, t.byteOfReal, false));
 
     const std::string fromPane = cp1251::FromPane(text);
     FUZZ_REQUIRE(fromPane == ExpectedBytes(text, t.byteOfPane, true)
-                 || fromPane == ExpectedBytes(text, t.byteOfPane, false));
+        || fromPane == ExpectedBytes(text, t.byteOfPane, false));
 
     // Whatever comes in, the pane then holds only characters that stand for
     // a byte, and line breaks.

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(lines[i] == expected[i]);
         // Views into the input itself, not into a copy that may be gone.
         FUZZ_REQUIRE(lines[i].empty()
-                     || (lines[i].data() >= input.data()
-                         && lines[i].data() + lines[i].size() <= input.data() + input.size()));
+            || (lines[i].data() >= input.data()
+                && lines[i].data() + lines[i].size() <= input.data() + input.size()));
     }
     return 0;
 }

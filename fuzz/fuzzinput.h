@@ -15,7 +15,7 @@
 inline convert::Radix RadixOf(std::uint8_t byte)
 {
     return byte % 3 == 0 ? convert::Radix::Dec
-         : byte % 3 == 1 ? convert::Radix::Hex
+        : byte % 3 == 1  ? convert::Radix::Hex
                          : convert::Radix::Bin;
 }
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 static void Replay(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<char> bytes {std::istreambuf_iterator<char>(in), {}};
     // A copy of exactly the file's size, so that ASan sees a read past its end.
     std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
     LLVMFuzzerTestOneInput(data.data(), data.size());

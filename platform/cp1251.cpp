@@ -32,11 +32,13 @@ constexpr std::array<char16_t, 128> UpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
 };
 
-constexpr char16_t RealChar(unsigned b) {
+constexpr char16_t RealChar(unsigned b)
+{
     return b < 0x80 ? char16_t(b) : UpperHalf[b - 0x80];
 }
 
-constexpr char16_t PaneChar(unsigned b) {
+constexpr char16_t PaneChar(unsigned b)
+{
     if (b < 0x20 && b != '\t')
         return char16_t(0x2400 + b);
     if (b == 0x7F)
@@ -46,8 +48,9 @@ constexpr char16_t PaneChar(unsigned b) {
     return RealChar(b);
 }
 
-constexpr std::array<char16_t, 256> MakeTable(char16_t (*map)(unsigned)) {
-    std::array<char16_t, 256> t{};
+constexpr std::array<char16_t, 256> MakeTable(char16_t (*map)(unsigned))
+{
+    std::array<char16_t, 256> t {};
     for (unsigned b = 0; b < 256; ++b)
         t[b] = map(b);
     return t;
@@ -60,29 +63,39 @@ constexpr std::array<char16_t, 256> PaneTable = MakeTable(PaneChar);
 // character keeps large pastes and saves linear.
 struct Reverse {
     std::array<std::int16_t, 65536> byteOf;
-    explicit Reverse(const std::array<char16_t, 256>& forward) {
+    explicit Reverse(const std::array<char16_t, 256>& forward)
+    {
         byteOf.fill(-1);
         for (unsigned b = 0; b < 256; ++b)
             byteOf[forward[b]] = std::int16_t(b);
     }
 };
 
-const Reverse& RealReverse() {
+const Reverse& RealReverse()
+{
     static const Reverse r(RealTable);
     return r;
 }
 
-const Reverse& PaneReverse() {
+const Reverse& PaneReverse()
+{
     static const Reverse r(PaneTable);
     return r;
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c < 0xE000;
+}
 
 // One '?' per character the code page lacks: a surrogate pair is one
 // character, not two. Replaces what `out` held; its memory is reused.
-void ToBytes(QStringView text, const Reverse& reverse, std::string& out) {
+void ToBytes(QStringView text, const Reverse& reverse, std::string& out)
+{
     out.resize(std::size_t(text.size()));
     char* d = out.data();
     const char16_t* p = text.utf16();
@@ -100,13 +113,15 @@ void ToBytes(QStringView text, const Reverse& reverse, std::string& out) {
     out.resize(std::size_t(d - out.data()));
 }
 
-std::string ToBytes(QStringView text, const Reverse& reverse) {
+std::string ToBytes(QStringView text, const Reverse& reverse)
+{
     std::string out;
     ToBytes(text, reverse, out);
     return out;
 }
 
-QString FromBytes(std::string_view bytes, const std::array<char16_t, 256>& table) {
+QString FromBytes(std::string_view bytes, const std::array<char16_t, 256>& table)
+{
     QString out(qsizetype(bytes.size()), Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     for (unsigned char b : bytes)
@@ -116,25 +131,53 @@ QString FromBytes(std::string_view bytes, const std::array<char16_t, 256>& table
 
 }  // namespace
 
-char16_t ToUnicode(unsigned char byte) { return RealTable[byte]; }
+char16_t ToUnicode(unsigned char byte)
+{
+    return RealTable[byte];
+}
 
-int FromUnicode(char16_t ch) { return RealReverse().byteOf[ch]; }
+int FromUnicode(char16_t ch)
+{
+    return RealReverse().byteOf[ch];
+}
 
-QString Decode(std::string_view bytes) { return FromBytes(bytes, RealTable); }
+QString Decode(std::string_view bytes)
+{
+    return FromBytes(bytes, RealTable);
+}
 
-std::string Encode(QStringView text) { return ToBytes(text, RealReverse()); }
+std::string Encode(QStringView text)
+{
+    return ToBytes(text, RealReverse());
+}
 
-char16_t ToPaneChar(unsigned char byte) { return PaneTable[byte]; }
+char16_t ToPaneChar(unsigned char byte)
+{
+    return PaneTable[byte];
+}
 
-int FromPaneChar(char16_t ch) { return PaneReverse().byteOf[ch]; }
+int FromPaneChar(char16_t ch)
+{
+    return PaneReverse().byteOf[ch];
+}
 
-QString ToPane(std::string_view bytes) { return FromBytes(bytes, PaneTable); }
+QString ToPane(std::string_view bytes)
+{
+    return FromBytes(bytes, PaneTable);
+}
 
-std::string FromPane(QStringView paneText) { return ToBytes(paneText, PaneReverse()); }
+std::string FromPane(QStringView paneText)
+{
+    return ToBytes(paneText, PaneReverse());
+}
 
-void FromPane(QStringView paneText, std::string& out) { ToBytes(paneText, PaneReverse(), out); }
+void FromPane(QStringView paneText, std::string& out)
+{
+    ToBytes(paneText, PaneReverse(), out);
+}
 
-QString ToPaneText(QStringView text) {
+QString ToPaneText(QStringView text)
+{
     QString out;
     out.reserve(text.size());
     const Reverse& reverse = RealReverse();
@@ -159,7 +202,8 @@ QString ToPaneText(QStringView text) {
     return out;
 }
 
-QString ToPaneLines(std::string_view bytes) {
+QString ToPaneLines(std::string_view bytes)
+{
     // The lines as a file's bytes make them, by the one rule that loading
     // follows everywhere; a break at the very end stays in the text.
     const std::vector<std::string_view> lines = SplitLines(bytes);
@@ -180,7 +224,8 @@ QString ToPaneLines(std::string_view bytes) {
     return out;
 }
 
-std::string FromPaneLines(QStringView rawText) {
+std::string FromPaneLines(QStringView rawText)
+{
     const Reverse& reverse = PaneReverse();
     std::string out;
     out.reserve(std::size_t(rawText.size()) + std::size_t(rawText.size()) / 32);

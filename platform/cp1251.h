@@ -24,13 +24,13 @@ char16_t ToUnicode(unsigned char byte);
 // The byte of a character, or -1 when the code page lacks it.
 int FromUnicode(char16_t ch);
 
-QString Decode(std::string_view bytes);          // bytes -> real text
-std::string Encode(QStringView text);            // real text -> bytes; unknown -> '?'
+QString Decode(std::string_view bytes);  // bytes -> real text
+std::string Encode(QStringView text);  // real text -> bytes; unknown -> '?'
 
 char16_t ToPaneChar(unsigned char byte);
-int FromPaneChar(char16_t ch);                   // -1 for a character no byte shows as
-QString ToPane(std::string_view bytes);          // bytes -> pane form
-std::string FromPane(QStringView paneText);      // pane form -> bytes; unknown -> '?'
+int FromPaneChar(char16_t ch);  // -1 for a character no byte shows as
+QString ToPane(std::string_view bytes);  // bytes -> pane form
+std::string FromPane(QStringView paneText);  // pane form -> bytes; unknown -> '?'
 void FromPane(QStringView paneText, std::string& out);  // the same into `out`, reusing its memory
 
 // Text from outside -> pane form: every character the code page lacks becomes

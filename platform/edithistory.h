@@ -45,5 +45,5 @@ private:
     std::vector<Step> redo_;
     std::vector<Step> dropped_;  // what add() took from the redo list
     bool typingGoesOn_ = false;
-    std::size_t joined_ = 0;     // bytes the last add() joined, 0 if it added a step
+    std::size_t joined_ = 0;  // bytes the last add() joined, 0 if it added a step
 };

@@ -10,7 +10,8 @@
 namespace {
 
 // The text of the exception being handled. Call only inside a catch block.
-QString CurrentErrorText() {
+QString CurrentErrorText()
+{
     try {
         throw;
     } catch (const FileError& e) {
@@ -26,7 +27,8 @@ QString CurrentErrorText() {
 
 }  // namespace
 
-void ReportErrors(const std::function<void()>& handler) {
+void ReportErrors(const std::function<void()>& handler)
+{
     try {
         handler();
     } catch (...) {
@@ -34,9 +36,13 @@ void ReportErrors(const std::function<void()>& handler) {
     }
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
 
-bool Application::notify(QObject* receiver, QEvent* event) {
+bool Application::notify(QObject* receiver, QEvent* event)
+{
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -20,26 +20,33 @@ namespace {
 // file listed in a folder is never the user's business to open.
 class NameOnlyIconProvider : public QAbstractFileIconProvider {
 public:
-    QIcon icon(IconType type) const override {
+    QIcon icon(IconType type) const override
+    {
         QStyle* style = QApplication::style();
         switch (type) {
-        case Computer: return style->standardIcon(QStyle::SP_ComputerIcon);
-        case Desktop: return style->standardIcon(QStyle::SP_DesktopIcon);
-        case Trashcan: return style->standardIcon(QStyle::SP_TrashIcon);
-        case Network: return style->standardIcon(QStyle::SP_DriveNetIcon);
-        case Drive: return style->standardIcon(QStyle::SP_DriveHDIcon);
-        case Folder: return style->standardIcon(QStyle::SP_DirIcon);
-        case File: break;
+        case Computer:
+            return style->standardIcon(QStyle::SP_ComputerIcon);
+        case Desktop:
+            return style->standardIcon(QStyle::SP_DesktopIcon);
+        case Trashcan:
+            return style->standardIcon(QStyle::SP_TrashIcon);
+        case Network:
+            return style->standardIcon(QStyle::SP_DriveNetIcon);
+        case Drive:
+            return style->standardIcon(QStyle::SP_DriveHDIcon);
+        case Folder:
+            return style->standardIcon(QStyle::SP_DirIcon);
+        case File:
+            break;
         }
         return style->standardIcon(QStyle::SP_FileIcon);
     }
 
     // QFileInfo answers from the stat the model made; nothing is opened.
-    QIcon icon(const QFileInfo& info) const override {
-        return icon(info.isDir() ? Folder : File);
-    }
+    QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
 
-    QString type(const QFileInfo& info) const override {
+    QString type(const QFileInfo& info) const override
+    {
         if (info.isDir())
             return QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
         if (!info.isFile())
@@ -56,7 +63,8 @@ private:
 };
 
 // "desc|pat|desc|pat" -> {"desc (pat)", "desc (pat)"}.
-QStringList NameFilters(const QString& filter) {
+QStringList NameFilters(const QString& filter)
+{
     const QStringList parts = filter.split(u'|');
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
@@ -66,7 +74,8 @@ QStringList NameFilters(const QString& filter) {
 
 // "*.*" means every file, as on the system the filter comes from; to Qt it
 // would mean only names holding a dot.
-void WidenAllFilesPattern(QFileDialog& dialog) {
+void WidenAllFilesPattern(QFileDialog& dialog)
+{
     auto* model = dialog.findChild<QFileSystemModel*>();
     if (!model)
         return;
@@ -79,17 +88,34 @@ void WidenAllFilesPattern(QFileDialog& dialog) {
 
 }  // namespace
 
-FileDialog::FileDialog(Kind kind, QWidget* parent) : kind_(kind), parent_(parent) {}
+FileDialog::FileDialog(Kind kind, QWidget* parent)
+    : kind_(kind)
+    , parent_(parent)
+{
+}
 
-void FileDialog::setFilter(const QString& filter) { filter_ = filter; }
+void FileDialog::setFilter(const QString& filter)
+{
+    filter_ = filter;
+}
 
-QString FileDialog::filter() const { return filter_; }
+QString FileDialog::filter() const
+{
+    return filter_;
+}
 
-QString FileDialog::fileName() const { return fileName_; }
+QString FileDialog::fileName() const
+{
+    return fileName_;
+}
 
-int FileDialog::filterIndex() const { return filterIndex_; }
+int FileDialog::filterIndex() const
+{
+    return filterIndex_;
+}
 
-bool FileDialog::execute() {
+bool FileDialog::execute()
+{
     // Outlives the dialog, which does not own it.
     NameOnlyIconProvider icons;
     QFileDialog dialog(parent_);
@@ -124,7 +150,7 @@ bool FileDialog::execute() {
         dialog.selectNameFilter(entries[filterIndex_]);
     WidenAllFilesPattern(dialog);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog] { WidenAllFilesPattern(dialog); });
+        [&dialog] { WidenAllFilesPattern(dialog); });
 
     if (dialog.exec() != QDialog::Accepted)
         return false;

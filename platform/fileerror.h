@@ -10,7 +10,10 @@
 class FileError : public std::runtime_error {
 public:
     explicit FileError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+        : std::runtime_error(message.toStdString())
+        , message_(message)
+    {
+    }
     const QString& message() const { return message_; }
 
 private:

@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-template <typename T>
+template<typename T>
 class GapArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
@@ -23,13 +23,15 @@ public:
     GapArray(const GapArray&) = delete;
     GapArray& operator=(const GapArray&) = delete;
     GapArray(GapArray&& other) noexcept { swap(other); }
-    GapArray& operator=(GapArray&& other) noexcept {
+    GapArray& operator=(GapArray&& other) noexcept
+    {
         GapArray(std::move(other)).swap(*this);
         return *this;
     }
     ~GapArray() { std::free(data_); }
 
-    void swap(GapArray& other) noexcept {
+    void swap(GapArray& other) noexcept
+    {
         std::swap(data_, other.data_);
         std::swap(capacity_, other.capacity_);
         std::swap(gapStart_, other.gapStart_);
@@ -51,7 +53,8 @@ public:
     // Replaces the contents by `n` values the caller writes at the address
     // returned, with room for `extra` more. Throws std::bad_alloc, leaving
     // the array as it was.
-    T* assignUninitialized(std::size_t n, std::size_t extra) {
+    T* assignUninitialized(std::size_t n, std::size_t extra)
+    {
         T* p = static_cast<T*>(std::malloc((n + extra) * sizeof(T) + 1));
         if (!p)
             throw std::bad_alloc();
@@ -66,7 +69,8 @@ public:
     // The same, with every value zero. A large block comes straight from
     // the system, whose fresh pages read as zero without being written, so
     // the values the caller leaves at zero cost no memory until touched.
-    T* assignZeroed(std::size_t n, std::size_t extra) {
+    T* assignZeroed(std::size_t n, std::size_t extra)
+    {
         T* p = static_cast<T*>(std::calloc(n + extra, sizeof(T)));
         if (!p)
             throw std::bad_alloc();
@@ -79,15 +83,17 @@ public:
     }
 
     // Room for `n` values in all, gap at the end. Throws std::bad_alloc.
-    void reserve(std::size_t n) {
+    void reserve(std::size_t n)
+    {
         if (n > capacity_)
             grow(n - size());
     }
 
     // Moves the gap to before index `to`; `cross(value, leftward)` turns
     // each value that passes from one side to the other.
-    template <typename Cross>
-    void moveGap(std::size_t to, Cross cross) {
+    template<typename Cross>
+    void moveGap(std::size_t to, Cross cross)
+    {
         if (to < gapStart_) {
             const std::size_t n = gapStart_ - to;
             std::memmove(data_ + to + gapLength_, data_ + to, n * sizeof(T));
@@ -101,18 +107,21 @@ public:
         }
         gapStart_ = to;
     }
-    void moveGap(std::size_t to) {
+    void moveGap(std::size_t to)
+    {
         moveGap(to, [](T v, bool) { return v; });
     }
 
     // At the gap: a value before it, or removing `n` values after it.
-    void pushBeforeGap(T value) {
+    void pushBeforeGap(T value)
+    {
         if (gapLength_ == 0)
             grow(1);
         data_[gapStart_++] = value;
         --gapLength_;
     }
-    void insertAtGap(const T* values, std::size_t n) {
+    void insertAtGap(const T* values, std::size_t n)
+    {
         if (n == 0)
             return;
         if (gapLength_ < n)
@@ -122,19 +131,22 @@ public:
         gapLength_ -= n;
     }
     void eraseAfterGap(std::size_t n) { gapLength_ += n; }
-    void eraseBeforeGap(std::size_t n) {
+    void eraseBeforeGap(std::size_t n)
+    {
         gapStart_ -= n;
         gapLength_ += n;
     }
 
-    void clear() {
+    void clear()
+    {
         gapStart_ = 0;
         gapLength_ = capacity_;
     }
 
     // Keeps the first `n` values, gap at the end, and gives back the room
     // after them: a load sizes its arrays by an upper bound.
-    void truncate(std::size_t n) {
+    void truncate(std::size_t n)
+    {
         moveGap(std::min(n, size()));
         gapLength_ = capacity_ - n;
         if (n == 0 || n == capacity_)
@@ -147,7 +159,8 @@ public:
     }
 
 private:
-    void grow(std::size_t atLeast) {
+    void grow(std::size_t atLeast)
+    {
         const std::size_t used = size();
         std::size_t capacity = capacity_ + capacity_ / 2 + 64;
         if (capacity < used + atLeast)

@@ -33,13 +33,15 @@ constexpr std::int64_t UnitsPerPixel = 64;  // widths are kept in 1/64 pixel
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-QString NoMemoryError(const QString& path) {
+QString NoMemoryError(const QString& path)
+{
     return QStringLiteral("Недостаточно памяти, чтобы открыть файл ") + path;
 }
 
 // Text from outside in the code page: characters it lacks become "?", and
 // every kind of line break one '\n'.
-std::string BytesFromOutside(const QString& text) {
+std::string BytesFromOutside(const QString& text)
+{
     const QString pane = cp1251::ToPaneText(text);
     std::string bytes(std::size_t(pane.size()), '\0');
     for (qsizetype i = 0; i < pane.size(); ++i) {
@@ -54,7 +56,8 @@ std::string BytesFromOutside(const QString& text) {
 // code page; spaces; and everything else.
 enum class Kind { Space, Word, Other, Break };
 
-Kind KindOf(char byte) {
+Kind KindOf(char byte)
+{
     const unsigned char b = (unsigned char)byte;
     if (b == '\n')
         return Kind::Break;
@@ -64,7 +67,8 @@ Kind KindOf(char byte) {
     return c.isLetterOrNumber() || c == u'_' ? Kind::Word : Kind::Other;
 }
 
-QFont PaneFont(QFont f) {
+QFont PaneFont(QFont f)
+{
     // One character a byte, each as wide as the table says: no kerning and
     // no ligatures.
     f.setKerning(false);
@@ -76,10 +80,14 @@ QFont PaneFont(QFont f) {
 
 class InputPane::Lines : public LineList {
 public:
-    explicit Lines(InputPane* pane) : pane_(pane) {}
+    explicit Lines(InputPane* pane)
+        : pane_(pane)
+    {
+    }
 
     int count() const override { return pane_->countedLines(); }
-    std::string line(int index) const override {
+    std::string line(int index) const override
+    {
         std::string out;
         pane_->readLine(index, 0, pane_->lineLength(index), out);
         return out;
@@ -92,7 +100,9 @@ private:
 };
 
 InputPane::InputPane(QWidget* parent)
-    : QAbstractScrollArea(parent), lines_(std::make_unique<Lines>(this)) {
+    : QAbstractScrollArea(parent)
+    , lines_(std::make_unique<Lines>(this))
+{
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);
@@ -106,30 +116,48 @@ InputPane::InputPane(QWidget* parent)
 
 InputPane::~InputPane() = default;
 
-LineList& InputPane::lines() { return *lines_; }
+LineList& InputPane::lines()
+{
+    return *lines_;
+}
 
-const LineList& InputPane::lines() const { return *lines_; }
+const LineList& InputPane::lines() const
+{
+    return *lines_;
+}
 
-void InputPane::setPassThroughShortcut(const QKeySequence& shortcut) { passThrough_ = shortcut; }
+void InputPane::setPassThroughShortcut(const QKeySequence& shortcut)
+{
+    passThrough_ = shortcut;
+}
 
 // ---- the lines ------------------------------------------------------------
 
-int InputPane::countedLines() const {
+int InputPane::countedLines() const
+{
     const int n = text_.lineCount();
     return text_.lineLength(n - 1) == 0 ? n - 1 : n;
 }
 
-std::int64_t InputPane::unchangedColumns() const { return unchangedColumns_; }
+std::int64_t InputPane::unchangedColumns() const
+{
+    return unchangedColumns_;
+}
 
-std::int64_t InputPane::maxLineLength() const { return text_.maxLineLength(); }
+std::int64_t InputPane::maxLineLength() const
+{
+    return text_.maxLineLength();
+}
 
-std::int64_t InputPane::lineLength(int index) const {
+std::int64_t InputPane::lineLength(int index) const
+{
     if (index < 0 || index >= text_.lineCount())
         return 0;
     return text_.lineLength(index);
 }
 
-void InputPane::readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const {
+void InputPane::readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const
+{
     out.clear();
     if (index < 0 || index >= text_.lineCount())
         return;
@@ -139,11 +167,13 @@ void InputPane::readLine(int index, std::int64_t from, std::int64_t count, std::
     text_.read(text_.lineStart(index) + from, count, out);
 }
 
-void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) const {
+void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) const
+{
     text_.forEachLine(countedLines(), visit);
 }
 
-std::string InputPane::bytes() const {
+std::string InputPane::bytes() const
+{
     std::string out;
     out.reserve(std::size_t(text_.size() + text_.lineCount() - 1));
     bool first = true;
@@ -156,7 +186,8 @@ std::string InputPane::bytes() const {
     return out;
 }
 
-void InputPane::appendLine(std::string_view line) {
+void InputPane::appendLine(std::string_view line)
+{
     // A last line without its break gets one first, so the appended line is
     // a line of its own.
     std::string text;
@@ -180,7 +211,8 @@ void InputPane::appendLine(std::string_view line) {
     }
 }
 
-void InputPane::clearText() {
+void InputPane::clearText()
+{
     const int oldLines = text_.lineCount();
     TextBuffer empty;
     empty.setAdvances(text_.advances());
@@ -194,9 +226,13 @@ void InputPane::clearText() {
     emit linesReplaced(0, oldLines, 1);
 }
 
-void InputPane::resetHistory() { history_.clear(); }
+void InputPane::resetHistory()
+{
+    history_.clear();
+}
 
-void InputPane::LoadFromFile(const QString& path) {
+void InputPane::LoadFromFile(const QString& path)
+{
     // The new text is built whole beside the old one before it takes the
     // old one's place, so running out of memory anywhere on the way leaves
     // the pane as it was.
@@ -224,7 +260,8 @@ void InputPane::LoadFromFile(const QString& path) {
 
 // ---- editing --------------------------------------------------------------
 
-void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted) {
+void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted)
+{
     const TextBuffer::Change c = text_.replace(pos, removed, inserted);
     unchangedColumns_ = pos - text_.lineStart(c.first);
     // Positions after the edit move with the text.
@@ -241,15 +278,17 @@ void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view i
     emit changed();
 }
 
-void InputPane::replaceSelection(std::string_view inserted, bool typing) {
+void InputPane::replaceSelection(std::string_view inserted, bool typing)
+{
     replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), inserted, typing);
 }
 
-void InputPane::replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted,
-                             bool typing) {
+void InputPane::replaceRange(
+    std::int64_t from, std::int64_t to, std::string_view inserted, bool typing)
+{
     if (from == to && inserted.empty())
         return;
-    EditHistory::Step step{from, {}, std::string(inserted), anchor_, caret_, typing};
+    EditHistory::Step step {from, {}, std::string(inserted), anchor_, caret_, typing};
     text_.read(from, to - from, step.removed);
     history_.add(std::move(step));
     try {
@@ -264,14 +303,16 @@ void InputPane::replaceRange(std::int64_t from, std::int64_t to, std::string_vie
     restartBlink();
 }
 
-void InputPane::insertFromOutside(const QString& text, bool typing) {
+void InputPane::insertFromOutside(const QString& text, bool typing)
+{
     const std::string bytes = BytesFromOutside(text);
     if (bytes.empty() && !hasSelection())
         return;
     replaceSelection(bytes, typing);
 }
 
-void InputPane::deleteRange(std::int64_t from, std::int64_t to) {
+void InputPane::deleteRange(std::int64_t from, std::int64_t to)
+{
     from = std::clamp<std::int64_t>(from, 0, text_.size());
     to = std::clamp<std::int64_t>(to, 0, text_.size());
     if (from == to)
@@ -279,12 +320,14 @@ void InputPane::deleteRange(std::int64_t from, std::int64_t to) {
     replaceRange(from, to, {}, false);
 }
 
-void InputPane::deleteSelection() {
+void InputPane::deleteSelection()
+{
     if (hasSelection())
         replaceSelection({}, false);
 }
 
-void InputPane::undo() {
+void InputPane::undo()
+{
     history_.endTyping();
     if (!history_.canUndo())
         return;
@@ -304,7 +347,8 @@ void InputPane::undo() {
     restartBlink();
 }
 
-void InputPane::redo() {
+void InputPane::redo()
+{
     history_.endTyping();
     if (!history_.canRedo())
         return;
@@ -324,49 +368,57 @@ void InputPane::redo() {
 
 // ---- selection and the clipboard ---------------------------------------------
 
-void InputPane::setSelection(std::int64_t anchor, std::int64_t caret) {
+void InputPane::setSelection(std::int64_t anchor, std::int64_t caret)
+{
     anchor_ = std::clamp<std::int64_t>(anchor, 0, text_.size());
     moveCaret(caret, Move::Extend);
 }
 
-void InputPane::selectAll() {
+void InputPane::selectAll()
+{
     anchor_ = 0;
     moveCaret(text_.size(), Move::Extend);
     publishSelection();
 }
 
-QString InputPane::selectedText() const {
+QString InputPane::selectedText() const
+{
     const std::int64_t from = std::min(anchor_, caret_);
     std::string bytes;
     text_.read(from, std::max(anchor_, caret_) - from, bytes);
     return cp1251::Decode(bytes);
 }
 
-QMimeData* InputPane::selectionMimeData() const {
+QMimeData* InputPane::selectionMimeData() const
+{
     auto* data = new QMimeData;
     data->setText(selectedText());
     return data;
 }
 
-void InputPane::copy() const {
+void InputPane::copy() const
+{
     if (hasSelection())
         QGuiApplication::clipboard()->setMimeData(selectionMimeData());
 }
 
-void InputPane::cut() {
+void InputPane::cut()
+{
     if (!hasSelection())
         return;
     copy();
     replaceSelection({}, false);
 }
 
-void InputPane::paste() {
+void InputPane::paste()
+{
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data && data->hasText())
         insertFromOutside(data->text(), false);
 }
 
-void InputPane::publishSelection() const {
+void InputPane::publishSelection() const
+{
     // Made on every mouse selection, so kept to what a middle click would
     // sensibly paste: a selection of a whole large file is not copied.
     constexpr std::int64_t MaxPrimary = std::int64_t(16) << 20;
@@ -378,9 +430,10 @@ void InputPane::publishSelection() const {
 
 // ---- measuring and scrolling -----------------------------------------------
 
-void InputPane::measureFont() {
+void InputPane::measureFont()
+{
     const QFontMetricsF metrics(PaneFont(font()));
-    TextBuffer::Advances advances{};
+    TextBuffer::Advances advances {};
     for (int b = 0; b < 256; ++b) {
         const double w = metrics.horizontalAdvance(QChar(cp1251::ToPaneChar((unsigned char)b)));
         advances[std::size_t(b)] = std::int32_t(std::lround(w * UnitsPerPixel));
@@ -393,17 +446,23 @@ void InputPane::measureFont() {
         text_.setAdvances(advances);
 }
 
-int InputPane::visibleLines() const {
+int InputPane::visibleLines() const
+{
     return std::max(1, (viewport()->height() - 2 * Margin) / lineHeight_);
 }
 
-std::int64_t InputPane::xOffset() const { return std::int64_t(horizontalScrollBar()->value()) * xScale_; }
+std::int64_t InputPane::xOffset() const
+{
+    return std::int64_t(horizontalScrollBar()->value()) * xScale_;
+}
 
-void InputPane::setXOffset(std::int64_t px) {
+void InputPane::setXOffset(std::int64_t px)
+{
     horizontalScrollBar()->setValue(int(std::clamp<std::int64_t>(px / xScale_, 0, INT_MAX)));
 }
 
-void InputPane::updateScrollBars() {
+void InputPane::updateScrollBars()
+{
     const int page = visibleLines();
     QScrollBar* v = verticalScrollBar();
     v->setRange(0, std::max(0, text_.lineCount() - page));
@@ -413,7 +472,8 @@ void InputPane::updateScrollBars() {
     // A line wider than a scroll bar can count is scrolled in steps of
     // several pixels, so that its end stays reachable.
     const std::int64_t widest = (text_.maxLineWidth() + UnitsPerPixel - 1) / UnitsPerPixel;
-    const std::int64_t range = std::max<std::int64_t>(0, widest + 2 * Margin + 2 - viewport()->width());
+    const std::int64_t range =
+        std::max<std::int64_t>(0, widest + 2 * Margin + 2 - viewport()->width());
     constexpr std::int64_t MaxSteps = INT_MAX / 2;
     xScale_ = range > MaxSteps ? (range + MaxSteps - 1) / MaxSteps : 1;
     QScrollBar* h = horizontalScrollBar();
@@ -422,14 +482,16 @@ void InputPane::updateScrollBars() {
     h->setSingleStep(std::max(1, int(20 / xScale_)));
 }
 
-std::int64_t InputPane::positionAt(const QPoint& point) const {
+std::int64_t InputPane::positionAt(const QPoint& point) const
+{
     const int row = point.y() < Margin ? -1 : (point.y() - Margin) / lineHeight_;
     const int line = std::clamp(verticalScrollBar()->value() + row, 0, text_.lineCount() - 1);
     const std::int64_t x = (std::int64_t(point.x()) - Margin + xOffset()) * UnitsPerPixel;
     return text_.lineStart(line) + text_.columnAt(line, x);
 }
 
-QRect InputPane::caretRect() const {
+QRect InputPane::caretRect() const
+{
     const int line = text_.lineOf(caret_);
     const int row = line - verticalScrollBar()->value();
     const std::int64_t x = text_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
@@ -437,7 +499,8 @@ QRect InputPane::caretRect() const {
     return QRect(int(left) - 1, Margin + row * lineHeight_, 3, lineHeight_);
 }
 
-void InputPane::ensureCaretVisible() {
+void InputPane::ensureCaretVisible()
+{
     const int line = text_.lineOf(caret_);
     QScrollBar* v = verticalScrollBar();
     const int page = visibleLines();
@@ -455,7 +518,8 @@ void InputPane::ensureCaretVisible() {
         setXOffset(x - room + room / 4);
 }
 
-void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal) {
+void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
+{
     const QRect old = caretRect();
     const bool hadSelection = hasSelection();
     caret_ = std::clamp<std::int64_t>(to, 0, text_.size());
@@ -475,7 +539,8 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal) {
     }
 }
 
-void InputPane::restartBlink() {
+void InputPane::restartBlink()
+{
     caretShown_ = true;
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
     if (hasFocus() && flash > 0)
@@ -485,7 +550,8 @@ void InputPane::restartBlink() {
     viewport()->update(caretRect());
 }
 
-void InputPane::lineMove(int lines, Move move) {
+void InputPane::lineMove(int lines, Move move)
+{
     const int line = text_.lineOf(caret_);
     if (goalX_ < 0)
         goalX_ = text_.xOf(line, caret_ - text_.lineStart(line));
@@ -493,7 +559,8 @@ void InputPane::lineMove(int lines, Move move) {
     moveCaret(text_.lineStart(target) + text_.columnAt(target, goalX_), move, true);
 }
 
-std::int64_t InputPane::wordLeft(std::int64_t pos) const {
+std::int64_t InputPane::wordLeft(std::int64_t pos) const
+{
     const int line = text_.lineOf(pos);
     const std::int64_t start = text_.lineStart(line);
     if (pos <= start)
@@ -508,7 +575,8 @@ std::int64_t InputPane::wordLeft(std::int64_t pos) const {
     return pos;
 }
 
-std::int64_t InputPane::wordRight(std::int64_t pos) const {
+std::int64_t InputPane::wordRight(std::int64_t pos) const
+{
     const int line = text_.lineOf(pos);
     const std::int64_t end = text_.lineEnd(line);
     if (pos >= end)
@@ -522,7 +590,8 @@ std::int64_t InputPane::wordRight(std::int64_t pos) const {
     return pos;
 }
 
-void InputPane::selectWordAt(std::int64_t pos) {
+void InputPane::selectWordAt(std::int64_t pos)
+{
     const int line = text_.lineOf(pos);
     const std::int64_t start = text_.lineStart(line);
     const std::int64_t end = text_.lineEnd(line);
@@ -544,21 +613,25 @@ void InputPane::selectWordAt(std::int64_t pos) {
     moveCaret(to, Move::Extend);
 }
 
-void InputPane::selectLineAt(std::int64_t pos) {
+void InputPane::selectLineAt(std::int64_t pos)
+{
     const int line = text_.lineOf(pos);
     anchor_ = text_.lineStart(line);
-    moveCaret(line + 1 < text_.lineCount() ? text_.lineStart(line + 1) : text_.size(), Move::Extend);
+    moveCaret(
+        line + 1 < text_.lineCount() ? text_.lineStart(line + 1) : text_.size(), Move::Extend);
 }
 
 // ---- keys -------------------------------------------------------------------
 
-bool InputPane::passesThrough(const QKeyEvent* e) const {
+bool InputPane::passesThrough(const QKeyEvent* e) const
+{
     if (passThrough_.isEmpty())
         return false;
     return QKeySequence(e->keyCombination()) == passThrough_;
 }
 
-bool InputPane::typesText(const QKeyEvent* e) {
+bool InputPane::typesText(const QKeyEvent* e)
+{
     const QString text = e->text();
     if (text.isEmpty() || text.at(0) == u'\t')
         return false;
@@ -572,25 +645,44 @@ bool InputPane::typesText(const QKeyEvent* e) {
     return text.at(0).isPrint() || text.at(0).isSurrogate();
 }
 
-bool InputPane::handlesKey(const QKeyEvent* e) const {
+bool InputPane::handlesKey(const QKeyEvent* e) const
+{
     if (typesText(e))
         return true;
     static const QKeySequence::StandardKey standard[] = {
-        QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
-        QKeySequence::SelectAll, QKeySequence::Delete, QKeySequence::DeleteStartOfWord,
-        QKeySequence::DeleteEndOfWord, QKeySequence::MoveToStartOfDocument,
-        QKeySequence::MoveToEndOfDocument, QKeySequence::MoveToNextWord,
-        QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord,
-        QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfDocument,
+        QKeySequence::Copy,
+        QKeySequence::Paste,
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::SelectAll,
+        QKeySequence::Delete,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
+        QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord,
+        QKeySequence::SelectStartOfDocument,
         QKeySequence::SelectEndOfDocument,
     };
     for (QKeySequence::StandardKey key : standard)
         if (e->matches(key))
             return true;
     switch (e->key()) {
-    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
-    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
-    case Qt::Key_Backspace: case Qt::Key_Delete: case Qt::Key_Return: case Qt::Key_Enter:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
     case Qt::Key_Insert:
         return true;
     case Qt::Key_Y:
@@ -601,7 +693,8 @@ bool InputPane::handlesKey(const QKeyEvent* e) const {
     }
 }
 
-bool InputPane::event(QEvent* e) {
+bool InputPane::event(QEvent* e)
+{
     if (e->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(e);
         // Accepting claims the key from the window's shortcuts; the key that
@@ -615,7 +708,8 @@ bool InputPane::event(QEvent* e) {
     return QAbstractScrollArea::event(e);
 }
 
-void InputPane::keyPressEvent(QKeyEvent* e) {
+void InputPane::keyPressEvent(QKeyEvent* e)
+{
     if (passesThrough(e)) {
         e->ignore();
         return;
@@ -628,7 +722,8 @@ void InputPane::keyPressEvent(QKeyEvent* e) {
         selectAll();
         return;
     }
-    if (e->matches(QKeySequence::Copy) || (e->key() == Qt::Key_Insert && m == Qt::ControlModifier)) {
+    if (e->matches(QKeySequence::Copy)
+        || (e->key() == Qt::Key_Insert && m == Qt::ControlModifier)) {
         copy();
         return;
     }
@@ -713,7 +808,8 @@ void InputPane::keyPressEvent(QKeyEvent* e) {
     e->ignore();
 }
 
-void InputPane::inputMethodEvent(QInputMethodEvent* e) {
+void InputPane::inputMethodEvent(QInputMethodEvent* e)
+{
     if (e->replacementLength() > 0 || e->replacementStart() != 0) {
         const std::int64_t from = caret_ + e->replacementStart();
         anchor_ = std::clamp<std::int64_t>(from, 0, text_.size());
@@ -726,7 +822,8 @@ void InputPane::inputMethodEvent(QInputMethodEvent* e) {
     e->accept();
 }
 
-QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const {
+QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const
+{
     const int line = text_.lineOf(caret_);
     const std::int64_t start = text_.lineStart(line);
     // Around the caret only: a line may be far too long to hand over.
@@ -759,7 +856,8 @@ QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 // ---- the mouse --------------------------------------------------------------
 
-void InputPane::mousePressEvent(QMouseEvent* e) {
+void InputPane::mousePressEvent(QMouseEvent* e)
+{
     const QPoint point = e->position().toPoint();
     if (e->button() == Qt::MiddleButton) {
         QClipboard* clipboard = QGuiApplication::clipboard();
@@ -794,7 +892,8 @@ void InputPane::mousePressEvent(QMouseEvent* e) {
     unitAnchorTo_ = std::max(anchor_, caret_);
 }
 
-void InputPane::mouseDoubleClickEvent(QMouseEvent* e) {
+void InputPane::mouseDoubleClickEvent(QMouseEvent* e)
+{
     if (e->button() != Qt::LeftButton) {
         e->ignore();
         return;
@@ -809,7 +908,8 @@ void InputPane::mouseDoubleClickEvent(QMouseEvent* e) {
     tripleClick_.start(QApplication::doubleClickInterval(), this);
 }
 
-void InputPane::mouseMoveEvent(QMouseEvent* e) {
+void InputPane::mouseMoveEvent(QMouseEvent* e)
+{
     if (!selecting_ || !(e->buttons() & Qt::LeftButton))
         return;
     lastMouse_ = e->position().toPoint();
@@ -820,7 +920,8 @@ void InputPane::mouseMoveEvent(QMouseEvent* e) {
     autoScroll();
 }
 
-void InputPane::autoScroll() {
+void InputPane::autoScroll()
+{
     const QRect r = viewport()->rect();
     QPoint p = lastMouse_;
     if (p.y() < r.top())
@@ -863,7 +964,8 @@ void InputPane::autoScroll() {
     moveCaret(pos, Move::Extend);
 }
 
-void InputPane::mouseReleaseEvent(QMouseEvent* e) {
+void InputPane::mouseReleaseEvent(QMouseEvent* e)
+{
     if (e->button() != Qt::LeftButton || !selecting_)
         return;
     selecting_ = false;
@@ -871,7 +973,8 @@ void InputPane::mouseReleaseEvent(QMouseEvent* e) {
     publishSelection();
 }
 
-QMenu* InputPane::createContextMenu() {
+QMenu* InputPane::createContextMenu()
+{
     auto* menu = new QMenu(this);
     const bool selection = hasSelection();
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
@@ -895,23 +998,27 @@ QMenu* InputPane::createContextMenu() {
     return menu;
 }
 
-void InputPane::contextMenuEvent(QContextMenuEvent* e) {
+void InputPane::contextMenuEvent(QContextMenuEvent* e)
+{
     QMenu* menu = createContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(e->globalPos());
 }
 
-void InputPane::dragEnterEvent(QDragEnterEvent* e) {
+void InputPane::dragEnterEvent(QDragEnterEvent* e)
+{
     if (e->mimeData()->hasText() || e->mimeData()->hasUrls())
         e->acceptProposedAction();
 }
 
-void InputPane::dragMoveEvent(QDragMoveEvent* e) {
+void InputPane::dragMoveEvent(QDragMoveEvent* e)
+{
     if (e->mimeData()->hasText() || e->mimeData()->hasUrls())
         e->acceptProposedAction();
 }
 
-void InputPane::dropEvent(QDropEvent* e) {
+void InputPane::dropEvent(QDropEvent* e)
+{
     const QMimeData* data = e->mimeData();
     QString text = data->text();
     if (text.isEmpty() && data->hasUrls()) {
@@ -930,7 +1037,8 @@ void InputPane::dropEvent(QDropEvent* e) {
     setFocus(Qt::MouseFocusReason);
 }
 
-void InputPane::timerEvent(QTimerEvent* e) {
+void InputPane::timerEvent(QTimerEvent* e)
+{
     if (e->timerId() == blink_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(caretRect());
@@ -945,7 +1053,8 @@ void InputPane::timerEvent(QTimerEvent* e) {
 
 // ---- drawing ----------------------------------------------------------------
 
-void InputPane::paintEvent(QPaintEvent* e) {
+void InputPane::paintEvent(QPaintEvent* e)
+{
     QPainter painter(viewport());
     painter.fillRect(e->rect(), palette().color(QPalette::Base));
     painter.setFont(PaneFont(font()));
@@ -960,24 +1069,27 @@ void InputPane::paintEvent(QPaintEvent* e) {
     const QRect caret = caretRect();
     if (hasFocus() && caretShown_ && caret.intersects(e->rect()))
         painter.fillRect(QRect(caret.left() + 1, caret.top(), 1, caret.height()),
-                         palette().color(QPalette::Text));
+            palette().color(QPalette::Text));
     if (!preedit_.isEmpty()) {
         // What the input method has not yet committed, underlined at the caret.
         QFont f = PaneFont(font());
         f.setUnderline(true);
         painter.setFont(f);
         const QFontMetricsF metrics(f);
-        const QRectF box(caret.left() + 1, caret.top(), metrics.horizontalAdvance(preedit_), lineHeight_);
+        const QRectF box(
+            caret.left() + 1, caret.top(), metrics.horizontalAdvance(preedit_), lineHeight_);
         painter.fillRect(box, palette().color(QPalette::Base));
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(QPointF(box.left(), box.top() + ascent_), preedit_);
     }
 }
 
-void InputPane::drawLine(QPainter& painter, int line, int y) {
+void InputPane::drawLine(QPainter& painter, int line, int y)
+{
     const std::int64_t start = text_.lineStart(line);
     const std::int64_t length = text_.lineEnd(line) - start;
-    const std::int64_t left = (xOffset() - Margin) * UnitsPerPixel;  // of the viewport, in line units
+    const std::int64_t left =
+        (xOffset() - Margin) * UnitsPerPixel;  // of the viewport, in line units
     const std::int64_t right = left + std::int64_t(viewport()->width()) * UnitsPerPixel;
     const std::int64_t selFrom = std::min(anchor_, caret_);
     const std::int64_t selTo = std::max(anchor_, caret_);
@@ -1016,8 +1128,9 @@ void InputPane::drawLine(QPainter& painter, int line, int y) {
                 }
             }
             if (selected)
-                painter.fillRect(QRectF(screenX(runStart), y, double(x - runStart) / UnitsPerPixel, lineHeight_),
-                                 highlight);
+                painter.fillRect(
+                    QRectF(screenX(runStart), y, double(x - runStart) / UnitsPerPixel, lineHeight_),
+                    highlight);
             if (!tab) {
                 painter.setPen(selected ? highlighted : text);
                 painter.drawText(QPointF(screenX(runStart), baseline), run);
@@ -1028,17 +1141,20 @@ void InputPane::drawLine(QPainter& painter, int line, int y) {
     // A selected line break shows as a space's width of highlight.
     const std::int64_t breakPos = start + length;
     if (column >= length && breakPos >= selFrom && breakPos < selTo && line + 1 < text_.lineCount())
-        painter.fillRect(QRectF(screenX(x), y, double(advances[' ']) / UnitsPerPixel, lineHeight_), highlight);
+        painter.fillRect(
+            QRectF(screenX(x), y, double(advances[' ']) / UnitsPerPixel, lineHeight_), highlight);
 }
 
 // ---- other events -------------------------------------------------------------
 
-void InputPane::resizeEvent(QResizeEvent* e) {
+void InputPane::resizeEvent(QResizeEvent* e)
+{
     QAbstractScrollArea::resizeEvent(e);
     updateScrollBars();
 }
 
-void InputPane::changeEvent(QEvent* e) {
+void InputPane::changeEvent(QEvent* e)
+{
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
         measureFont();
@@ -1049,14 +1165,19 @@ void InputPane::changeEvent(QEvent* e) {
     }
 }
 
-void InputPane::scrollContentsBy(int, int) { viewport()->update(); }
+void InputPane::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
 
-void InputPane::focusInEvent(QFocusEvent* e) {
+void InputPane::focusInEvent(QFocusEvent* e)
+{
     QAbstractScrollArea::focusInEvent(e);
     restartBlink();
 }
 
-void InputPane::focusOutEvent(QFocusEvent* e) {
+void InputPane::focusOutEvent(QFocusEvent* e)
+{
     QAbstractScrollArea::focusOutEvent(e);
     // No blinking, and so no work at all, while the pane is not in use.
     blink_.stop();

@@ -10,10 +10,14 @@ namespace {
 // bytes end a line.
 class BreakFinder {
 public:
-    explicit BreakFinder(std::string_view bytes) : bytes_(bytes) {}
+    explicit BreakFinder(std::string_view bytes)
+        : bytes_(bytes)
+    {
+    }
 
     // The offset of the first CR or LF at or after `from`, or the size.
-    std::size_t next(std::size_t from) {
+    std::size_t next(std::size_t from)
+    {
         if (!crValid_ || nextCr_ < from) {
             nextCr_ = find(from, '\r');
             crValid_ = true;
@@ -26,7 +30,8 @@ public:
     }
 
 private:
-    std::size_t find(std::size_t from, char c) const {
+    std::size_t find(std::size_t from, char c) const
+    {
         const void* hit = std::memchr(bytes_.data() + from, c, bytes_.size() - from);
         return hit ? std::size_t(static_cast<const char*>(hit) - bytes_.data()) : bytes_.size();
     }
@@ -40,7 +45,8 @@ private:
 
 }  // namespace
 
-std::vector<std::string_view> SplitLines(std::string_view bytes) {
+std::vector<std::string_view> SplitLines(std::string_view bytes)
+{
     std::vector<std::string_view> lines;
     BreakFinder finder(bytes);
     std::size_t p = 0;

@@ -21,9 +21,12 @@ public:
     // `narrowLimit` is the longest text held in 32 bits; smaller only to
     // test the change to 64.
     explicit LineStarts(std::uint64_t narrowLimit = std::numeric_limits<std::uint32_t>::max())
-        : limit_(narrowLimit) {}
+        : limit_(narrowLimit)
+    {
+    }
 
-    void swap(LineStarts& other) noexcept {
+    void swap(LineStarts& other) noexcept
+    {
         narrow_.swap(other.narrow_);
         wide_.swap(other.wide_);
         std::swap(isWide_, other.isWide_);
@@ -37,7 +40,8 @@ public:
     std::size_t capacity() const { return isWide_ ? wide_.capacity() : narrow_.capacity(); }
 
     // The value as stored: a position before the gap, a distance after it.
-    std::int64_t stored(std::size_t i) const {
+    std::int64_t stored(std::size_t i) const
+    {
         return isWide_ ? wide_.stored(i) : std::int64_t(narrow_.stored(i));
     }
 
@@ -48,7 +52,8 @@ public:
         std::uint32_t* narrow = nullptr;
         std::int64_t* wide = nullptr;
     };
-    Slots assignUninitialized(std::size_t n, std::uint64_t textSize) {
+    Slots assignUninitialized(std::size_t n, std::uint64_t textSize)
+    {
         if (textSize <= limit_) {
             std::uint32_t* p = narrow_.assignUninitialized(n, 0);
             GapArray<std::int64_t>().swap(wide_);
@@ -64,7 +69,8 @@ public:
     // Room for `n` values in all, and for values up to `textSize`: the text
     // about to become that long. Throws std::bad_alloc, leaving the starts
     // as they were.
-    void reserve(std::size_t n, std::uint64_t textSize, std::uint64_t currentSize) {
+    void reserve(std::size_t n, std::uint64_t textSize, std::uint64_t currentSize)
+    {
         if (!isWide_ && textSize > limit_)
             widen(currentSize);
         if (isWide_)
@@ -74,7 +80,8 @@ public:
     }
 
     // Moves the gap to before index `to`, in a text of `textSize` bytes.
-    void moveGap(std::size_t to, std::int64_t textSize) {
+    void moveGap(std::size_t to, std::int64_t textSize)
+    {
         // Crossing the gap turns a position into a distance from the end,
         // and back; the two are the same arithmetic.
         if (isWide_) {
@@ -86,13 +93,15 @@ public:
     }
 
     // A position before the gap, within the size last reserved for.
-    void pushBeforeGap(std::int64_t value) {
+    void pushBeforeGap(std::int64_t value)
+    {
         if (isWide_)
             wide_.pushBeforeGap(value);
         else
             narrow_.pushBeforeGap(std::uint32_t(value));
     }
-    void eraseAfterGap(std::size_t n) {
+    void eraseAfterGap(std::size_t n)
+    {
         if (isWide_)
             wide_.eraseAfterGap(n);
         else
@@ -101,7 +110,8 @@ public:
 
 private:
     // The same values in the same slots, 64 bits each.
-    void widen(std::uint64_t textSize) {
+    void widen(std::uint64_t textSize)
+    {
         GapArray<std::int64_t> wide;
         const std::size_t n = narrow_.size();
         const std::size_t gap = narrow_.gapStart();

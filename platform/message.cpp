@@ -14,9 +14,13 @@
 
 #include <algorithm>
 
-QString ApplicationTitle() { return ApplicationTitleFor(QCoreApplication::applicationFilePath()); }
+QString ApplicationTitle()
+{
+    return ApplicationTitleFor(QCoreApplication::applicationFilePath());
+}
 
-QString ApplicationTitleFor(const QString& programPath) {
+QString ApplicationTitleFor(const QString& programPath)
+{
     QString name = QFileInfo(programPath).fileName();
     const qsizetype dot = name.indexOf(u'.');
     if (dot >= 0)
@@ -31,7 +35,8 @@ namespace {
 // The longest start of `word` no wider than `width`, cut after its last "/"
 // where there is one after the first character; at least one character, so
 // that the text always moves on, and never half of a surrogate pair.
-qsizetype FittingStart(QStringView word, const QFontMetrics& metrics, int width) {
+qsizetype FittingStart(QStringView word, const QFontMetrics& metrics, int width)
+{
     qsizetype low = 1, high = word.size();
     while (low < high) {
         const qsizetype middle = (low + high + 1) / 2;
@@ -48,8 +53,9 @@ qsizetype FittingStart(QStringView word, const QFontMetrics& metrics, int width)
     return low;
 }
 
-void BreakParagraph(const QString& paragraph, const QFontMetrics& metrics, int width,
-                    QStringList& lines) {
+void BreakParagraph(
+    const QString& paragraph, const QFontMetrics& metrics, int width, QStringList& lines)
+{
     const QStringList words = paragraph.split(u' ');
     QString line;
     bool lineStarted = false;
@@ -78,11 +84,15 @@ void BreakParagraph(const QString& paragraph, const QFontMetrics& metrics, int w
 // given, the one thing the box says.
 class MessageText : public QLabel {
 public:
-    MessageText(const QString& text, int width, QWidget* parent) : QLabel(text, parent), width_(width) {
+    MessageText(const QString& text, int width, QWidget* parent)
+        : QLabel(text, parent)
+        , width_(width)
+    {
         setTextFormat(Qt::PlainText);
     }
 
-    QSize sizeHint() const override {
+    QSize sizeHint() const override
+    {
         const QFontMetrics metrics = fontMetrics();
         int widest = 0;
         const QStringList lines = shownLines();
@@ -93,7 +103,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter painter(this);
         painter.setPen(palette().color(foregroundRole()));
         const QFontMetrics metrics = fontMetrics();
@@ -110,7 +121,8 @@ private:
     int width_;
 };
 
-QScreen* ScreenForMessage() {
+QScreen* ScreenForMessage()
+{
     if (QWidget* active = QApplication::activeWindow())
         if (QScreen* s = active->screen())
             return s;
@@ -119,19 +131,21 @@ QScreen* ScreenForMessage() {
 
 }  // namespace
 
-QStringList MessageLines(const QString& text, const QFontMetrics& metrics, int width) {
+QStringList MessageLines(const QString& text, const QFontMetrics& metrics, int width)
+{
     QStringList lines;
     for (const QString& paragraph : text.split(u'\n'))
         BreakParagraph(paragraph, metrics, width, lines);
     return lines;
 }
 
-void ShowMessage(const QString& text) {
+void ShowMessage(const QString& text)
+{
     QDialog box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ShowMessage"));
     box.setWindowTitle(ApplicationTitle());
-    box.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                       | Qt::WindowCloseButtonHint);
+    box.setWindowFlags(
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     box.setModal(true);
 
     QScreen* screen = ScreenForMessage();

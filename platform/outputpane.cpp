@@ -25,10 +25,10 @@ namespace {
 
 constexpr int Margin = 2;  // between the pane's edges and its text
 constexpr int TabWidthInSpaces = 4;
-constexpr double Fixed = 64;            // widths are kept in 1/64 pixel
-constexpr std::int64_t Step = 4096;     // units between two marks of a line's index
+constexpr double Fixed = 64;  // widths are kept in 1/64 pixel
+constexpr std::int64_t Step = 4096;  // units between two marks of a line's index
 constexpr std::int64_t ReadChunk = 256 * Step;  // units read at a time to index a line
-constexpr std::size_t KeptIndexes = 256;        // more than a screenful of lines
+constexpr std::size_t KeptIndexes = 256;  // more than a screenful of lines
 // A unit's width and characters in one number, characters in the low bits:
 // so one sum over a run of at most Step units gives both without a carry.
 constexpr int CharBits = 24;
@@ -38,9 +38,10 @@ static_assert(Step * 4095 < (std::int64_t(1) << CharBits));  // unit texts up to
 constexpr std::int64_t BarRange = std::int64_t(1) << 30;
 
 // The text of each byte as a unit of its own.
-const std::array<char, 256>& Bytes() {
+const std::array<char, 256>& Bytes()
+{
     static const std::array<char, 256> bytes = [] {
-        std::array<char, 256> b{};
+        std::array<char, 256> b {};
         for (int i = 0; i < 256; ++i)
             b[std::size_t(i)] = char(i);
         return b;
@@ -56,7 +57,9 @@ const std::array<char, 256>& Bytes() {
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-vectorize")]]
 #endif
-std::int64_t SumOf(const std::array<std::int64_t, 256>& table, const unsigned char* p, std::size_t n) {
+std::int64_t
+SumOf(const std::array<std::int64_t, 256>& table, const unsigned char* p, std::size_t n)
+{
     std::int64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -75,9 +78,14 @@ std::int64_t SumOf(const std::array<std::int64_t, 256>& table, const unsigned ch
 // Writes lines through a large buffer, so that saving costs few system calls.
 class ChunkWriter {
 public:
-    explicit ChunkWriter(QIODevice& device) : device_(device) { buffer_.reserve(Chunk + 4096); }
+    explicit ChunkWriter(QIODevice& device)
+        : device_(device)
+    {
+        buffer_.reserve(Chunk + 4096);
+    }
 
-    void add(std::string_view line) {
+    void add(std::string_view line)
+    {
         if (line.size() >= Chunk) {
             flush();
             write(line.data(), line.size());
@@ -90,7 +98,8 @@ public:
             flush();
     }
 
-    void flush() {
+    void flush()
+    {
         write(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
@@ -98,14 +107,16 @@ public:
 private:
     static constexpr std::size_t Chunk = std::size_t(4) << 20;
 
-    void write(const char* data, std::size_t size) {
+    void write(const char* data, std::size_t size)
+    {
         if (size == 0)
             return;
         if (device_.write(data, qint64(size)) != qint64(size))
             throw FileError(QStringLiteral("Ошибка записи в файл ") + name());
     }
 
-    QString name() const {
+    QString name() const
+    {
         const auto* file = qobject_cast<const QFileDevice*>(&device_);
         return file ? file->fileName() : QString();
     }
@@ -118,24 +129,28 @@ private:
 
 // ---- LineSource -----------------------------------------------------------
 
-LineSource::~LineSource() {
+LineSource::~LineSource()
+{
     if (observer_)
         observer_->sourceGone();
 }
 
-std::string_view LineSource::unitText(unsigned char unit) const {
+std::string_view LineSource::unitText(unsigned char unit) const
+{
     return std::string_view(&Bytes()[unit], 1);
 }
 
-void LineSource::appendText(int index, std::int64_t from, std::int64_t count,
-                            std::string& out) const {
+void LineSource::appendText(
+    int index, std::int64_t from, std::int64_t count, std::string& out) const
+{
     std::string units;
     readUnits(index, from, count, units);
     for (const unsigned char u : units)
         out.append(unitText(u));
 }
 
-void LineSource::forEachText(const std::function<void(std::string_view)>& visit) const {
+void LineSource::forEachText(const std::function<void(std::string_view)>& visit) const
+{
     std::string text;
     const int n = lineCount();
     for (int i = 0; i < n; ++i) {
@@ -145,18 +160,21 @@ void LineSource::forEachText(const std::function<void(std::string_view)>& visit)
     }
 }
 
-std::string LineSource::text(int index) const {
+std::string LineSource::text(int index) const
+{
     std::string out;
     appendText(index, 0, unitCount(index), out);
     return out;
 }
 
-void LineSource::notifyReplaced(int first, int removed, int added, std::int64_t unchanged) const {
+void LineSource::notifyReplaced(int first, int removed, int added, std::int64_t unchanged) const
+{
     if (observer_)
         observer_->linesReplaced(first, removed, added, unchanged);
 }
 
-void LineSource::notifyReset() const {
+void LineSource::notifyReset() const
+{
     if (observer_)
         observer_->linesReset();
 }
@@ -167,40 +185,51 @@ void LineSource::notifyReset() const {
 class OutputPane::OwnLines final : public LineSource {
 public:
     int lineCount() const override { return int(lines_.size()); }
-    std::int64_t unitCount(int index) const override {
-        return index >= 0 && index < lineCount() ? std::int64_t(lines_[std::size_t(index)].size()) : 0;
+    std::int64_t unitCount(int index) const override
+    {
+        return index >= 0 && index < lineCount() ? std::int64_t(lines_[std::size_t(index)].size())
+                                                 : 0;
     }
     std::int64_t maxUnitCount() const override { return longest_; }
-    void readUnits(int index, std::int64_t from, std::int64_t count, std::string& out) const override {
+    void readUnits(
+        int index, std::int64_t from, std::int64_t count, std::string& out) const override
+    {
         out.clear();
         out.append(slice(index, from, count));
     }
-    void appendText(int index, std::int64_t from, std::int64_t count, std::string& out) const override {
+    void appendText(
+        int index, std::int64_t from, std::int64_t count, std::string& out) const override
+    {
         out.append(slice(index, from, count));
     }
-    void forEachText(const std::function<void(std::string_view)>& visit) const override {
+    void forEachText(const std::function<void(std::string_view)>& visit) const override
+    {
         for (const std::string& line : lines_)
             visit(line);
     }
 
-    void assign(std::vector<std::string> lines) {
+    void assign(std::vector<std::string> lines)
+    {
         lines_ = std::move(lines);
         longest_ = 0;
         for (const std::string& line : lines_)
             longest_ = std::max(longest_, std::int64_t(line.size()));
     }
-    void add(std::string_view line) {
+    void add(std::string_view line)
+    {
         lines_.emplace_back(line);
         longest_ = std::max(longest_, std::int64_t(line.size()));
         notifyReplaced(lineCount() - 1, 0, 1);
     }
 
 private:
-    std::string_view slice(int index, std::int64_t from, std::int64_t count) const {
+    std::string_view slice(int index, std::int64_t from, std::int64_t count) const
+    {
         if (index < 0 || index >= lineCount() || count <= 0)
             return {};
         const std::string& line = lines_[std::size_t(index)];
-        const std::size_t begin = std::size_t(std::clamp<std::int64_t>(from, 0, std::int64_t(line.size())));
+        const std::size_t begin =
+            std::size_t(std::clamp<std::int64_t>(from, 0, std::int64_t(line.size())));
         return std::string_view(line).substr(begin, std::size_t(count));
     }
 
@@ -210,9 +239,13 @@ private:
 
 class OutputPane::Lines : public LineList {
 public:
-    explicit Lines(OutputPane* pane) : pane_(pane) {}
+    explicit Lines(OutputPane* pane)
+        : pane_(pane)
+    {
+    }
     int count() const override { return pane_->lineCount(); }
-    std::string line(int index) const override {
+    std::string line(int index) const override
+    {
         if (index < 0 || index >= pane_->lineCount())
             return {};
         return pane_->source_->text(index);
@@ -225,9 +258,10 @@ private:
 };
 
 OutputPane::OutputPane(QWidget* parent)
-    : QAbstractScrollArea(parent),
-      lines_(std::make_unique<Lines>(this)),
-      own_(std::make_unique<OwnLines>()) {
+    : QAbstractScrollArea(parent)
+    , lines_(std::make_unique<Lines>(this))
+    , own_(std::make_unique<OwnLines>())
+{
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -235,25 +269,37 @@ OutputPane::OutputPane(QWidget* parent)
     setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &OutputPane::horizontalScrolled);
+    connect(
+        horizontalScrollBar(), &QScrollBar::valueChanged, this, &OutputPane::horizontalScrolled);
     measureFont();
     attach(own_.get());
 }
 
-OutputPane::~OutputPane() {
+OutputPane::~OutputPane()
+{
     if (source_)
         source_->setObserver(nullptr);
 }
 
-LineList& OutputPane::lines() { return *lines_; }
+LineList& OutputPane::lines()
+{
+    return *lines_;
+}
 
-const LineList& OutputPane::lines() const { return *lines_; }
+const LineList& OutputPane::lines() const
+{
+    return *lines_;
+}
 
 // ---- the source -----------------------------------------------------------
 
-int OutputPane::lineCount() const { return source_->lineCount(); }
+int OutputPane::lineCount() const
+{
+    return source_->lineCount();
+}
 
-void OutputPane::attach(const LineSource* source) {
+void OutputPane::attach(const LineSource* source)
+{
     if (source_ != source) {
         if (source_)
             source_->setObserver(nullptr);
@@ -263,7 +309,8 @@ void OutputPane::attach(const LineSource* source) {
     rebuild();
 }
 
-void OutputPane::rebuild() {
+void OutputPane::rebuild()
+{
     measureUnits();
     indexes_.clear();
     if (source_->maxUnitCount() == 0)
@@ -275,12 +322,14 @@ void OutputPane::rebuild() {
     viewport()->update();
 }
 
-void OutputPane::setLines(std::vector<std::string> lines) {
+void OutputPane::setLines(std::vector<std::string> lines)
+{
     own_->assign(std::move(lines));
     attach(own_.get());
 }
 
-void OutputPane::showSource(const LineSource* source) {
+void OutputPane::showSource(const LineSource* source)
+{
     if (!source) {
         clearLines();
         return;
@@ -295,7 +344,8 @@ void OutputPane::showSource(const LineSource* source) {
     attach(source);
 }
 
-void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t unchanged) {
+void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t unchanged)
+{
     // A new text as a whole (a file loaded) is measured as one.
     if (removed + added > std::max(1 << 16, lineCount() / 2)) {
         rebuild();
@@ -321,8 +371,8 @@ void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t u
         kept.insert_or_assign(first, std::move(index));
     }
     indexes_ = std::move(kept);
-    widest_.replace(first, removed, added,
-                    [this](int line, Width atLeast) { return measure(line, atLeast); });
+    widest_.replace(
+        first, removed, added, [this](int line, Width atLeast) { return measure(line, atLeast); });
     if (widest_.count() != lineCount()) {  // told less than what happened
         rebuild();
         return;
@@ -332,15 +382,20 @@ void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t u
     viewport()->update();
 }
 
-void OutputPane::linesReset() { rebuild(); }
+void OutputPane::linesReset()
+{
+    rebuild();
+}
 
-void OutputPane::sourceGone() {
+void OutputPane::sourceGone()
+{
     source_ = nullptr;
     own_->assign({});
     attach(own_.get());
 }
 
-void OutputPane::appendLine(std::string_view line) {
+void OutputPane::appendLine(std::string_view line)
+{
     if (source_ != own_.get()) {
         std::vector<std::string> copy;
         copy.reserve(std::size_t(lineCount()));
@@ -350,17 +405,20 @@ void OutputPane::appendLine(std::string_view line) {
     own_->add(line);
 }
 
-void OutputPane::clearLines() {
+void OutputPane::clearLines()
+{
     own_->assign({});
     attach(own_.get());
 }
 
-void OutputPane::resetSelection() {
-    anchor_ = caret_ = Place{};
+void OutputPane::resetSelection()
+{
+    anchor_ = caret_ = Place {};
     selecting_ = false;
 }
 
-void OutputPane::SaveToFile(QIODevice& device) const {
+void OutputPane::SaveToFile(QIODevice& device) const
+{
     ChunkWriter writer(device);
     source_->forEachText([&writer](std::string_view line) { writer.add(line); });
     writer.flush();
@@ -368,12 +426,14 @@ void OutputPane::SaveToFile(QIODevice& device) const {
 
 // ---- measuring ------------------------------------------------------------
 
-void OutputPane::measureFont() {
+void OutputPane::measureFont()
+{
     QFont f = font();
     f.setKerning(false);
     const QFontMetricsF metrics(f);
     for (int b = 0; b < 256; ++b) {
-        const double advance = metrics.horizontalAdvance(QChar(cp1251::ToPaneChar((unsigned char)b)));
+        const double advance =
+            metrics.horizontalAdvance(QChar(cp1251::ToPaneChar((unsigned char)b)));
         charWidth_[std::size_t(b)] = std::llround(advance * Fixed);
     }
     charWidth_['\t'] = TabWidthInSpaces * charWidth_[' '];
@@ -384,7 +444,8 @@ void OutputPane::measureFont() {
     lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
 }
 
-void OutputPane::measureUnits() {
+void OutputPane::measureUnits()
+{
     sameChars_ = -1;
     widestUnit_ = 1;
     for (int u = 0; u < 256; ++u) {
@@ -406,16 +467,16 @@ void OutputPane::measureUnits() {
 
 // Indexing a line reads it once, in large pieces; the index then finds any
 // place in it by reading at most Step units.
-const OutputPane::LineIndex& OutputPane::indexOf(int line) const {
+const OutputPane::LineIndex& OutputPane::indexOf(int line) const
+{
     const auto found = indexes_.find(line);
     if (found != indexes_.end()) {
         found->second.used = ++uses_;
         return found->second;
     }
     if (indexes_.size() >= KeptIndexes) {
-        auto oldest = std::min_element(indexes_.begin(), indexes_.end(), [](const auto& a, const auto& b) {
-            return a.second.used < b.second.used;
-        });
+        auto oldest = std::min_element(indexes_.begin(), indexes_.end(),
+            [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
         indexes_.erase(oldest);
     }
     LineIndex index;
@@ -426,7 +487,8 @@ const OutputPane::LineIndex& OutputPane::indexOf(int line) const {
 
 // Reads the line on from the index's last mark (from its start without
 // marks) to its end.
-void OutputPane::extendIndex(int line, LineIndex& index) const {
+void OutputPane::extendIndex(int line, LineIndex& index) const
+{
     if (index.marks.empty())
         index.marks.push_back({});
     const Mark last = index.marks.back();
@@ -435,7 +497,8 @@ void OutputPane::extendIndex(int line, LineIndex& index) const {
     index.width = last.width;
     index.units = source_->unitCount(line);
     index.marks.reserve(std::size_t(index.units / Step + 1));
-    for (std::int64_t at = std::int64_t(index.marks.size()) * Step; at < index.units; at += ReadChunk) {
+    for (std::int64_t at = std::int64_t(index.marks.size()) * Step; at < index.units;
+         at += ReadChunk) {
         source_->readUnits(line, at, ReadChunk, units_);
         const auto* p = reinterpret_cast<const unsigned char*>(units_.data());
         for (std::size_t from = 0; from < units_.size(); from += std::size_t(Step)) {
@@ -450,31 +513,36 @@ void OutputPane::extendIndex(int line, LineIndex& index) const {
         index.marks.push_back({});
 }
 
-OutputPane::Width OutputPane::measure(int line, Width atLeast) const {
+OutputPane::Width OutputPane::measure(int line, Width atLeast) const
+{
     const std::int64_t units = source_->unitCount(line);
     if (units * widestUnit_ <= atLeast)
         return 0;
     if (units > Step)  // also what sumOf may add up at once
         return indexOf(line).width;
     source_->readUnits(line, 0, units, units_);
-    return SumOf(unitBoth_, reinterpret_cast<const unsigned char*>(units_.data()), units_.size()) >> CharBits;
+    return SumOf(unitBoth_, reinterpret_cast<const unsigned char*>(units_.data()), units_.size())
+        >> CharBits;
 }
 
-std::int64_t OutputPane::lineChars(int line) const {
+std::int64_t OutputPane::lineChars(int line) const
+{
     if (sameChars_ > 0)
         return source_->unitCount(line) * sameChars_;
     return indexOf(line).chars;
 }
 
-OutputPane::Spot OutputPane::spotAtChar(int line, std::int64_t column) const {
+OutputPane::Spot OutputPane::spotAtChar(int line, std::int64_t column) const
+{
     if (column <= 0)
         return {};
     const LineIndex& index = indexOf(line);
     if (column >= index.chars)
         return {index.units, index.chars, index.width};
     const auto mark = std::upper_bound(index.marks.begin(), index.marks.end(), column,
-                                       [](std::int64_t c, const Mark& m) { return c < m.chars; }) - 1;
-    Spot spot{std::int64_t(mark - index.marks.begin()) * Step, mark->chars, mark->width};
+                          [](std::int64_t c, const Mark& m) { return c < m.chars; })
+        - 1;
+    Spot spot {std::int64_t(mark - index.marks.begin()) * Step, mark->chars, mark->width};
     source_->readUnits(line, spot.unit, Step, units_);
     for (const unsigned char u : units_) {
         if (spot.chars + unitChars_[u] > column)
@@ -486,15 +554,17 @@ OutputPane::Spot OutputPane::spotAtChar(int line, std::int64_t column) const {
     return spot;
 }
 
-OutputPane::Spot OutputPane::spotAtX(int line, Width x) const {
+OutputPane::Spot OutputPane::spotAtX(int line, Width x) const
+{
     if (x <= 0)
         return {};
     const LineIndex& index = indexOf(line);
     if (x >= index.width)
         return {index.units, index.chars, index.width};
     const auto mark = std::upper_bound(index.marks.begin(), index.marks.end(), x,
-                                       [](Width v, const Mark& m) { return v < m.width; }) - 1;
-    Spot spot{std::int64_t(mark - index.marks.begin()) * Step, mark->chars, mark->width};
+                          [](Width v, const Mark& m) { return v < m.width; })
+        - 1;
+    Spot spot {std::int64_t(mark - index.marks.begin()) * Step, mark->chars, mark->width};
     source_->readUnits(line, spot.unit, Step, units_);
     for (const unsigned char u : units_) {
         if (spot.x + unitWidth_[u] > x)
@@ -506,7 +576,8 @@ OutputPane::Spot OutputPane::spotAtX(int line, Width x) const {
     return spot;
 }
 
-OutputPane::Width OutputPane::xOf(int line, std::int64_t column) const {
+OutputPane::Width OutputPane::xOf(int line, std::int64_t column) const
+{
     const Spot spot = spotAtChar(line, column);
     if (spot.chars >= column)
         return spot.x;
@@ -520,7 +591,8 @@ OutputPane::Width OutputPane::xOf(int line, std::int64_t column) const {
     return x;
 }
 
-std::int64_t OutputPane::columnAt(int line, Width x) const {
+std::int64_t OutputPane::columnAt(int line, Width x) const
+{
     const Spot spot = spotAtX(line, x);
     source_->readUnits(line, spot.unit, 1, units_);
     if (units_.empty())
@@ -538,19 +610,25 @@ std::int64_t OutputPane::columnAt(int line, Width x) const {
 }
 
 // The characters [from, to) of a line.
-void OutputPane::appendSlice(int line, std::int64_t from, std::int64_t to, std::string& out) const {
+void OutputPane::appendSlice(int line, std::int64_t from, std::int64_t to, std::string& out) const
+{
     if (to <= from)
         return;
     const Spot begin = spotAtChar(line, from);
     const Spot end = spotAtChar(line, to);
     std::string text;
     source_->appendText(line, begin.unit, end.unit - begin.unit + 1, text);
-    out.append(std::string_view(text).substr(std::size_t(from - begin.chars), std::size_t(to - from)));
+    out.append(
+        std::string_view(text).substr(std::size_t(from - begin.chars), std::size_t(to - from)));
 }
 
-int OutputPane::visibleLines() const { return std::max(1, (viewport()->height() - Margin) / lineHeight_); }
+int OutputPane::visibleLines() const
+{
+    return std::max(1, (viewport()->height() - Margin) / lineHeight_);
+}
 
-void OutputPane::updateScrollBars() {
+void OutputPane::updateScrollBars()
+{
     const int page = visibleLines();
     QScrollBar* v = verticalScrollBar();
     v->setRange(0, std::max(0, lineCount() - page));
@@ -558,9 +636,10 @@ void OutputPane::updateScrollBars() {
     v->setSingleStep(1);
 
     // Room for the caret after the widest line.
-    const Width widest = widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); });
+    const Width widest =
+        widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); });
     const std::int64_t full = (widest + std::int64_t(Fixed) - 1) / std::int64_t(Fixed) + 2 * Margin
-                              + std::int64_t(std::ceil(codeCharWidth_));
+        + std::int64_t(std::ceil(codeCharWidth_));
     hMaxOffset_ = std::max<std::int64_t>(0, full - viewport()->width());
     hScale_ = hMaxOffset_ <= BarRange ? 1 : (hMaxOffset_ + BarRange - 1) / BarRange;
     QScrollBar* h = horizontalScrollBar();
@@ -572,7 +651,8 @@ void OutputPane::updateScrollBars() {
     setHorizontalOffset(hOffset_);
 }
 
-void OutputPane::setHorizontalOffset(std::int64_t offset) {
+void OutputPane::setHorizontalOffset(std::int64_t offset)
+{
     hOffset_ = std::clamp<std::int64_t>(offset, 0, hMaxOffset_);
     settingBar_ = true;
     horizontalScrollBar()->setValue(int((hOffset_ + hScale_ / 2) / hScale_));
@@ -580,18 +660,21 @@ void OutputPane::setHorizontalOffset(std::int64_t offset) {
     viewport()->update();
 }
 
-void OutputPane::horizontalScrolled(int value) {
+void OutputPane::horizontalScrolled(int value)
+{
     if (settingBar_)
         return;
     const QScrollBar* h = horizontalScrollBar();
     // The last step ends exactly at the end, whatever the scale.
-    hOffset_ = value >= h->maximum() ? hMaxOffset_ : std::min(std::int64_t(value) * hScale_, hMaxOffset_);
+    hOffset_ =
+        value >= h->maximum() ? hMaxOffset_ : std::min(std::int64_t(value) * hScale_, hMaxOffset_);
     viewport()->update();
 }
 
 // ---- places and the caret -------------------------------------------------
 
-OutputPane::Place OutputPane::clamped(Place place) const {
+OutputPane::Place OutputPane::clamped(Place place) const
+{
     const int n = lineCount();
     if (n == 0)
         return {};
@@ -603,14 +686,16 @@ OutputPane::Place OutputPane::clamped(Place place) const {
     return place;
 }
 
-OutputPane::Place OutputPane::endPlace() const {
+OutputPane::Place OutputPane::endPlace() const
+{
     const int n = lineCount();
     if (n == 0)
         return {};
     return {n - 1, lineChars(n - 1)};
 }
 
-OutputPane::Place OutputPane::placeAt(const QPoint& point) const {
+OutputPane::Place OutputPane::placeAt(const QPoint& point) const
+{
     const int n = lineCount();
     if (n == 0)
         return {};
@@ -620,7 +705,8 @@ OutputPane::Place OutputPane::placeAt(const QPoint& point) const {
     return {line, columnAt(line, x * std::int64_t(Fixed))};
 }
 
-void OutputPane::moveCaret(Place to, bool extend) {
+void OutputPane::moveCaret(Place to, bool extend)
+{
     caret_ = clamped(to);
     if (!extend)
         anchor_ = caret_;
@@ -628,7 +714,8 @@ void OutputPane::moveCaret(Place to, bool extend) {
     viewport()->update();
 }
 
-void OutputPane::ensureCaretVisible() {
+void OutputPane::ensureCaretVisible()
+{
     QScrollBar* v = verticalScrollBar();
     const int page = visibleLines();
     if (caret_.line < v->value())
@@ -646,15 +733,20 @@ void OutputPane::ensureCaretVisible() {
 
 // ---- selection ------------------------------------------------------------
 
-void OutputPane::selectAll() {
-    anchor_ = Place{};
+void OutputPane::selectAll()
+{
+    anchor_ = Place {};
     caret_ = endPlace();
     viewport()->update();
 }
 
-bool OutputPane::hasSelection() const { return clamped(anchor_) != clamped(caret_); }
+bool OutputPane::hasSelection() const
+{
+    return clamped(anchor_) != clamped(caret_);
+}
 
-QString OutputPane::selectedText() const {
+QString OutputPane::selectedText() const
+{
     const Place from = clamped(std::min(anchor_, caret_));
     const Place to = clamped(std::max(anchor_, caret_));
     if (from == to)
@@ -674,7 +766,8 @@ QString OutputPane::selectedText() const {
     return cp1251::Decode(bytes);
 }
 
-void OutputPane::copy() const {
+void OutputPane::copy() const
+{
     const QString text = selectedText();
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
@@ -682,7 +775,8 @@ void OutputPane::copy() const {
 
 // ---- drawing --------------------------------------------------------------
 
-void OutputPane::paintEvent(QPaintEvent*) {
+void OutputPane::paintEvent(QPaintEvent*)
+{
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     QFont f = font();
@@ -697,13 +791,15 @@ void OutputPane::paintEvent(QPaintEvent*) {
         drawLine(painter, i, Margin + (i - first) * lineHeight_, from, to);
     if (hasFocus() && caret_.line >= first && caret_.line < last) {
         const Place c = clamped(caret_);
-        const double x = Margin + double(xOf(c.line, c.column) - hOffset_ * std::int64_t(Fixed)) / Fixed;
+        const double x =
+            Margin + double(xOf(c.line, c.column) - hOffset_ * std::int64_t(Fixed)) / Fixed;
         const int y = Margin + (c.line - first) * lineHeight_;
         painter.fillRect(QRectF(x, y, 1, lineHeight_), palette().color(QPalette::Text));
     }
 }
 
-void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place to) {
+void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place to)
+{
     // Only the units in sight are read and made into text, however long the
     // line: from the one under the left edge to the one past the right.
     const Width left = (hOffset_ - Margin) * std::int64_t(Fixed);
@@ -756,27 +852,31 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         if (e == c)  // a tab: blank space of its own width
             runWidth = charWidth_[(unsigned char)text[std::size_t(e++)]];
         if (selected)
-            painter.fillRect(QRectF(screenX(x), y, double(runWidth) / Fixed, lineHeight_), highlight);
+            painter.fillRect(
+                QRectF(screenX(x), y, double(runWidth) / Fixed, lineHeight_), highlight);
         if (text[std::size_t(c)] != '\t') {
             painter.setPen(selected ? highlighted : plain);
             painter.drawText(QPointF(screenX(x), baseline),
-                             cp1251::ToPane(std::string_view(text).substr(std::size_t(c), std::size_t(e - c))));
+                cp1251::ToPane(std::string_view(text).substr(std::size_t(c), std::size_t(e - c))));
         }
         x += runWidth;
         c = e;
     }
     if (breakSelected && atLineEnd)
-        painter.fillRect(QRectF(screenX(x), y, double(charWidth_[' ']) / Fixed, lineHeight_), highlight);
+        painter.fillRect(
+            QRectF(screenX(x), y, double(charWidth_[' ']) / Fixed, lineHeight_), highlight);
 }
 
 // ---- events ---------------------------------------------------------------
 
-void OutputPane::resizeEvent(QResizeEvent* e) {
+void OutputPane::resizeEvent(QResizeEvent* e)
+{
     QAbstractScrollArea::resizeEvent(e);
     updateScrollBars();
 }
 
-void OutputPane::changeEvent(QEvent* e) {
+void OutputPane::changeEvent(QEvent* e)
+{
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
         measureFont();
@@ -786,19 +886,25 @@ void OutputPane::changeEvent(QEvent* e) {
     }
 }
 
-void OutputPane::scrollContentsBy(int, int) { viewport()->update(); }
+void OutputPane::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
 
-void OutputPane::focusInEvent(QFocusEvent* e) {
+void OutputPane::focusInEvent(QFocusEvent* e)
+{
     QAbstractScrollArea::focusInEvent(e);
     viewport()->update();
 }
 
-void OutputPane::focusOutEvent(QFocusEvent* e) {
+void OutputPane::focusOutEvent(QFocusEvent* e)
+{
     QAbstractScrollArea::focusOutEvent(e);
     viewport()->update();
 }
 
-void OutputPane::contextMenuEvent(QContextMenuEvent* e) {
+void OutputPane::contextMenuEvent(QContextMenuEvent* e)
+{
     QMenu menu(this);
     QAction* copyAction = menu.addAction(QStringLiteral("Копировать"), this, &OutputPane::copy);
     copyAction->setEnabled(hasSelection());
@@ -806,7 +912,8 @@ void OutputPane::contextMenuEvent(QContextMenuEvent* e) {
     menu.exec(e->globalPos());
 }
 
-void OutputPane::keyPressEvent(QKeyEvent* e) {
+void OutputPane::keyPressEvent(QKeyEvent* e)
+{
     if (e->matches(QKeySequence::SelectAll)) {
         selectAll();
         return;
@@ -849,10 +956,10 @@ void OutputPane::keyPressEvent(QKeyEvent* e) {
         moveCaret({c.line + page, c.column}, extend);
         return;
     case Qt::Key_Home:
-        moveCaret(ctrl ? Place{} : Place{c.line, 0}, extend);
+        moveCaret(ctrl ? Place {} : Place {c.line, 0}, extend);
         return;
     case Qt::Key_End:
-        moveCaret(ctrl ? endPlace() : Place{c.line, INT64_MAX}, extend);
+        moveCaret(ctrl ? endPlace() : Place {c.line, INT64_MAX}, extend);
         return;
     default:
         // Nothing typed changes the pane; the key goes on to the window.
@@ -860,7 +967,8 @@ void OutputPane::keyPressEvent(QKeyEvent* e) {
     }
 }
 
-void OutputPane::mousePressEvent(QMouseEvent* e) {
+void OutputPane::mousePressEvent(QMouseEvent* e)
+{
     if (e->button() != Qt::LeftButton) {
         e->ignore();
         return;
@@ -869,13 +977,15 @@ void OutputPane::mousePressEvent(QMouseEvent* e) {
     moveCaret(placeAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
 }
 
-void OutputPane::mouseMoveEvent(QMouseEvent* e) {
+void OutputPane::mouseMoveEvent(QMouseEvent* e)
+{
     if (!selecting_ || !(e->buttons() & Qt::LeftButton))
         return;
     moveCaret(placeAt(e->position().toPoint()), true);
 }
 
-void OutputPane::mouseReleaseEvent(QMouseEvent* e) {
+void OutputPane::mouseReleaseEvent(QMouseEvent* e)
+{
     if (e->button() != Qt::LeftButton || !selecting_)
         return;
     selecting_ = false;

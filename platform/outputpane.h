@@ -56,13 +56,13 @@ public:
     // The unit count of the longest line, exactly.
     virtual std::int64_t maxUnitCount() const = 0;
     // out = units [from, from + count) of line `index`, clipped to the line.
-    virtual void readUnits(int index, std::int64_t from, std::int64_t count,
-                           std::string& out) const = 0;
+    virtual void readUnits(
+        int index, std::int64_t from, std::int64_t count, std::string& out) const = 0;
     // The text that `unit` reads as.
     virtual std::string_view unitText(unsigned char unit) const;
     // Appends the text of units [from, from + count) of line `index`.
-    virtual void appendText(int index, std::int64_t from, std::int64_t count,
-                            std::string& out) const;
+    virtual void appendText(
+        int index, std::int64_t from, std::int64_t count, std::string& out) const;
     // The whole text of every line, in order.
     virtual void forEachText(const std::function<void(std::string_view)>& visit) const;
 
@@ -202,23 +202,23 @@ private:
     Place caret_;
     bool selecting_ = false;
 
-    std::array<Width, 256> charWidth_{};  // each byte's character
-    std::array<Width, 256> unitWidth_{};  // each unit's text
-    std::array<std::int64_t, 256> unitChars_{};
-    std::array<std::int64_t, 256> unitBoth_{};  // width and characters, see CharBits
+    std::array<Width, 256> charWidth_ {};  // each byte's character
+    std::array<Width, 256> unitWidth_ {};  // each unit's text
+    std::array<std::int64_t, 256> unitChars_ {};
+    std::array<std::int64_t, 256> unitBoth_ {};  // width and characters, see CharBits
     std::array<std::string, 256> unitText_;
-    std::int64_t sameChars_ = 0;          // characters of every unit, when all agree
+    std::int64_t sameChars_ = 0;  // characters of every unit, when all agree
     Width widestUnit_ = 1;
-    double codeCharWidth_ = 8;            // a code line's widest character, in pixels
+    double codeCharWidth_ = 8;  // a code line's widest character, in pixels
     int lineHeight_ = 16;
 
     mutable WidestLine widest_;
     mutable std::map<int, LineIndex> indexes_;  // of lines seen lately
     mutable std::uint64_t uses_ = 0;
-    mutable std::string units_;                 // scratch for reading units
+    mutable std::string units_;  // scratch for reading units
 
     std::int64_t hOffset_ = 0;
     std::int64_t hMaxOffset_ = 0;
-    std::int64_t hScale_ = 1;   // pixels per step of the horizontal scroll bar
+    std::int64_t hScale_ = 1;  // pixels per step of the horizontal scroll bar
     bool settingBar_ = false;
 };

@@ -22,22 +22,25 @@ namespace {
 const ReadableFile* openFile = nullptr;
 QString openFileName;
 
-QString ReadError(const QString& name) {
+QString ReadError(const QString& name)
+{
     return QStringLiteral("Не удается прочитать файл ") + name;
 }
 
-QString NoMemoryError(const QString& name) {
+QString NoMemoryError(const QString& name)
+{
     return QStringLiteral("Недостаточно памяти, чтобы открыть файл ") + name;
 }
 
 // More than this can never be held: the address space the process may have,
 // or all memory and swap of the machine.
-unsigned long long MemoryBound() {
+unsigned long long MemoryBound()
+{
     unsigned long long bound = ~0ULL;
-    rlimit limit{};
+    rlimit limit {};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         bound = limit.rlim_cur;
-    struct sysinfo info {};
+    struct sysinfo info { };
     if (sysinfo(&info) == 0) {
         const unsigned long long machine =
             (unsigned long long)(info.totalram + info.totalswap) * info.mem_unit;
@@ -51,7 +54,8 @@ unsigned long long MemoryBound() {
 // of /proc claim 0 and those of /sys a page, whatever they hold.
 constexpr std::size_t FirstRoom = std::size_t(64) << 10;
 
-void prefault(char* p, std::size_t bytes) {
+void prefault(char* p, std::size_t bytes)
+{
 #if defined(MADV_POPULATE_WRITE)
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
@@ -66,10 +70,11 @@ void prefault(char* p, std::size_t bytes) {
 
 }  // namespace
 
-ReadableFile::ReadableFile(const QByteArray& localPath) {
+ReadableFile::ReadableFile(const QByteArray& localPath)
+{
     // Looked at before it is opened: opening a FIFO would wait for a writer,
     // and opening a device may do something (start a tape or a watchdog).
-    struct stat status {};
+    struct stat status { };
     if (::stat(localPath.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
     // Without blocking all the same, should the name have been given to a
@@ -86,16 +91,18 @@ ReadableFile::ReadableFile(const QByteArray& localPath) {
     fd_ = fd;
 }
 
-ReadableFile::~ReadableFile() {
+ReadableFile::~ReadableFile()
+{
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-std::string ReadFileBytes(const ReadableFile& file, const QString& name) {
+std::string ReadFileBytes(const ReadableFile& file, const QString& name)
+{
     if (!file.isOpen())
         throw FileError(ReadError(name));
     const int fd = file.descriptor();
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) != 0)
         throw FileError(ReadError(name));
     const auto claimed = static_cast<unsigned long long>(std::max<off_t>(status.st_size, 0));
@@ -145,7 +152,8 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name) {
     return data;
 }
 
-std::string ReadFileBytes(const QString& path) {
+std::string ReadFileBytes(const QString& path)
+{
     if (openFile && path == openFileName)
         return ReadFileBytes(*openFile, path);
     const ReadableFile file(QFile::encodeName(path));
@@ -155,12 +163,15 @@ std::string ReadFileBytes(const QString& path) {
 }
 
 ReadFromOpenFile::ReadFromOpenFile(const ReadableFile& file, const QString& name)
-    : previousFile_(openFile), previousName_(openFileName) {
+    : previousFile_(openFile)
+    , previousName_(openFileName)
+{
     openFile = &file;
     openFileName = name;
 }
 
-ReadFromOpenFile::~ReadFromOpenFile() {
+ReadFromOpenFile::~ReadFromOpenFile()
+{
     openFile = previousFile_;
     openFileName = previousName_;
 }

@@ -19,7 +19,8 @@ namespace {
 constexpr std::int64_t LongLine = 64 * 1024;
 constexpr std::int64_t Step = 4096;
 
-std::int64_t UnitsOf(const char* p, std::size_t n, const TextBuffer::Advances& advances) {
+std::int64_t UnitsOf(const char* p, std::size_t n, const TextBuffer::Advances& advances)
+{
     std::int64_t sum = 0;
     const auto* b = reinterpret_cast<const unsigned char*>(p);
     for (std::size_t i = 0; i < n; ++i)
@@ -29,7 +30,8 @@ std::int64_t UnitsOf(const char* p, std::size_t n, const TextBuffer::Advances& a
 
 // Faults in pages that are about to be written whole, in one call rather
 // than one fault at a time.
-void Prefault(void* p, std::size_t bytes) {
+void Prefault(void* p, std::size_t bytes)
+{
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
@@ -44,12 +46,14 @@ void Prefault(void* p, std::size_t bytes) {
 
 }  // namespace
 
-TextBuffer::TextBuffer() {
+TextBuffer::TextBuffer()
+{
     starts_.pushBeforeGap(0);
     widths_.pushBeforeGap(0);
 }
 
-void TextBuffer::swap(TextBuffer& other) noexcept {
+void TextBuffer::swap(TextBuffer& other) noexcept
+{
     text_.swap(other.text_);
     starts_.swap(other.starts_);
     widths_.swap(other.widths_);
@@ -69,15 +73,16 @@ namespace {
 struct BreakCounts {
     std::size_t lfs = 0;
     std::size_t crs = 0;
-    std::size_t pairs = 0;    // CR LF
-    std::size_t adjacent = 0; // LF before CR or LF: about as many empty lines
+    std::size_t pairs = 0;  // CR LF
+    std::size_t adjacent = 0;  // LF before CR or LF: about as many empty lines
 };
 
 // One read of the file before anything is allocated, so that every array of
 // the load is sized exactly: none is grown, shrunk or faulted in twice. The
 // counters are bytes summed over short runs, which the compiler turns into
 // wide compares.
-BreakCounts countBreaks(const char* data, std::size_t n) {
+BreakCounts countBreaks(const char* data, std::size_t n)
+{
     BreakCounts counts;
     // data[n] is the string's terminating zero, so a pair may look one past.
     const auto* b = reinterpret_cast<const unsigned char*>(data);
@@ -103,7 +108,7 @@ BreakCounts countBreaks(const char* data, std::size_t n) {
     return counts;
 }
 
-template <typename Start>
+template<typename Start>
 struct LineIndex {
     Start* starts;
     float* widths;
@@ -116,9 +121,10 @@ struct LineIndex {
 // starts and measures each line. The source's pages go back to the system
 // as they are copied, so that the text is never held twice. Returns the
 // number of lines.
-template <bool WithCr, std::size_t Block, typename Start>
+template<bool WithCr, std::size_t Block, typename Start>
 std::size_t ScanLines(char* src, std::size_t n, char* dst, std::size_t length,
-                      const TextBuffer::Advances& advances, const LineIndex<Start>& index) {
+    const TextBuffer::Advances& advances, const LineIndex<Start>& index)
+{
     std::size_t w = 0;
     std::size_t line = 0;
     std::size_t lineStart = 0;
@@ -186,7 +192,8 @@ std::size_t ScanLines(char* src, std::size_t n, char* dst, std::size_t length,
 
 }  // namespace
 
-TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advances) {
+TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advances)
+{
     TextBuffer t;
     t.advances_ = advances;
     char* data = bytes.data();
@@ -201,7 +208,7 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
     // room to type into stays address space until it is written.
     const LineStarts::Slots starts = t.starts_.assignUninitialized(lines, length);
     Prefault(starts.narrow ? static_cast<void*>(starts.narrow) : starts.wide,
-             lines * (starts.narrow ? sizeof(std::uint32_t) : sizeof(std::int64_t)));
+        lines * (starts.narrow ? sizeof(std::uint32_t) : sizeof(std::int64_t)));
     float* widths = t.widths_.assignZeroed(lines, 0);
     if (counts.adjacent < lines / 2)
         Prefault(widths, lines * sizeof(float));
@@ -215,13 +222,13 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
 
     std::size_t scanned = 0;
     if (starts.narrow) {
-        const LineIndex<std::uint32_t> index{starts.narrow, widths, t.blockLength_.data(),
-                                             t.blockWidth_.data()};
+        const LineIndex<std::uint32_t> index {
+            starts.narrow, widths, t.blockLength_.data(), t.blockWidth_.data()};
         scanned = counts.crs == 0 ? ScanLines<false, Block>(data, n, text, length, advances, index)
                                   : ScanLines<true, Block>(data, n, text, length, advances, index);
     } else {
-        const LineIndex<std::int64_t> index{starts.wide, widths, t.blockLength_.data(),
-                                            t.blockWidth_.data()};
+        const LineIndex<std::int64_t> index {
+            starts.wide, widths, t.blockLength_.data(), t.blockWidth_.data()};
         scanned = counts.crs == 0 ? ScanLines<false, Block>(data, n, text, length, advances, index)
                                   : ScanLines<true, Block>(data, n, text, length, advances, index);
     }
@@ -238,7 +245,8 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, const Advances& advanc
 
 // ---- reading ----------------------------------------------------------------
 
-void TextBuffer::read(std::int64_t pos, std::int64_t count, std::string& out) const {
+void TextBuffer::read(std::int64_t pos, std::int64_t count, std::string& out) const
+{
     out.clear();
     pos = std::clamp<std::int64_t>(pos, 0, size());
     count = std::clamp<std::int64_t>(count, 0, size() - pos);
@@ -247,31 +255,34 @@ void TextBuffer::read(std::int64_t pos, std::int64_t count, std::string& out) co
     std::size_t from = std::size_t(pos);
     std::size_t done = 0;
     while (done < std::size_t(count)) {
-        const std::size_t run =
-            from < gap ? std::min(gap - from, std::size_t(count) - done) : std::size_t(count) - done;
+        const std::size_t run = from < gap ? std::min(gap - from, std::size_t(count) - done)
+                                           : std::size_t(count) - done;
         std::memcpy(out.data() + done, text_.at(from), run);
         done += run;
         from += run;
     }
 }
 
-std::string TextBuffer::text() const {
+std::string TextBuffer::text() const
+{
     std::string out;
     read(0, size(), out);
     return out;
 }
 
-bool TextBuffer::equals(std::string_view other) const {
+bool TextBuffer::equals(std::string_view other) const
+{
     if (std::int64_t(other.size()) != size())
         return false;
     if (other.empty())
         return true;
     const std::size_t gap = text_.gapStart();
     return std::memcmp(text_.at(0), other.data(), gap) == 0
-           && std::memcmp(text_.at(gap), other.data() + gap, other.size() - gap) == 0;
+        && std::memcmp(text_.at(gap), other.data() + gap, other.size() - gap) == 0;
 }
 
-bool TextBuffer::equals(const TextBuffer& other) const {
+bool TextBuffer::equals(const TextBuffer& other) const
+{
     if (other.size() != size())
         return false;
     // Compared in runs that cross neither gap.
@@ -284,27 +295,32 @@ bool TextBuffer::equals(const TextBuffer& other) const {
             run = std::min(run, gapA - p);
         if (p < gapB)
             run = std::min(run, gapB - p);
-        if (std::memcmp(text_.at(std::size_t(p)), other.text_.at(std::size_t(p)), std::size_t(run)) != 0)
+        if (std::memcmp(text_.at(std::size_t(p)), other.text_.at(std::size_t(p)), std::size_t(run))
+            != 0)
             return false;
         p += run;
     }
     return true;
 }
 
-std::int64_t TextBuffer::startOfStored(std::size_t i, std::int64_t stored) const {
+std::int64_t TextBuffer::startOfStored(std::size_t i, std::int64_t stored) const
+{
     return i < starts_.gapStart() ? stored : size() - stored;
 }
 
-std::int64_t TextBuffer::lineStart(int line) const {
+std::int64_t TextBuffer::lineStart(int line) const
+{
     const std::size_t i = std::size_t(line);
     return startOfStored(i, starts_.stored(i));
 }
 
-std::int64_t TextBuffer::lineEnd(int line) const {
+std::int64_t TextBuffer::lineEnd(int line) const
+{
     return line + 1 < lineCount() ? lineStart(line + 1) - 1 : size();
 }
 
-int TextBuffer::lineOf(std::int64_t pos) const {
+int TextBuffer::lineOf(std::int64_t pos) const
+{
     int lo = 0, hi = lineCount() - 1;
     while (lo < hi) {
         const int mid = lo + (hi - lo + 1) / 2;
@@ -316,7 +332,8 @@ int TextBuffer::lineOf(std::int64_t pos) const {
     return lo;
 }
 
-void TextBuffer::forEachLine(int count, const std::function<void(std::string_view)>& visit) const {
+void TextBuffer::forEachLine(int count, const std::function<void(std::string_view)>& visit) const
+{
     std::string spanning;
     const std::int64_t gap = std::int64_t(text_.gapStart());
     for (int i = 0; i < count && i < lineCount(); ++i) {
@@ -333,7 +350,8 @@ void TextBuffer::forEachLine(int count, const std::function<void(std::string_vie
 
 // ---- maxima ---------------------------------------------------------------
 
-void TextBuffer::touch(std::size_t fromSlot, std::size_t toSlot) const {
+void TextBuffer::touch(std::size_t fromSlot, std::size_t toSlot) const
+{
     const std::size_t blocks = (starts_.capacity() + Block - 1) / Block;
     if (blockDirty_.size() != blocks) {
         // The arrays grew and their tails moved: every block anew.
@@ -358,7 +376,8 @@ void TextBuffer::touch(std::size_t fromSlot, std::size_t toSlot) const {
     }
 }
 
-void TextBuffer::refreshBlock(std::size_t block) const {
+void TextBuffer::refreshBlock(std::size_t block) const
+{
     const std::size_t gapFrom = starts_.gapStart();
     const std::size_t gapTo = gapFrom + starts_.gapLength();
     std::int64_t longest = 0;
@@ -378,7 +397,8 @@ void TextBuffer::refreshBlock(std::size_t block) const {
     blockDirty_[block] = false;
 }
 
-void TextBuffer::recomputeMaxima() const {
+void TextBuffer::recomputeMaxima() const
+{
     touch(0, 0);  // catches arrays that grew
     for (std::size_t b : dirtyBlocks_)
         refreshBlock(b);
@@ -392,13 +412,15 @@ void TextBuffer::recomputeMaxima() const {
     maximaValid_ = true;
 }
 
-std::int64_t TextBuffer::maxLineLength() const {
+std::int64_t TextBuffer::maxLineLength() const
+{
     if (!maximaValid_)
         recomputeMaxima();
     return maxLength_;
 }
 
-std::int64_t TextBuffer::maxLineWidth() const {
+std::int64_t TextBuffer::maxLineWidth() const
+{
     if (!maximaValid_)
         recomputeMaxima();
     return std::int64_t(std::ceil(double(maxWidth_)));
@@ -406,7 +428,8 @@ std::int64_t TextBuffer::maxLineWidth() const {
 
 // ---- widths ---------------------------------------------------------------
 
-std::int64_t TextBuffer::widthOfRange(std::int64_t from, std::int64_t to) const {
+std::int64_t TextBuffer::widthOfRange(std::int64_t from, std::int64_t to) const
+{
     std::int64_t sum = 0;
     const std::size_t gap = text_.gapStart();
     std::size_t p = std::size_t(from);
@@ -418,9 +441,10 @@ std::int64_t TextBuffer::widthOfRange(std::int64_t from, std::int64_t to) const 
     return sum;
 }
 
-void TextBuffer::setAdvances(const Advances& advances) {
+void TextBuffer::setAdvances(const Advances& advances)
+{
     advances_ = advances;
-    checkpoints_ = Checkpoints{};
+    checkpoints_ = Checkpoints {};
     const int n = lineCount();
     for (int i = 0; i < n; ++i)
         widths_.storedRef(std::size_t(i)) = storedWidth(widthOfRange(lineStart(i), lineEnd(i)));
@@ -429,7 +453,8 @@ void TextBuffer::setAdvances(const Advances& advances) {
     maximaValid_ = false;
 }
 
-const TextBuffer::Checkpoints& TextBuffer::checkpointsOf(int line, std::int64_t upTo) const {
+const TextBuffer::Checkpoints& TextBuffer::checkpointsOf(int line, std::int64_t upTo) const
+{
     Checkpoints& c = checkpoints_;
     if (c.line != line) {
         c.line = line;
@@ -446,7 +471,8 @@ const TextBuffer::Checkpoints& TextBuffer::checkpointsOf(int line, std::int64_t 
     return c;
 }
 
-std::int64_t TextBuffer::xOf(int line, std::int64_t column) const {
+std::int64_t TextBuffer::xOf(int line, std::int64_t column) const
+{
     const std::int64_t start = lineStart(line);
     const std::int64_t length = lineEnd(line) - start;
     column = std::clamp<std::int64_t>(column, 0, length);
@@ -457,7 +483,8 @@ std::int64_t TextBuffer::xOf(int line, std::int64_t column) const {
     return c.sums[std::size_t(k)] + widthOfRange(start + k * Step, start + column);
 }
 
-std::int64_t TextBuffer::lineWidth(int line) const {
+std::int64_t TextBuffer::lineWidth(int line) const
+{
     const std::int64_t length = lineLength(line);
     if (length > LongLine && checkpoints_.line == line && checkpoints_.total >= 0)
         return checkpoints_.total;
@@ -467,7 +494,8 @@ std::int64_t TextBuffer::lineWidth(int line) const {
     return width;
 }
 
-std::int64_t TextBuffer::firstColumnEndingAfter(int line, std::int64_t x, std::int64_t& left) const {
+std::int64_t TextBuffer::firstColumnEndingAfter(int line, std::int64_t x, std::int64_t& left) const
+{
     const std::int64_t start = lineStart(line);
     const std::int64_t length = lineEnd(line) - start;
     std::int64_t column = 0;
@@ -494,7 +522,8 @@ std::int64_t TextBuffer::firstColumnEndingAfter(int line, std::int64_t x, std::i
     return column;
 }
 
-std::int64_t TextBuffer::columnAt(int line, std::int64_t x) const {
+std::int64_t TextBuffer::columnAt(int line, std::int64_t x) const
+{
     if (x <= 0)
         return 0;
     std::int64_t left = 0;
@@ -505,7 +534,8 @@ std::int64_t TextBuffer::columnAt(int line, std::int64_t x) const {
     return x - left < w - (x - left) ? column : column + 1;
 }
 
-std::int64_t TextBuffer::widthInLine(int line, std::int64_t from, std::int64_t to) const {
+std::int64_t TextBuffer::widthInLine(int line, std::int64_t from, std::int64_t to) const
+{
     const std::int64_t start = lineStart(line);
     const std::int64_t length = lineEnd(line) - start;
     if (length <= LongLine || to - from <= Step)
@@ -517,7 +547,8 @@ std::int64_t TextBuffer::widthInLine(int line, std::int64_t from, std::int64_t t
 
 // ---- editing ----------------------------------------------------------------
 
-void TextBuffer::moveIndexGap(std::size_t to) {
+void TextBuffer::moveIndexGap(std::size_t to)
+{
     const std::size_t from = starts_.gapStart();
     const std::size_t gap = starts_.gapLength();
     if (to < from) {
@@ -531,8 +562,9 @@ void TextBuffer::moveIndexGap(std::size_t to) {
     widths_.moveGap(to);
 }
 
-TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
-                                       std::string_view inserted) {
+TextBuffer::Change TextBuffer::replace(
+    std::int64_t pos, std::int64_t removed, std::string_view inserted)
+{
     pos = std::clamp<std::int64_t>(pos, 0, size());
     removed = std::clamp<std::int64_t>(removed, 0, size() - pos);
     const int first = lineOf(pos);
@@ -573,7 +605,8 @@ TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
     text_.insertAtGap(inserted.data(), inserted.size());
 
     const std::size_t gone = std::size_t(lastOld - first);
-    touch(starts_.gapStart() + starts_.gapLength(), starts_.gapStart() + starts_.gapLength() + gone);
+    touch(
+        starts_.gapStart() + starts_.gapLength(), starts_.gapStart() + starts_.gapLength() + gone);
     starts_.eraseAfterGap(gone);
     widths_.eraseAfterGap(gone);
 
@@ -612,7 +645,7 @@ TextBuffer::Change TextBuffer::replace(std::int64_t pos, std::int64_t removed,
             c.sums.resize(keep);
         c.total = newWidths[0];
     } else if (c.line > first && c.line <= lastOld) {
-        c = Checkpoints{};
+        c = Checkpoints {};
     } else if (c.line > lastOld) {
         c.line += added - (lastOld - first + 1);
     }

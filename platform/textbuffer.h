@@ -81,7 +81,8 @@ private:
     std::int64_t widthOfRange(std::int64_t from, std::int64_t to) const;
     std::int64_t widthInLine(int line, std::int64_t from, std::int64_t to) const;
     // Rounded up, so that the widest line never measures narrower than it is.
-    static float storedWidth(std::int64_t units) {
+    static float storedWidth(std::int64_t units)
+    {
         const float f = float(units);
         return double(f) < double(units) ? std::nextafter(f, INFINITY) : f;
     }
@@ -98,14 +99,14 @@ private:
     struct Checkpoints {
         int line = -1;
         std::vector<std::int64_t> sums;  // sums[k]: width of the first k * Step bytes
-        std::int64_t total = -1;         // the whole line, once known
+        std::int64_t total = -1;  // the whole line, once known
     };
     const Checkpoints& checkpointsOf(int line, std::int64_t upTo) const;
 
     GapArray<char> text_;
     LineStarts starts_;
     GapArray<float> widths_;  // pixels, rounded up; kept beside starts_
-    Advances advances_{};
+    Advances advances_ {};
     mutable Checkpoints checkpoints_;
     mutable std::vector<std::int64_t> blockLength_;
     mutable std::vector<float> blockWidth_;

@@ -3,20 +3,23 @@
 
 #include <algorithm>
 
-void WidestLine::reset(int count) {
+void WidestLine::reset(int count)
+{
     blocks_.clear();
     count_ = std::max(0, count);
     for (int left = count_; left > 0; left -= BlockLines)
         blocks_.push_back({std::min(left, BlockLines), 0, 0, true});
 }
 
-void WidestLine::resetEmpty(int count) {
+void WidestLine::resetEmpty(int count)
+{
     reset(count);
     for (Block& b : blocks_)
         b.dirty = false;
 }
 
-void WidestLine::replace(int first, int removed, int added, const Measure& measure) {
+void WidestLine::replace(int first, int removed, int added, const Measure& measure)
+{
     first = std::clamp(first, 0, count_);
     removed = std::clamp(removed, 0, count_ - first);
     added = std::max(0, added);
@@ -32,7 +35,8 @@ void WidestLine::replace(int first, int removed, int added, const Measure& measu
 
     bool lostWidest = false;
     int left = removed;
-    for (std::size_t k = b, from = std::size_t(offset); left > 0 && k < blocks_.size(); ++k, from = 0) {
+    for (std::size_t k = b, from = std::size_t(offset); left > 0 && k < blocks_.size();
+         ++k, from = 0) {
         Block& block = blocks_[k];
         const int take = std::min(left, block.lines - int(from));
         if (block.argmax >= int(from) && block.argmax < int(from) + take) {
@@ -82,15 +86,16 @@ void WidestLine::replace(int first, int removed, int added, const Measure& measu
     if (home.lines > 2 * BlockLines)
         split(b);
     blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(),
-                                 [](const Block& block) { return block.lines == 0; }),
-                  blocks_.end());
+                      [](const Block& block) { return block.lines == 0; }),
+        blocks_.end());
 }
 
-void WidestLine::split(std::size_t b) {
+void WidestLine::split(std::size_t b)
+{
     const Block whole = blocks_[b];
     std::vector<Block> parts;
     for (int at = 0; at < whole.lines; at += BlockLines) {
-        Block part{std::min(BlockLines, whole.lines - at), 0, 0, true};
+        Block part {std::min(BlockLines, whole.lines - at), 0, 0, true};
         if (!whole.dirty && whole.argmax >= at && whole.argmax < at + part.lines) {
             part.max = whole.max;
             part.argmax = whole.argmax - at;
@@ -102,7 +107,8 @@ void WidestLine::split(std::size_t b) {
     blocks_.insert(blocks_.begin() + std::ptrdiff_t(b), parts.begin(), parts.end());
 }
 
-WidestLine::Width WidestLine::widest(const Measure& measure) {
+WidestLine::Width WidestLine::widest(const Measure& measure)
+{
     Width widest = 0;
     int start = 0;
     for (Block& block : blocks_) {

@@ -39,15 +39,15 @@ namespace {
 // The client area as designed, and the places in it that the anchors keep.
 constexpr int DesignWidth = 594;
 constexpr int DesignHeight = 532;
-constexpr QRect Memo2Place{0, 0, 594, 321};
-constexpr QRect Memo1Place{0, 328, 594, 150};
-constexpr QRect Button1Place{0, 488, 153, 25};
-constexpr QRect Label1Place{264, 488, 50, 22};
-constexpr QRect GroupBox1Place{320, 480, 274, 32};
+constexpr QRect Memo2Place {0, 0, 594, 321};
+constexpr QRect Memo1Place {0, 328, 594, 150};
+constexpr QRect Button1Place {0, 488, 153, 25};
+constexpr QRect Label1Place {264, 488, 50, 22};
+constexpr QRect GroupBox1Place {320, 480, 274, 32};
 constexpr int StatusBarHeight = 19;
 
 void SetColours(QWidget* widget, QPalette::ColorRole background, const QColor& back,
-                QPalette::ColorRole foreground, const QColor& fore)
+    QPalette::ColorRole foreground, const QColor& fore)
 {
     QPalette palette = widget->palette();
     palette.setColor(background, back);
@@ -62,8 +62,8 @@ QRect FitToText(QRect designed, QSize text)
 {
     const int width = std::max(designed.width(), text.width());
     const int height = std::max(designed.height(), text.height());
-    return QRect(designed.right() + 1 - width,
-                 designed.top() + (designed.height() - height) / 2, width, height);
+    return QRect(designed.right() + 1 - width, designed.top() + (designed.height() - height) / 2,
+        width, height);
 }
 
 // The height the window's layout gives the menu bar at the designed width;
@@ -88,8 +88,8 @@ QRect RightAnchored(QRect designed, QSize client)
 // desktop, not in the pane's colours.
 void ClassicScrollBars(QAbstractScrollArea* pane)
 {
-    const std::initializer_list<QWidget*> parts{pane, pane->horizontalScrollBar(),
-                                                pane->verticalScrollBar()};
+    const std::initializer_list<QWidget*> parts {
+        pane, pane->horizontalScrollBar(), pane->verticalScrollBar()};
     for (QWidget* part : parts) {
         QPalette palette = part->palette();
         palette.setColor(QPalette::Window, classic::ButtonFace);
@@ -102,15 +102,15 @@ void ClassicScrollBars(QAbstractScrollArea* pane)
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent),
-      OpenDialog1(std::make_unique<FileDialog>(FileDialog::Kind::Open, this)),
-      SaveDialog1(std::make_unique<FileDialog>(FileDialog::Kind::Save, this))
+    : QMainWindow(parent)
+    , OpenDialog1(std::make_unique<FileDialog>(FileDialog::Kind::Open, this))
+    , SaveDialog1(std::make_unique<FileDialog>(FileDialog::Kind::Save, this))
 {
     setWindowTitle(files::NoFileTitle);
     setWindowIcon(QIcon(QPixmap(charcodes_xpm)));
     setFont(classic::WindowFont());
-    SetColours(this, QPalette::Window, classic::ActiveCaption, QPalette::WindowText,
-               classic::Silver);
+    SetColours(
+        this, QPalette::Window, classic::ActiveCaption, QPalette::WindowText, classic::Silver);
     client_ = new ClientArea(this);
     client_->setAutoFillBackground(true);
     setCentralWidget(client_);
@@ -127,7 +127,7 @@ TForm1::TForm1(QWidget* parent)
     fitFrame();
     move(190, -12);
     Memo1->setFocus();
-    edge(&TForm1::FormCreate)();
+    edge (&TForm1::FormCreate)();
 }
 
 TForm1::~TForm1()
@@ -141,7 +141,10 @@ std::function<void()> TForm1::edge(void (TForm1::*handler)())
     return [this, handler] { ReportErrors([this, handler] { (this->*handler)(); }); };
 }
 
-void TForm1::drawClassic(QWidget* control) { control->setStyle(ClassicStyle::shared()); }
+void TForm1::drawClassic(QWidget* control)
+{
+    control->setStyle(ClassicStyle::shared());
+}
 
 void TForm1::createPanes()
 {
@@ -165,8 +168,8 @@ void TForm1::createPanes()
 void TForm1::createButtonAndLabel()
 {
     Button1 = new QPushButton(QStringLiteral("Перевести"), client_);
-    SetColours(Button1, QPalette::Button, classic::ButtonFace, QPalette::ButtonText,
-               classic::ButtonText);
+    SetColours(
+        Button1, QPalette::Button, classic::ButtonFace, QPalette::ButtonText, classic::ButtonText);
     // Enter presses a focused push button, as Space does; outside a dialog
     // Qt would leave Enter to the window.
     Button1->setAutoDefault(true);
@@ -209,7 +212,7 @@ void TForm1::createStatusBar()
     StatusBar1->setAutoFillBackground(true);
     StatusBar1->setFont(classic::StatusFont());
     SetColours(StatusBar1, QPalette::Window, classic::ButtonFace, QPalette::WindowText,
-               classic::ButtonText);
+        classic::ButtonText);
     auto* panel = new QLabel(QStringLiteral("Строчка"), StatusBar1);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusBar1->addWidget(panel, 1);
@@ -220,7 +223,7 @@ void TForm1::createMenus()
     // A classic menu bar: button face under black text, not the window's
     // colours, which it would inherit.
     SetColours(menuBar(), QPalette::Window, classic::ButtonFace, QPalette::WindowText,
-               classic::ButtonText);
+        classic::ButtonText);
     menuBar()->setAutoFillBackground(true);
 
     N1 = menuBar()->addMenu(QStringLiteral("файл"));
@@ -276,12 +279,11 @@ void TForm1::acceptFileDrops()
     auto* drop = new FileDrop(this);
     setAcceptDrops(true);
     for (QObject* target : {static_cast<QObject*>(this), static_cast<QObject*>(Memo1),
-                            static_cast<QObject*>(Memo1->viewport()),
-                            static_cast<QObject*>(Memo2),
-                            static_cast<QObject*>(Memo2->viewport())})
+             static_cast<QObject*>(Memo1->viewport()), static_cast<QObject*>(Memo2),
+             static_cast<QObject*>(Memo2->viewport())})
         target->installEventFilter(drop);
     connect(drop, &FileDrop::dropped, this,
-            [this](const QByteArray& path) { ReportErrors([&] { OpenFile(path); }); });
+        [this](const QByteArray& path) { ReportErrors([&] { OpenFile(path); }); });
 }
 
 void TForm1::layoutControls(QSize client)
@@ -291,8 +293,7 @@ void TForm1::layoutControls(QSize client)
     Button1->setGeometry(Button1Place);
     Label1->setGeometry(RightAnchored(FitToText(Label1Place, Label1->sizeHint()), client));
     GroupBox1->setGeometry(RightAnchored(GroupBox1Place, client));
-    StatusBar1->setGeometry(0, client.height() - StatusBarHeight, client.width(),
-                            StatusBarHeight);
+    StatusBar1->setGeometry(0, client.height() - StatusBarHeight, client.width(), StatusBarHeight);
 }
 
 void TForm1::fitFrame()
@@ -342,7 +343,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 bool TForm1::focusNextPrevChild(bool next)
 {
-    std::vector<QWidget*> cycle{Memo1, Memo2, radixButton(radix())};
+    std::vector<QWidget*> cycle {Memo1, Memo2, radixButton(radix())};
     if (Button1->isVisible())
         cycle.push_back(Button1);
 
@@ -386,5 +387,5 @@ void TForm1::radixToggled(int, bool checked)
 {
     // Only the button that becomes checked raises the event.
     if (checked)
-        edge(&TForm1::Memo1Change)();
+        edge (&TForm1::Memo1Change)();
 }

@@ -49,15 +49,15 @@ public:
     QRadioButton* RadioButton2;  // Hex
     QRadioButton* RadioButton3;  // Bin
     QStatusBar* StatusBar1;
-    QMenu* N1;                   // "файл"
-    QMenu* N2;                   // "правка"
-    QAction* N4;                 // "Открыть"
-    QAction* N5;                 // "Сохранить"
-    QAction* N6;                 // "Сохранить как..."
-    QAction* N8;                 // "Выход", Ctrl+X
-    QAction* N9;                 // "Новый"
-    QAction* N7;                 // "Перевести в символы"
-    QAction* N10;                // "Переводить срузу", checkable
+    QMenu* N1;  // "файл"
+    QMenu* N2;  // "правка"
+    QAction* N4;  // "Открыть"
+    QAction* N5;  // "Сохранить"
+    QAction* N6;  // "Сохранить как..."
+    QAction* N8;  // "Выход", Ctrl+X
+    QAction* N9;  // "Новый"
+    QAction* N7;  // "Перевести в символы"
+    QAction* N10;  // "Переводить срузу", checkable
     std::unique_ptr<FileDialog> OpenDialog1;
     std::unique_ptr<FileDialog> SaveDialog1;
 

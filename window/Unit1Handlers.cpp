@@ -22,7 +22,7 @@ convert::Radix TForm1::radix() const
 
 files::Document TForm1::document()
 {
-    return files::Document{this, Memo1, Memo2, OpenDialog1.get(), SaveDialog1.get()};
+    return files::Document {this, Memo1, Memo2, OpenDialog1.get(), SaveDialog1.get()};
 }
 
 void TForm1::FormCreate()
@@ -42,7 +42,10 @@ void TForm1::Memo1Change()
         Memo2->lines().clear();
 }
 
-void TForm1::Button1Click() { Encode(); }
+void TForm1::Button1Click()
+{
+    Encode();
+}
 
 void TForm1::Encode()
 {
@@ -74,14 +77,32 @@ void TForm1::N10Click(bool checked)
     Memo2->lines().clear();
 }
 
-void TForm1::N4Click() { files::Open(document()); }
+void TForm1::N4Click()
+{
+    files::Open(document());
+}
 
-void TForm1::N5Click() { files::Save(document()); }
+void TForm1::N5Click()
+{
+    files::Save(document());
+}
 
-void TForm1::N6Click() { files::SaveAs(document()); }
+void TForm1::N6Click()
+{
+    files::SaveAs(document());
+}
 
-void TForm1::N8Click() { close(); }
+void TForm1::N8Click()
+{
+    close();
+}
 
-void TForm1::N9Click() { files::New(document()); }
+void TForm1::N9Click()
+{
+    files::New(document());
+}
 
-void TForm1::OpenFile(const QByteArray& localPath) { files::OpenPath(document(), localPath); }
+void TForm1::OpenFile(const QByteArray& localPath)
+{
+    files::OpenPath(document(), localPath);
+}

@@ -11,17 +11,26 @@ QFont SansFont(int pixels)
 {
     QFont font;
     font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+        QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixels);
     return font;
 }
 
 }  // namespace
 
-QFont WindowFont() { return SansFont(13); }
+QFont WindowFont()
+{
+    return SansFont(13);
+}
 
-QFont ArialFont(int pixels) { return SansFont(pixels); }
+QFont ArialFont(int pixels)
+{
+    return SansFont(pixels);
+}
 
-QFont StatusFont() { return SansFont(12); }
+QFont StatusFont()
+{
+    return SansFont(12);
+}
 
 }  // namespace classic

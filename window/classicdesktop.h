@@ -9,16 +9,16 @@
 
 namespace classic {
 
-inline const QColor ActiveCaption{0x00, 0x00, 0x80};  // window background
-inline const QColor Silver{0xC0, 0xC0, 0xC0};         // window text, label
-inline const QColor ActiveBorder{0xC0, 0xC0, 0xC0};   // output pane text
-inline const QColor Desktop{0x00, 0x80, 0x80};        // input pane text
-inline const QColor WindowColor{0xFF, 0xFF, 0xFF};    // input pane background
-inline const QColor ButtonFace{0xC0, 0xC0, 0xC0};
-inline const QColor ButtonText{0x00, 0x00, 0x00};
-inline const QColor ButtonShadow{0x80, 0x80, 0x80};
-inline const QColor ButtonHighlight{0xFF, 0xFF, 0xFF};
-inline const QColor Black{0x00, 0x00, 0x00};
+inline const QColor ActiveCaption {0x00, 0x00, 0x80};  // window background
+inline const QColor Silver {0xC0, 0xC0, 0xC0};  // window text, label
+inline const QColor ActiveBorder {0xC0, 0xC0, 0xC0};  // output pane text
+inline const QColor Desktop {0x00, 0x80, 0x80};  // input pane text
+inline const QColor WindowColor {0xFF, 0xFF, 0xFF};  // input pane background
+inline const QColor ButtonFace {0xC0, 0xC0, 0xC0};
+inline const QColor ButtonText {0x00, 0x00, 0x00};
+inline const QColor ButtonShadow {0x80, 0x80, 0x80};
+inline const QColor ButtonHighlight {0xFF, 0xFF, 0xFF};
+inline const QColor Black {0x00, 0x00, 0x00};
 
 // The window's own font, 13 px.
 QFont WindowFont();

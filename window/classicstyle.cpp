@@ -33,7 +33,7 @@ ClassicStyle* ClassicStyle::shared()
 }
 
 void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-                                 QPainter* painter, const QWidget* widget) const
+    QPainter* painter, const QWidget* widget) const
 {
     if (element != PE_FrameFocusRect) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -49,7 +49,7 @@ void ClassicStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 }
 
 void ClassicStyle::drawControl(ControlElement element, const QStyleOption* option,
-                               QPainter* painter, const QWidget* widget) const
+    QPainter* painter, const QWidget* widget) const
 {
     QProxyStyle::drawControl(element, option, painter, widget);
     if (element != CE_PushButton || !(option->state & State_HasFocus))
@@ -61,7 +61,7 @@ void ClassicStyle::drawControl(ControlElement element, const QStyleOption* optio
 }
 
 void ClassicStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                      QPainter* painter, const QWidget* widget) const
+    QPainter* painter, const QWidget* widget) const
 {
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
     if (control != CC_GroupBox || !box) {
@@ -89,7 +89,7 @@ void ClassicStyle::drawComplexControl(ComplexControl control, const QStyleOption
 }
 
 QRect ClassicStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                                   SubControl subControl, const QWidget* widget) const
+    SubControl subControl, const QWidget* widget) const
 {
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
     if (control != CC_GroupBox || !box)
@@ -102,7 +102,7 @@ QRect ClassicStyle::subControlRect(ComplexControl control, const QStyleOptionCom
         return frame;
     case SC_GroupBoxLabel:
         return QRect(box->rect.left() + TitleIndent, box->rect.top(),
-                     box->fontMetrics.horizontalAdvance(box->text), titleHeight);
+            box->fontMetrics.horizontalAdvance(box->text), titleHeight);
     case SC_GroupBoxContents:
         return frame.adjusted(2, titleHeight - titleHeight / 2, -2, -2);
     default:

@@ -20,14 +20,14 @@ QString Usage(const QString& program)
 
 QString Help(const QString& program)
 {
-    return Usage(program) +
-           QStringLiteral("Показывает коды символов текста и переводит коды обратно в символы.\n"
-                          "ФАЙЛ открывается при запуске, как командой \"Открыть\"; из\n"
-                          "нескольких файлов открывается первый.\n"
-                          "\n"
-                          "Параметры:\n"
-                          "  -h, --help     показать эту справку и выйти\n"
-                          "  -v, --version  показать версию программы и выйти\n");
+    return Usage(program)
+        + QStringLiteral("Показывает коды символов текста и переводит коды обратно в символы.\n"
+                         "ФАЙЛ открывается при запуске, как командой \"Открыть\"; из\n"
+                         "нескольких файлов открывается первый.\n"
+                         "\n"
+                         "Параметры:\n"
+                         "  -h, --help     показать эту справку и выйти\n"
+                         "  -v, --version  показать версию программы и выйти\n");
 }
 
 // Qt's own options, which the application object reads and takes out of the
@@ -35,8 +35,8 @@ QString Help(const QString& program)
 void AddQtOptions(QCommandLineParser& parser)
 {
     for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin",
-                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                             "display", "geometry", "name", "title", "style", "stylesheet"}) {
+             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display", "geometry",
+             "name", "title", "style", "stylesheet"}) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
@@ -50,8 +50,9 @@ void AddQtOptions(QCommandLineParser& parser)
 
 QString ProgramName(const QByteArrayList& arguments)
 {
-    const QString name =
-        arguments.isEmpty() ? QString() : QFileInfo(QString::fromLocal8Bit(arguments[0])).fileName();
+    const QString name = arguments.isEmpty()
+        ? QString()
+        : QFileInfo(QString::fromLocal8Bit(arguments[0])).fileName();
     return name.isEmpty() ? QStringLiteral("charcodes") : name;
 }
 
@@ -110,16 +111,16 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
         const QStringList unknown = parser.unknownOptionNames();
         QString names;
         for (const QString& name : unknown)
-            names += (names.isEmpty() ? QString() : QStringLiteral(", ")) +
-                     (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+            names += (names.isEmpty() ? QString() : QStringLiteral(", "))
+                + (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         // The parser says what else is wrong (a value missing or too many)
         // only in English.
-        const QString error =
-            unknown.isEmpty() ? QStringLiteral("неверный параметр (%1)").arg(parser.errorText())
+        const QString error = unknown.isEmpty()
+            ? QStringLiteral("неверный параметр (%1)").arg(parser.errorText())
             : unknown.size() == 1 ? QStringLiteral("неизвестный параметр ") + names
                                   : QStringLiteral("неизвестные параметры ") + names;
-        command.message = program + QStringLiteral(": ") + error + u'\n' + Usage(program) +
-                          QStringLiteral("Справка: %1 --help\n").arg(program);
+        command.message = program + QStringLiteral(": ") + error + u'\n' + Usage(program)
+            + QStringLiteral("Справка: %1 --help\n").arg(program);
         return command;
     }
     if (parser.isSet(help)) {

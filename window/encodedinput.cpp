@@ -19,15 +19,19 @@ std::array<std::string, 256> CodesOf(convert::Radix radix)
 }  // namespace
 
 EncodedInput::EncodedInput(const InputPane& input, convert::Radix radix)
-    : input_(input), radix_(radix), codes_(CodesOf(radix)), count_(input.lines().count())
+    : input_(input)
+    , radix_(radix)
+    , codes_(CodesOf(radix))
+    , count_(input.lines().count())
 {
     replaced_ = QObject::connect(&input, &InputPane::linesReplaced, &input,
-                                 [this](int first, int removed, int added) {
-                                     inputReplaced(first, removed, added);
-                                 });
+        [this](int first, int removed, int added) { inputReplaced(first, removed, added); });
 }
 
-EncodedInput::~EncodedInput() { QObject::disconnect(replaced_); }
+EncodedInput::~EncodedInput()
+{
+    QObject::disconnect(replaced_);
+}
 
 void EncodedInput::setRadix(convert::Radix radix)
 {
@@ -38,7 +42,10 @@ void EncodedInput::setRadix(convert::Radix radix)
     notifyReset();
 }
 
-convert::Radix EncodedInput::radix() const { return radix_; }
+convert::Radix EncodedInput::radix() const
+{
+    return radix_;
+}
 
 void EncodedInput::inputReplaced(int first, int removed, int added)
 {
@@ -64,20 +71,34 @@ void EncodedInput::inputReplaced(int first, int removed, int added)
     notifyReplaced(first, gone, come, input_.unchangedColumns());
 }
 
-int EncodedInput::lineCount() const { return input_.lines().count(); }
+int EncodedInput::lineCount() const
+{
+    return input_.lines().count();
+}
 
-std::int64_t EncodedInput::unitCount(int index) const { return input_.lineLength(index); }
+std::int64_t EncodedInput::unitCount(int index) const
+{
+    return input_.lineLength(index);
+}
 
-std::int64_t EncodedInput::maxUnitCount() const { return input_.maxLineLength(); }
+std::int64_t EncodedInput::maxUnitCount() const
+{
+    return input_.maxLineLength();
+}
 
-void EncodedInput::readUnits(int index, std::int64_t from, std::int64_t count, std::string& out) const
+void EncodedInput::readUnits(
+    int index, std::int64_t from, std::int64_t count, std::string& out) const
 {
     input_.readLine(index, from, count, out);
 }
 
-std::string_view EncodedInput::unitText(unsigned char unit) const { return codes_[unit]; }
+std::string_view EncodedInput::unitText(unsigned char unit) const
+{
+    return codes_[unit];
+}
 
-void EncodedInput::appendText(int index, std::int64_t from, std::int64_t count, std::string& out) const
+void EncodedInput::appendText(
+    int index, std::int64_t from, std::int64_t count, std::string& out) const
 {
     input_.readLine(index, from, count, bytes_);
     convert::EncodeLine(bytes_, radix_, out);

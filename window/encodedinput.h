@@ -29,9 +29,11 @@ public:
     int lineCount() const override;
     std::int64_t unitCount(int index) const override;
     std::int64_t maxUnitCount() const override;
-    void readUnits(int index, std::int64_t from, std::int64_t count, std::string& out) const override;
+    void readUnits(
+        int index, std::int64_t from, std::int64_t count, std::string& out) const override;
     std::string_view unitText(unsigned char unit) const override;
-    void appendText(int index, std::int64_t from, std::int64_t count, std::string& out) const override;
+    void appendText(
+        int index, std::int64_t from, std::int64_t count, std::string& out) const override;
     void forEachText(const std::function<void(std::string_view)>& visit) const override;
 
 private:
@@ -40,7 +42,7 @@ private:
     const InputPane& input_;
     convert::Radix radix_;
     std::array<std::string, 256> codes_;  // a space and the code of each byte
-    int count_ = 0;                       // the input's lines when last told
+    int count_ = 0;  // the input's lines when last told
     QMetaObject::Connection replaced_;
     mutable std::string bytes_;
 };

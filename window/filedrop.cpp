@@ -6,9 +6,13 @@
 #include <QMimeData>
 #include <QUrl>
 
-FileDrop::FileDrop(QObject* parent) : QObject(parent) {}
+FileDrop::FileDrop(QObject* parent)
+    : QObject(parent)
+{
+}
 
-QByteArray FileDrop::FirstLocalPath(const QMimeData* mime) {
+QByteArray FileDrop::FirstLocalPath(const QMimeData* mime)
+{
     if (!mime || !mime->hasUrls())
         return {};
     for (const QUrl& url : mime->urls()) {
@@ -20,7 +24,8 @@ QByteArray FileDrop::FirstLocalPath(const QMimeData* mime) {
     return {};
 }
 
-bool FileDrop::Take(QDropEvent* event) {
+bool FileDrop::Take(QDropEvent* event)
+{
     // Opening only reads the file. A move accepted here would tell the
     // source to delete its original, so a drag that offers no copy (or at
     // least a link) is refused.
@@ -37,7 +42,8 @@ bool FileDrop::Take(QDropEvent* event) {
     return true;
 }
 
-bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
+bool FileDrop::eventFilter(QObject* watched, QEvent* event)
+{
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QObject::eventFilter(watched, event);

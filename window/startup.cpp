@@ -33,11 +33,10 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         return;
     }
     const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray line =
-        display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-            ? QByteArray("charcodes: нет дисплея, окно открыть негде (DISPLAY не задан)\n")
-            : "charcodes: не удается открыть окно на дисплее " +
-                  (display.isEmpty() ? qgetenv("WAYLAND_DISPLAY") : display) + "\n";
+    const QByteArray line = display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        ? QByteArray("charcodes: нет дисплея, окно открыть негде (DISPLAY не задан)\n")
+        : "charcodes: не удается открыть окно на дисплее "
+            + (display.isEmpty() ? qgetenv("WAYLAND_DISPLAY") : display) + "\n";
     if (::write(STDERR_FILENO, line.constData(), std::size_t(line.size())) < 0) {
         // Nothing more can be said.
     }
@@ -85,7 +84,7 @@ bool LoadQtTranslations(QCoreApplication& application)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     auto* translator = new QTranslator(&application);
     if (!translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }

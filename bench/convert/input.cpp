@@ -39,6 +39,7 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines)
         return false;
     bool ok = true;
     for (const std::string& line : lines)
-        ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fputc('\n', file) != EOF;
+        ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size()
+            && std::fputc('\n', file) != EOF;
     return std::fclose(file) == 0 && ok;
 }

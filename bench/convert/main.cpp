@@ -23,7 +23,7 @@
 namespace {
 
 constexpr unsigned Seed = 1251;
-constexpr int Runs = 3;       // for the passes over all lines into new memory
+constexpr int Runs = 3;  // for the passes over all lines into new memory
 constexpr int ShortRuns = 7;  // for the short ones, which a busy machine disturbs most
 
 struct Options {
@@ -51,7 +51,8 @@ double WarmMemcpySeconds(std::size_t bytes)
 {
     std::vector<char> from(bytes, 'x');
     std::vector<char> to(bytes, 0);
-    const double seconds = BestSeconds(ShortRuns, [&] { std::memcpy(to.data(), from.data(), bytes); });
+    const double seconds =
+        BestSeconds(ShortRuns, [&] { std::memcpy(to.data(), from.data(), bytes); });
     gKeep = to[bytes / 2];
     return seconds;
 }
@@ -87,7 +88,7 @@ double WarmEncodeSeconds(const std::vector<std::string>& lines, convert::Radix r
 }
 
 // Times `make` over fresh results: the previous result is freed outside the clock.
-template <class Make>
+template<class Make>
 double BestResultSeconds(std::vector<std::string>& result, Make&& make)
 {
     double best = 1e300;
@@ -104,13 +105,15 @@ struct Comparison {
     double target;
 };
 
-RadixFigures Measure(const Comparison& c, const std::vector<std::string>& lines, const std::string& file)
+RadixFigures Measure(
+    const Comparison& c, const std::vector<std::string>& lines, const std::string& file)
 {
-    RadixFigures f{};
+    RadixFigures f {};
     f.radix = c.radix;
     f.inputBytes = TotalSize(lines);
     std::vector<std::string> codes;
-    f.encodeSeconds = BestResultSeconds(codes, [&] { return convert::EncodeLines(lines, c.radix); });
+    f.encodeSeconds =
+        BestResultSeconds(codes, [&] { return convert::EncodeLines(lines, c.radix); });
     f.codeBytes = TotalSize(codes);
     f.freshMemcpySeconds = FreshMemcpySeconds(f.codeBytes);
     f.warmEncodeSeconds = WarmEncodeSeconds(lines, c.radix);

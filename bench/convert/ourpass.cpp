@@ -16,7 +16,11 @@ constexpr std::size_t Chunk = 1 << 20;
 // encoded straight into it, so its memory is never cleared or grown per line.
 class NullSink {
 public:
-    NullSink() : fd_(::open("/dev/null", O_WRONLY)), buffer_(2 * Chunk) {}
+    NullSink()
+        : fd_(::open("/dev/null", O_WRONLY))
+        , buffer_(2 * Chunk)
+    {
+    }
     ~NullSink() { ::close(fd_); }
     void Add(std::string_view line, convert::Radix radix)
     {
@@ -55,7 +59,8 @@ std::size_t Find(std::string_view text, char c, std::size_t from, std::size_t to
 
 // Encodes the complete lines of `text` and returns the unfinished tail. CR LF,
 // a lone CR and a lone LF each end a line.
-std::string_view EncodeCompleteLines(std::string_view text, bool lastCr, convert::Radix radix, NullSink& sink)
+std::string_view EncodeCompleteLines(
+    std::string_view text, bool lastCr, convert::Radix radix, NullSink& sink)
 {
     std::size_t start = 0;
     if (lastCr && !text.empty() && text[0] == '\n')

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-template <class Work>
+template<class Work>
 double Seconds(Work&& work)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -16,7 +16,7 @@ double Seconds(Work&& work)
 
 // The best of a few runs, so that one unlucky run (a context switch, a cold
 // cache) does not set the figure.
-template <class Work>
+template<class Work>
 double BestSeconds(int runs, Work&& work)
 {
     double best = 1e300;

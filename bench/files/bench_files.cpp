@@ -55,7 +55,8 @@ void MakeFile(const QString& path, long long bytes)
         text += "\r\n";
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }
@@ -83,7 +84,7 @@ double XxdSeconds(const QString& path)
 
 long PeakMegabytes()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
@@ -166,7 +167,8 @@ bool RunChild(const QString& path, const QString& folder, Figures& figures)
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return got == ssize_t(sizeof figures) && WIFEXITED(status) && WEXITSTATUS(status) == 0 && figures.ok;
+    return got == ssize_t(sizeof figures) && WIFEXITED(status) && WEXITSTATUS(status) == 0
+        && figures.ok;
 }
 
 }  // namespace
@@ -196,15 +198,15 @@ int main(int argc, char** argv)
             continue;
         }
         std::printf("%d MB file; xxd -p to /dev/null: %.3f s (%.0f MB of hex per s)\n", mb, xxd,
-                    xxdMb / xxd);
+            xxdMb / xxd);
         std::printf("  open until the codes show: %.3f s = %.1f x xxd; peak memory %ld MB\n",
-                    figures.openSeconds, figures.openSeconds / xxd, figures.openPeakMb);
+            figures.openSeconds, figures.openSeconds / xxd, figures.openPeakMb);
         for (int radix = 0; radix < 3; ++radix) {
             const double rate = figures.savedMb[radix] / figures.saveSeconds[radix];
             std::printf("  save %s: %.0f MB of codes in %.3f s = %.0f MB/s = %.2f x xxd's rate"
                         " (the pane's lines alone, to no file: %.3f s)\n",
-                        radixNames[radix], figures.savedMb[radix], figures.saveSeconds[radix], rate,
-                        rate / (xxdMb / xxd), figures.producedSeconds[radix]);
+                radixNames[radix], figures.savedMb[radix], figures.saveSeconds[radix], rate,
+                rate / (xxdMb / xxd), figures.producedSeconds[radix]);
         }
         std::printf("  peak memory of the whole run: %ld MB\n", figures.peakMb);
     }

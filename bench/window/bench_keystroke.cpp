@@ -90,7 +90,10 @@ void Keystroke(QWidget* input, int i)
 }
 
 // The caret to the end of the text, by the keys a user presses.
-void PlaceCursorAtEnd(QWidget* pane) { QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier); }
+void PlaceCursorAtEnd(QWidget* pane)
+{
+    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+}
 
 Times TimeWindow(TForm1& form, int keystrokes)
 {
@@ -112,7 +115,8 @@ Times TimeWindow(TForm1& form, int keystrokes)
 // output document.
 class PlainReference : public QObject {
 public:
-    PlainReference(const std::string& text, convert::Radix radix) : radix_(radix)
+    PlainReference(const std::string& text, convert::Radix radix)
+        : radix_(radix)
     {
         input.resize(594, 150);
         output.resize(594, 321);
@@ -177,21 +181,21 @@ int main(int argc, char** argv)
         int referenceKeystrokes;
         double target;
     };
-    const Size sizes[] = {{"10 KB", 10 << 10, 200, 100, 16},
-                          {"1 MB", 1 << 20, 100, 10, 16},
-                          {"10 MB", 10 << 20, 60, 3, 50}};
-    const convert::Radix radixes[] = {convert::Radix::Dec, convert::Radix::Hex,
-                                      convert::Radix::Bin};
+    const Size sizes[] = {{"10 KB", 10 << 10, 200, 100, 16}, {"1 MB", 1 << 20, 100, 10, 16},
+        {"10 MB", 10 << 20, 60, 3, 50}};
+    const convert::Radix radixes[] = {
+        convert::Radix::Dec, convert::Radix::Hex, convert::Radix::Bin};
 
     std::printf("keystroke to repainted output pane, ms (median / worst)\n");
     std::printf("%-6s %-4s %18s %20s %8s %7s\n", "input", "base", "window", "setPlainText ref",
-                "ref/win", "target");
+        "ref/win", "target");
     bool allMet = true;
     for (const Size& size : sizes) {
         const std::string text = MakeText(size.bytes);
         const QString path = folder.filePath("input.txt");
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
             return 2;
         file.close();
 
@@ -201,9 +205,9 @@ int main(int argc, char** argv)
         form.Memo1->LoadFromFile(path);
         form.Memo1->setFocus();
         for (convert::Radix radix : radixes) {
-            QRadioButton* button = radix == convert::Radix::Dec   ? form.RadioButton1
-                                   : radix == convert::Radix::Hex ? form.RadioButton2
-                                                                  : form.RadioButton3;
+            QRadioButton* button = radix == convert::Radix::Dec ? form.RadioButton1
+                : radix == convert::Radix::Hex                  ? form.RadioButton2
+                                                                : form.RadioButton3;
             button->setChecked(true);
             const Times window = TimeWindow(form, size.keystrokes);
             Times reference;
@@ -214,9 +218,9 @@ int main(int argc, char** argv)
             const bool met = window.median < size.target;
             allMet = allMet && met;
             std::printf("%-6s %-4s %8.3f / %7.3f %9.2f / %8.2f %8.0fx %4s %s\n", size.name,
-                        RadixName(radix), window.median, window.worst, reference.median,
-                        reference.worst, reference.median / window.median,
-                        met ? "met" : "MISS", size.target == 16 ? "<16" : "<50");
+                RadixName(radix), window.median, window.worst, reference.median, reference.worst,
+                reference.median / window.median, met ? "met" : "MISS",
+                size.target == 16 ? "<16" : "<50");
             std::fflush(stdout);
         }
         Form1 = nullptr;

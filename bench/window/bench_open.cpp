@@ -43,10 +43,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int Runs = 3;               // Opens of each file, each in a fresh child
-constexpr int ChildSeconds = 25;      // a child still running then is ended
+constexpr int Runs = 3;  // Opens of each file, each in a fresh child
+constexpr int ChildSeconds = 25;  // a child still running then is ended
 constexpr int Keystrokes = 41;
-constexpr double KeystrokeBudget = 8; // seconds of keystrokes at most per run
+constexpr double KeystrokeBudget = 8;  // seconds of keystrokes at most per run
 constexpr double IdleSeconds = 3;
 constexpr rlim_t AddressLimit = rlim_t(8) << 30;
 
@@ -94,7 +94,10 @@ bool MakeFile(Kind kind, long long bytes, const QString& path)
         while (data.size() < std::size_t(bytes)) {
             for (int i = 0; i < 78; ++i) {
                 const int k = pick(random);
-                data += k == 0 ? ' ' : char(k == 1 ? latin(random) : k == 2 ? cyrillic(random) : digit(random));
+                data += k == 0 ? ' '
+                               : char(k == 1    ? latin(random)
+                                       : k == 2 ? cyrillic(random)
+                                                : digit(random));
             }
             data += "\r\n";
         }
@@ -117,16 +120,17 @@ bool MakeFile(Kind kind, long long bytes, const QString& path)
         break;
     }
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data.data(), qint64(data.size())) == qint64(data.size());
+    return file.open(QIODevice::WriteOnly)
+        && file.write(data.data(), qint64(data.size())) == qint64(data.size());
 }
 
 struct Figures {
-    double openSeconds = 0;    // OpenPath and the first paint of both panes
-    double paintSeconds = 0;   // the first paint alone
-    double keystrokeMs = 0;    // median
+    double openSeconds = 0;  // OpenPath and the first paint of both panes
+    double paintSeconds = 0;  // the first paint alone
+    double keystrokeMs = 0;  // median
     double keystrokeWorstMs = 0;
     int keystrokes = 0;
-    double idleCpu = 0;        // share of one core while idle
+    double idleCpu = 0;  // share of one core while idle
     long peakKb = 0;
     int lines = 0;
     bool ok = false;
@@ -134,10 +138,10 @@ struct Figures {
 
 double CpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void PaintBoth(TForm1& form)
@@ -199,7 +203,7 @@ Figures Measure(const QString& path)
     figures.keystrokeMs = Median(ms);
     figures.keystrokeWorstMs = ms.empty() ? -1 : *std::max_element(ms.begin(), ms.end());
 
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     figures.peakKb = usage.ru_maxrss;
     figures.ok = true;
@@ -241,7 +245,7 @@ Outcome RunChild(const QString& path, Figures& figures)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const rlimit limit{AddressLimit, AddressLimit};
+        const rlimit limit {AddressLimit, AddressLimit};
         setrlimit(RLIMIT_AS, &limit);
         alarm(ChildSeconds + 5);
         const Figures measured = Measure(path);
@@ -249,7 +253,7 @@ Outcome RunChild(const QString& path, Figures& figures)
         _exit(written == ssize_t(sizeof measured) ? 0 : 1);
     }
     close(fds[1]);
-    rusage usage{};
+    rusage usage {};
     bool timedOut = false;
     const bool exited = WaitBounded(pid, ChildSeconds, usage, timedOut);
     const ssize_t got = read(fds[0], &figures, sizeof figures);
@@ -280,7 +284,7 @@ Reference RunTool(const char* tool, const char* option, const QString& path)
             execlp(tool, tool, native.constData(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    rusage usage{};
+    rusage usage {};
     bool timedOut = false;
     if (!WaitBounded(pid, 120, usage, timedOut))
         return {};
@@ -293,14 +297,13 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::pair<const char*, Kind> names[] = {
-        {"text", Kind::Text}, {"zeros", Kind::Zeros}, {"random", Kind::Random}, {"breaks", Kind::Breaks}};
+    const std::pair<const char*, Kind> names[] = {{"text", Kind::Text}, {"zeros", Kind::Zeros},
+        {"random", Kind::Random}, {"breaks", Kind::Breaks}};
     std::vector<long long> sizes;
     std::vector<Kind> kinds;
     for (int i = 1; i < argc; ++i) {
-        const auto named = std::find_if(std::begin(names), std::end(names), [&](const auto& n) {
-            return std::strcmp(n.first, argv[i]) == 0;
-        });
+        const auto named = std::find_if(std::begin(names), std::end(names),
+            [&](const auto& n) { return std::strcmp(n.first, argv[i]) == 0; });
         if (named != std::end(names)) {
             kinds.push_back(named->second);
         } else if (std::atoll(argv[i]) > 0) {
@@ -318,15 +321,16 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
-    std::printf("Open = files::OpenPath and the first paint of both panes; keystroke = a letter or\n"
-                "Backspace at the end of the last line until both panes have repainted; idle = CPU\n"
-                "share of one core for %.0f s after Open, caret in the input pane; peak = ru_maxrss,\n"
-                "budget = 1.5 x file + 16 bytes a line. Medians of %d Opens, each in a fresh process,\n"
-                "beside as many runs of xxd -p and cat to /dev/null. A run over %d s is ended.\n\n",
-                IdleSeconds, Runs, ChildSeconds);
+    std::printf(
+        "Open = files::OpenPath and the first paint of both panes; keystroke = a letter or\n"
+        "Backspace at the end of the last line until both panes have repainted; idle = CPU\n"
+        "share of one core for %.0f s after Open, caret in the input pane; peak = ru_maxrss,\n"
+        "budget = 1.5 x file + 16 bytes a line. Medians of %d Opens, each in a fresh process,\n"
+        "beside as many runs of xxd -p and cat to /dev/null. A run over %d s is ended.\n\n",
+        IdleSeconds, Runs, ChildSeconds);
     std::printf("%-24s %5s %9s | %8s %7s %7s %7s %7s | %9s %9s | %6s | %7s %6s %7s\n", "file", "MB",
-                "lines", "open s", "paint s", "xxd s", "/xxd", "/cat", "key ms", "worst", "idle",
-                "peak MB", "/budget", "xxd MB");
+        "lines", "open s", "paint s", "xxd s", "/xxd", "/cat", "key ms", "worst", "idle", "peak MB",
+        "/budget", "xxd MB");
     for (long long mb : sizes) {
         for (Kind kind : kinds) {
             const long long bytes = mb * 1000 * 1000;
@@ -363,17 +367,18 @@ int main(int argc, char** argv)
             }
             const double xxdS = Median(xxd), catS = Median(cat);
             if (open.empty()) {
-                std::printf("%-24s %5lld %9s | %8s %7s %7.3f %7s %7s | %s\n", KindName(kind), mb, "-",
-                            outcome == Outcome::TimedOut ? "> limit" : "failed", "-", xxdS, "-", "-",
-                            outcome == Outcome::TimedOut ? "ended after the time limit" : "the run failed");
+                std::printf("%-24s %5lld %9s | %8s %7s %7.3f %7s %7s | %s\n", KindName(kind), mb,
+                    "-", outcome == Outcome::TimedOut ? "> limit" : "failed", "-", xxdS, "-", "-",
+                    outcome == Outcome::TimedOut ? "ended after the time limit" : "the run failed");
             } else {
                 const double openS = Median(open);
                 const double peakMb = Median(peak) / 1024;
                 const double budgetMb = (1.5 * double(bytes) + 16.0 * lines) / (1 << 20);
-                std::printf("%-24s %5lld %9d | %8.3f %7.3f %7.3f %7.2f %7.2f | %9.2f %9.2f | %5.1f%% | %7.0f %6.2f %7.1f\n",
-                            KindName(kind), mb, lines, openS, Median(paint), xxdS, openS / xxdS,
-                            openS / catS, Median(key), Median(worst), 100 * Median(idle), peakMb,
-                            peakMb / budgetMb, Median(xxdPeak) / 1024);
+                std::printf("%-24s %5lld %9d | %8.3f %7.3f %7.3f %7.2f %7.2f | %9.2f %9.2f | "
+                            "%5.1f%% | %7.0f %6.2f %7.1f\n",
+                    KindName(kind), mb, lines, openS, Median(paint), xxdS, openS / xxdS,
+                    openS / catS, Median(key), Median(worst), 100 * Median(idle), peakMb,
+                    peakMb / budgetMb, Median(xxdPeak) / 1024);
             }
             std::fflush(stdout);
             QFile::remove(path);

@@ -21,7 +21,8 @@ std::vector<std::string> StrLines(const QByteArrayList& lines);
 QByteArrayList BytesLines(const std::vector<std::string>& lines);
 
 const char* RadixName(convert::Radix radix);
-constexpr convert::Radix Radixes[] = {convert::Radix::Dec, convert::Radix::Hex, convert::Radix::Bin};
+constexpr convert::Radix Radixes[] = {
+    convert::Radix::Dec, convert::Radix::Hex, convert::Radix::Bin};
 
 // `length` bytes drawn from `alphabet` (every byte 0-255 when empty).
 std::string RandomLine(std::uint32_t seed, std::size_t length, const std::string& alphabet = {});

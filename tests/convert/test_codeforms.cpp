@@ -69,7 +69,9 @@ void CodeFormsTest::hexToByte_data()
     QTest::newRow("letter past F is 0") << QByteArray("G1") << 1;
     QTest::newRow("space is 0") << QByteArray(" 9") << 9;
     QTest::newRow("byte 0 is 0") << QByteArray("\0F", 2) << 15;
-    QTest::newRow("Cyrillic byte is 0") << QByteArray("\xC6" "1") << 1;
+    QTest::newRow("Cyrillic byte is 0") << QByteArray("\xC6"
+                                                      "1")
+                                        << 1;
     QTest::newRow("empty text") << QByteArray() << 0;
 }
 
@@ -97,7 +99,9 @@ void CodeFormsTest::binToByte_data()
     QTest::newRow("non-digit first discards all") << QByteArray("x1111111") << 0;
     QTest::newRow("non-digit last") << QByteArray("1111111x") << 254;
     QTest::newRow("space inside") << QByteArray("01 00001") << 64;
-    QTest::newRow("byte 0 inside") << QByteArray("1\0" "111111", 8) << 128;
+    QTest::newRow("byte 0 inside") << QByteArray("1\0"
+                                                 "111111",
+        8) << 128;
     QTest::newRow("empty text") << QByteArray() << 0;
 }
 

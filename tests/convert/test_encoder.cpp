@@ -25,32 +25,35 @@ void EncoderTest::golden_data()
     QTest::addColumn<Radix>("radix");
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<QByteArrayList>("expected");
-    const QByteArrayList hi{"Hi"};
-    QTest::newRow("Hi Dec") << Radix::Dec << hi << QByteArrayList{" 72 105"};
-    QTest::newRow("Hi Hex") << Radix::Hex << hi << QByteArrayList{" 48 69"};
-    QTest::newRow("Hi Bin") << Radix::Bin << hi << QByteArrayList{" 01001000 01101001"};
-    QTest::newRow("space is a character Dec") << Radix::Dec << QByteArrayList{"a b"}
-                                              << QByteArrayList{" 97 32 98"};
-    QTest::newRow("space is a character Hex") << Radix::Hex << QByteArrayList{"a b"}
-                                              << QByteArrayList{" 61 20 62"};
-    const QByteArrayList zhe{"\xC6"};  // Ж in Windows-1251
-    QTest::newRow("Cyrillic Dec") << Radix::Dec << zhe << QByteArrayList{" 198"};
-    QTest::newRow("Cyrillic Hex") << Radix::Hex << zhe << QByteArrayList{" C6"};
-    QTest::newRow("Cyrillic Bin") << Radix::Bin << zhe << QByteArrayList{" 11000110"};
-    const QByteArrayList tab{"\t"};
-    QTest::newRow("tab Dec") << Radix::Dec << tab << QByteArrayList{" 9"};
-    QTest::newRow("tab Hex") << Radix::Hex << tab << QByteArrayList{" 09"};
-    QTest::newRow("tab Bin") << Radix::Bin << tab << QByteArrayList{" 00001001"};
-    const QByteArrayList controls{QByteArray("\0\n\r\xFF", 4)};
-    QTest::newRow("bytes 0 10 13 255 Dec") << Radix::Dec << controls << QByteArrayList{" 0 10 13 255"};
-    QTest::newRow("bytes 0 10 13 255 Hex") << Radix::Hex << controls << QByteArrayList{" 00 0A 0D FF"};
+    const QByteArrayList hi {"Hi"};
+    QTest::newRow("Hi Dec") << Radix::Dec << hi << QByteArrayList {" 72 105"};
+    QTest::newRow("Hi Hex") << Radix::Hex << hi << QByteArrayList {" 48 69"};
+    QTest::newRow("Hi Bin") << Radix::Bin << hi << QByteArrayList {" 01001000 01101001"};
+    QTest::newRow("space is a character Dec")
+        << Radix::Dec << QByteArrayList {"a b"} << QByteArrayList {" 97 32 98"};
+    QTest::newRow("space is a character Hex")
+        << Radix::Hex << QByteArrayList {"a b"} << QByteArrayList {" 61 20 62"};
+    const QByteArrayList zhe {"\xC6"};  // Ж in Windows-1251
+    QTest::newRow("Cyrillic Dec") << Radix::Dec << zhe << QByteArrayList {" 198"};
+    QTest::newRow("Cyrillic Hex") << Radix::Hex << zhe << QByteArrayList {" C6"};
+    QTest::newRow("Cyrillic Bin") << Radix::Bin << zhe << QByteArrayList {" 11000110"};
+    const QByteArrayList tab {"\t"};
+    QTest::newRow("tab Dec") << Radix::Dec << tab << QByteArrayList {" 9"};
+    QTest::newRow("tab Hex") << Radix::Hex << tab << QByteArrayList {" 09"};
+    QTest::newRow("tab Bin") << Radix::Bin << tab << QByteArrayList {" 00001001"};
+    const QByteArrayList controls {QByteArray("\0\n\r\xFF", 4)};
+    QTest::newRow("bytes 0 10 13 255 Dec")
+        << Radix::Dec << controls << QByteArrayList {" 0 10 13 255"};
+    QTest::newRow("bytes 0 10 13 255 Hex")
+        << Radix::Hex << controls << QByteArrayList {" 00 0A 0D FF"};
     QTest::newRow("bytes 0 10 13 255 Bin")
-        << Radix::Bin << controls << QByteArrayList{" 00000000 00001010 00001101 11111111"};
-    QTest::newRow("trailing space Dec") << Radix::Dec << QByteArrayList{"1 "} << QByteArrayList{" 49 32"};
+        << Radix::Bin << controls << QByteArrayList {" 00000000 00001010 00001101 11111111"};
+    QTest::newRow("trailing space Dec")
+        << Radix::Dec << QByteArrayList {"1 "} << QByteArrayList {" 49 32"};
     QTest::newRow("middle line empty")
-        << Radix::Hex << QByteArrayList{"A", "", "B"} << QByteArrayList{" 41", "", " 42"};
-    QTest::newRow("only an empty line") << Radix::Dec << QByteArrayList{""} << QByteArrayList{""};
-    QTest::newRow("no lines") << Radix::Bin << QByteArrayList{} << QByteArrayList{};
+        << Radix::Hex << QByteArrayList {"A", "", "B"} << QByteArrayList {" 41", "", " 42"};
+    QTest::newRow("only an empty line") << Radix::Dec << QByteArrayList {""} << QByteArrayList {""};
+    QTest::newRow("no lines") << Radix::Bin << QByteArrayList {} << QByteArrayList {};
 }
 
 void EncoderTest::golden()
@@ -70,7 +73,8 @@ void EncoderTest::matchesReference_data()
         everyByte += char(code);
     for (Radix radix : Radixes) {
         QTest::addRow("every byte in order %s", RadixName(radix)) << radix << Bytes(everyByte);
-        QTest::addRow("2 MB random bytes %s", RadixName(radix)) << radix << Bytes(RandomLine(7, 2 << 20));
+        QTest::addRow("2 MB random bytes %s", RadixName(radix))
+            << radix << Bytes(RandomLine(7, 2 << 20));
         QTest::addRow("only spaces %s", RadixName(radix)) << radix << QByteArray(1000, ' ');
         QTest::addRow("only byte 0 %s", RadixName(radix)) << radix << QByteArray(1000, '\0');
         QTest::addRow("one byte %s", RadixName(radix)) << radix << QByteArray("\x80");

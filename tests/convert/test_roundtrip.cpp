@@ -31,8 +31,9 @@ void RoundTripTest::everyByte()
 {
     QFETCH(Radix, radix);
     QFETCH(int, code);
-    const std::vector<std::string> text{std::string(1, char(code))};
-    const std::vector<std::string> back = convert::DecodeLines(convert::EncodeLines(text, radix), radix);
+    const std::vector<std::string> text {std::string(1, char(code))};
+    const std::vector<std::string> back =
+        convert::DecodeLines(convert::EncodeLines(text, radix), radix);
     QCOMPARE(BytesLines(back), BytesLines(text));
 }
 
@@ -56,10 +57,12 @@ void RoundTripTest::lines_data()
 
     for (Radix radix : Radixes) {
         QTest::addRow("every pair of bytes %s", RadixName(radix)) << radix << everyPair;
-        QTest::addRow("a tab b %s", RadixName(radix)) << radix << QByteArrayList{"a\tb"};
+        QTest::addRow("a tab b %s", RadixName(radix)) << radix << QByteArrayList {"a\tb"};
         QTest::addRow("random lines %s", RadixName(radix)) << radix << random;
-        QTest::addRow("4 MB line %s", RadixName(radix)) << radix << QByteArrayList{Bytes(RandomLine(3, 4 << 20))};
-        QTest::addRow("empty lines around %s", RadixName(radix)) << radix << QByteArrayList{"", "x", "", ""};
+        QTest::addRow("4 MB line %s", RadixName(radix))
+            << radix << QByteArrayList {Bytes(RandomLine(3, 4 << 20))};
+        QTest::addRow("empty lines around %s", RadixName(radix))
+            << radix << QByteArrayList {"", "x", "", ""};
     }
 }
 
@@ -68,7 +71,8 @@ void RoundTripTest::lines()
     QFETCH(Radix, radix);
     QFETCH(QByteArrayList, lines);
     const std::vector<std::string> text = StrLines(lines);
-    const std::vector<std::string> back = convert::DecodeLines(convert::EncodeLines(text, radix), radix);
+    const std::vector<std::string> back =
+        convert::DecodeLines(convert::EncodeLines(text, radix), radix);
     QCOMPARE(back.size(), text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
         QVERIFY2(back[i] == text[i], qPrintable(QStringLiteral("line %1 differs").arg(i)));

@@ -95,32 +95,44 @@ void CommandLineTest::parse_data()
 
     const int run = int(Action::Run), help = int(Action::ShowHelp),
               version = int(Action::ShowVersion), refuse = int(Action::Refuse);
-    QTest::newRow("nothing") << QStringList{} << run << "" << "";
-    QTest::newRow("one file") << QStringList{"a.txt"} << run << "a.txt" << "";
+    QTest::newRow("nothing") << QStringList {} << run << ""
+                             << "";
+    QTest::newRow("one file") << QStringList {"a.txt"} << run << "a.txt"
+                              << "";
     QTest::newRow("several files: the first")
-        << QStringList{"/x/a b.txt", "c.txt"} << run << "/x/a b.txt" << "";
-    QTest::newRow("a Cyrillic name") << QStringList{"Привет.txt"} << run << "Привет.txt" << "";
+        << QStringList {"/x/a b.txt", "c.txt"} << run << "/x/a b.txt"
+        << "";
+    QTest::newRow("a Cyrillic name") << QStringList {"Привет.txt"} << run << "Привет.txt"
+                                     << "";
     QTest::newRow("a name that starts with a dash, after --")
-        << QStringList{"--", "-x.txt"} << run << "-x.txt" << "";
-    QTest::newRow("a lone dash is a name") << QStringList{"-"} << run << "-" << "";
+        << QStringList {"--", "-x.txt"} << run << "-x.txt"
+        << "";
+    QTest::newRow("a lone dash is a name") << QStringList {"-"} << run << "-"
+                                           << "";
     QTest::newRow("Qt's own options go on to Qt")
-        << QStringList{"-platform", "offscreen", "-style=Fusion", "-reverse", "a.txt"} << run
-        << "a.txt" << "";
-    QTest::newRow("--help") << QStringList{"--help"} << help << "" << "--version";
-    QTest::newRow("-h, beside a file") << QStringList{"a.txt", "-h"} << help << "" << "[ФАЙЛ]";
-    QTest::newRow("--version") << QStringList{"--version"} << version << ""
+        << QStringList {"-platform", "offscreen", "-style=Fusion", "-reverse", "a.txt"} << run
+        << "a.txt"
+        << "";
+    QTest::newRow("--help") << QStringList {"--help"} << help << ""
+                            << "--version";
+    QTest::newRow("-h, beside a file") << QStringList {"a.txt", "-h"} << help << ""
+                                       << "[ФАЙЛ]";
+    QTest::newRow("--version") << QStringList {"--version"} << version << ""
                                << QStringLiteral("charcodes " CHARCODES_VERSION "\n");
-    QTest::newRow("-v") << QStringList{"-v"} << version << "" << CHARCODES_VERSION;
-    QTest::newRow("an unknown option")
-        << QStringList{"--bogus", "a.txt"} << refuse << "" << "неизвестный параметр --bogus\n";
+    QTest::newRow("-v") << QStringList {"-v"} << version << "" << CHARCODES_VERSION;
+    QTest::newRow("an unknown option") << QStringList {"--bogus", "a.txt"} << refuse << ""
+                                       << "неизвестный параметр --bogus\n";
     QTest::newRow("an unknown short option: the usage follows")
-        << QStringList{"-q"} << refuse << "" << "Использование: charcodes [ПАРАМЕТРЫ] [ФАЙЛ]";
-    QTest::newRow("a value given to --version")
-        << QStringList{"--version=2"} << refuse << "" << "charcodes: ";
+        << QStringList {"-q"} << refuse << ""
+        << "Использование: charcodes [ПАРАМЕТРЫ] [ФАЙЛ]";
+    QTest::newRow("a value given to --version") << QStringList {"--version=2"} << refuse << ""
+                                                << "charcodes: ";
     QTest::newRow("one of Qt's options without its value")
-        << QStringList{"a.txt", "-platform"} << refuse << "" << "charcodes: ";
+        << QStringList {"a.txt", "-platform"} << refuse << ""
+        << "charcodes: ";
     QTest::newRow("short options run together are not read apart")
-        << QStringList{"-hv"} << refuse << "" << "неизвестный параметр --hv\n";
+        << QStringList {"-hv"} << refuse << ""
+        << "неизвестный параметр --hv\n";
 }
 
 void CommandLineTest::parse()
@@ -129,7 +141,7 @@ void CommandLineTest::parse()
     QFETCH(int, action);
     QFETCH(QString, file);
     QFETCH(QString, says);
-    QByteArrayList given{"/usr/bin/charcodes"};
+    QByteArrayList given {"/usr/bin/charcodes"};
     for (const QString& argument : arguments)
         given << argument.toUtf8();
 
@@ -163,15 +175,14 @@ void CommandLineTest::fileOpensAtStart_data()
     QTest::addColumn<QStringList>("output");
     QTest::addColumn<QStringList>("messages");
 
-    QTest::newRow("a file") << "two lines.txt" << false << "<path>"
-                            << QByteArray("Hi\r\n\xC6\r\n") << QStringList{" 72 105", " 198"}
-                            << QStringList{};
+    QTest::newRow("a file") << "two lines.txt" << false << "<path>" << QByteArray("Hi\r\n\xC6\r\n")
+                            << QStringList {" 72 105", " 198"} << QStringList {};
     QTest::newRow("a name relative to the working folder: its full path")
         << "two lines.txt" << true << "<path>" << QByteArray("Hi\r\n\xC6\r\n")
-        << QStringList{" 72 105", " 198"} << QStringList{};
+        << QStringList {" 72 105", " 198"} << QStringList {};
     QTest::newRow("a missing file: Open's message, no file")
-        << "gone.txt" << false << "Нет файла" << QByteArray() << QStringList{}
-        << QStringList{"Ошибка доступа к файлу <path>"};
+        << "gone.txt" << false << "Нет файла" << QByteArray() << QStringList {}
+        << QStringList {"Ошибка доступа к файлу <path>"};
 }
 
 // Exactly as Open opens the path chosen in its dialog: the path in the title,
@@ -232,11 +243,12 @@ void CommandLineTest::nameThatIsNotUtf8OpensAtStart()
     const auto window = StartMainWindow(ParseCommandLine({"charcodes", name}));
     QDir::setCurrent(before);
 
-    QCOMPARE(watcher.messageTexts(), QStringList{});
+    QCOMPARE(watcher.messageTexts(), QStringList {});
     QVERIFY2(watcher.finished(), qPrintable(watcher.problems()));
     QCOMPARE(window->Memo1->bytes(), std::string("Hi\r\n"));
-    QCOMPARE(ReadLines(window->Memo2->lines()), std::vector<std::string>{" 72 105"});
-    QVERIFY2(window->windowTitle().startsWith(dir.path() + u'/'), qPrintable(window->windowTitle()));
+    QCOMPARE(ReadLines(window->Memo2->lines()), std::vector<std::string> {" 72 105"});
+    QVERIFY2(
+        window->windowTitle().startsWith(dir.path() + u'/'), qPrintable(window->windowTitle()));
     // The folder listing cannot spell the name, so the folder's own clean-up
     // would leave the file behind.
     QCOMPARE(::unlink(path.constData()), 0);
@@ -250,17 +262,19 @@ void CommandLineTest::withoutDisplay_data()
     QTest::addColumn<QString>("out");  // the start of standard output
     QTest::addColumn<QString>("err");  // the start of standard error
 
-    QTest::newRow("--help") << QStringList{"--help"} << "" << 0
-                            << "Использование: charcodes [ПАРАМЕТРЫ] [ФАЙЛ]\n" << "";
-    QTest::newRow("--version") << QStringList{"--version"} << "" << 0
+    QTest::newRow("--help") << QStringList {"--help"} << "" << 0
+                            << "Использование: charcodes [ПАРАМЕТРЫ] [ФАЙЛ]\n"
+                            << "";
+    QTest::newRow("--version") << QStringList {"--version"} << "" << 0
                                << QStringLiteral("charcodes " CHARCODES_VERSION "\n") << "";
-    QTest::newRow("an unknown option") << QStringList{"--bogus"} << "" << 2 << ""
+    QTest::newRow("an unknown option") << QStringList {"--bogus"} << "" << 2 << ""
                                        << "charcodes: неизвестный параметр --bogus\n"
                                           "Использование: charcodes";
-    QTest::newRow("no display") << QStringList{} << "" << 1 << ""
+    QTest::newRow("no display") << QStringList {} << "" << 1 << ""
                                 << "charcodes: нет дисплея, окно открыть негде";
-    QTest::newRow("a display nobody answers on") << QStringList{"a.txt"} << ":4093" << 1 << ""
-                                                 << "charcodes: не удается открыть окно на дисплее :4093\n";
+    QTest::newRow("a display nobody answers on")
+        << QStringList {"a.txt"} << ":4093" << 1 << ""
+        << "charcodes: не удается открыть окно на дисплее :4093\n";
 }
 
 // --help and --version print and end with status 0; an unknown option says
@@ -292,7 +306,7 @@ void CommandLineTest::fileSizeLimitDoesNotKill()
     QProcess program;
     program.setStandardOutputFile(dir.filePath("out"));
     program.setChildProcessModifier([] {
-        const rlimit none{0, 0};
+        const rlimit none {0, 0};
         setrlimit(RLIMIT_FSIZE, &none);
     });
     program.start(QStringLiteral(CHARCODES_PROGRAM), {"--version"});

@@ -46,19 +46,25 @@ const Qt::DropActions CopyOrMove = Qt::CopyAction | Qt::MoveAction;
 
 QWidget* Part(TForm1& form, const QString& name)
 {
-    if (name == "input pane") return form.Memo1;
-    if (name == "output pane") return form.Memo2;
-    if (name == "status bar") return form.StatusBar1;
-    if (name == "radix group") return form.GroupBox1;
-    if (name == "label") return form.Label1;
-    if (name == "menu bar") return form.menuBar();
+    if (name == "input pane")
+        return form.Memo1;
+    if (name == "output pane")
+        return form.Memo2;
+    if (name == "status bar")
+        return form.StatusBar1;
+    if (name == "radix group")
+        return form.GroupBox1;
+    if (name == "label")
+        return form.Label1;
+    if (name == "menu bar")
+        return form.menuBar();
     qFatal("no part named %s", qPrintable(name));
 }
 
 // Holds `mime` over the middle of `over`, then lets go if the window took
 // it. Returns the action the drop ended in, IgnoreAction when refused.
-Qt::DropAction DragAndDrop(TForm1& form, QWidget* over, const QMimeData& mime,
-                           Qt::DropActions offered = CopyOrMove)
+Qt::DropAction DragAndDrop(
+    TForm1& form, QWidget* over, const QMimeData& mime, Qt::DropActions offered = CopyOrMove)
 {
     QWindow* window = form.windowHandle();
     const QPointF at = over->mapTo(&form, over->rect().center());
@@ -108,9 +114,9 @@ Seen Look(const TForm1& form)
 
 char* toString(const Seen& seen)
 {
-    QString text = "title \"" + seen.title + "\", input \"" +
-                   QString::fromLatin1(seen.input.data(), qsizetype(seen.input.size())) +
-                   "\", output " + QString::fromLatin1(Shown(seen.output));
+    QString text = "title \"" + seen.title + "\", input \""
+        + QString::fromLatin1(seen.input.data(), qsizetype(seen.input.size())) + "\", output "
+        + QString::fromLatin1(Shown(seen.output));
     return qstrdup(text.toUtf8().constData());
 }
 
@@ -141,7 +147,8 @@ private slots:
 void FileDropTest::dropFileOnAnyPart_data()
 {
     QTest::addColumn<QString>("part");
-    for (const char* part : {"input pane", "output pane", "status bar", "radix group", "label", "menu bar"})
+    for (const char* part :
+        {"input pane", "output pane", "status bar", "radix group", "label", "menu bar"})
         QTest::newRow(part) << QString(part);
 }
 
@@ -163,7 +170,7 @@ void FileDropTest::dropFileOnAnyPart()
 
     QCOMPARE(messages.messageTexts(), QStringList());
     QVERIFY2(messages.finished(), qPrintable(messages.problems()));
-    QCOMPARE(Look(*form), (Seen{path, "Hi\r\n\xC6\r\n", {" 72 105", " 198"}}));
+    QCOMPARE(Look(*form), (Seen {path, "Hi\r\n\xC6\r\n", {" 72 105", " 198"}}));
     QVERIFY(QFile::exists(path));
 }
 
@@ -197,15 +204,17 @@ void FileDropTest::dropNameThatIsNotUtf8()
 void FileDropTest::dropSeveral_data()
 {
     QTest::addColumn<QStringList>("dropped");
-    QTest::addColumn<QString>("opened");   // the one that opens, or empty
+    QTest::addColumn<QString>("opened");  // the one that opens, or empty
     QTest::addColumn<QString>("refused");  // the one Open's message names, or empty
 
-    QTest::newRow("two files: the first opens")
-        << QStringList{"a.txt", "b.txt"} << "a.txt" << "";
+    QTest::newRow("two files: the first opens") << QStringList {"a.txt", "b.txt"} << "a.txt"
+                                                << "";
     QTest::newRow("remote link before a file: the file opens")
-        << QStringList{"https://example.org/a.txt", "b.txt"} << "b.txt" << "";
+        << QStringList {"https://example.org/a.txt", "b.txt"} << "b.txt"
+        << "";
     QTest::newRow("missing file before a good one: only its message")
-        << QStringList{"gone.txt", "b.txt"} << "" << "gone.txt";
+        << QStringList {"gone.txt", "b.txt"} << ""
+        << "gone.txt";
 }
 
 void FileDropTest::dropSeveral()
@@ -226,7 +235,7 @@ void FileDropTest::dropSeveral()
     QCOMPARE(DragAndDrop(*form, form->Memo1, *mime), Qt::CopyAction);
 
     if (opened.isEmpty()) {
-        QCOMPARE(messages.messageTexts(), QStringList{OpenFailed + dir.filePath(refused)});
+        QCOMPARE(messages.messageTexts(), QStringList {OpenFailed + dir.filePath(refused)});
         QVERIFY2(messages.finished(), qPrintable(messages.problems()));
         QCOMPARE(Look(*form), before);
     } else {
@@ -234,7 +243,9 @@ void FileDropTest::dropSeveral()
         QCOMPARE(messages.messageTexts(), QStringList());
         QVERIFY2(messages.finished(), qPrintable(messages.problems()));
         // Not " " + std::to_string(...): GCC 12 takes that for an overlapping copy (-Wrestrict).
-        QCOMPARE(Look(*form), (Seen{dir.filePath(opened), text, {std::string(" ").append(std::to_string(text[0]))}}));
+        QCOMPARE(Look(*form),
+            (Seen {
+                dir.filePath(opened), text, {std::string(" ").append(std::to_string(text[0]))}}));
     }
 }
 
@@ -264,8 +275,8 @@ void FileDropTest::badDrop()
             if (geteuid() == 0) {
                 // Root reads any file, so the case runs again in a child
                 // that has given up root for another user.
-                QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) |
-                                                              QFile::ReadOther | QFile::ExeOther));
+                QVERIFY(QFile::setPermissions(dir.path(),
+                    QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
                 QProcess child;
                 QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
                 env.insert(DropPathVariable, path);
@@ -278,11 +289,12 @@ void FileDropTest::badDrop()
                 child.start(QCoreApplication::applicationFilePath(), {"badDrop:unreadable file"});
                 if (!child.waitForStarted(10000))
                     QSKIP(qPrintable("cannot run this test as user 65534: " + child.errorString()));
-                QVERIFY2(child.waitForFinished(60000), "the child run as user 65534 did not finish");
+                QVERIFY2(
+                    child.waitForFinished(60000), "the child run as user 65534 did not finish");
                 const QByteArray output = child.readAll();
                 QVERIFY2(child.exitCode() != 3, "the child could not become user 65534");
                 QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                         output.constData());
+                    output.constData());
                 return;
             }
             QVERIFY(QFile::setPermissions(path, {}));
@@ -291,7 +303,7 @@ void FileDropTest::badDrop()
     auto form = MakeForm();
     QTest::keyClicks(form->Memo1, "abc");
     const Seen before = Look(*form);
-    QCOMPARE(before, (Seen{NoFile, "abc", {" 97 98 99"}}));
+    QCOMPARE(before, (Seen {NoFile, "abc", {" 97 98 99"}}));
     ModalScript messages;
     messages.answerEveryMessage();
 
@@ -299,7 +311,7 @@ void FileDropTest::badDrop()
     mime.setUrls({QUrl::fromLocalFile(path)});
     DragAndDrop(*form, form->Memo1, mime);
 
-    QCOMPARE(messages.messageTexts(), QStringList{OpenFailed + path});
+    QCOMPARE(messages.messageTexts(), QStringList {OpenFailed + path});
     QVERIFY2(messages.finished(), qPrintable(messages.problems()));
     QCOMPARE(Look(*form), before);
 }
@@ -308,19 +320,24 @@ void FileDropTest::refusedDrop_data()
 {
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("text");  // dropped as plain text, if not empty
-    QTest::addColumn<QString>("url");   // dropped as a link, if not empty
+    QTest::addColumn<QString>("url");  // dropped as a link, if not empty
     QTest::addColumn<Qt::DropActions>("offered");
 
-    QTest::newRow("text over the output pane")
-        << "output pane" << "xyz" << "" << CopyOrMove;
-    QTest::newRow("text over the radix group")
-        << "radix group" << "xyz" << "" << CopyOrMove;
-    QTest::newRow("remote link over the output pane")
-        << "output pane" << "" << "https://example.org/a.txt" << CopyOrMove;
-    QTest::newRow("remote link over the status bar")
-        << "status bar" << "" << "https://example.org/a.txt" << CopyOrMove;
-    QTest::newRow("file offered only as a move")
-        << "input pane" << "" << "a.txt" << Qt::DropActions(Qt::MoveAction);
+    QTest::newRow("text over the output pane") << "output pane"
+                                               << "xyz"
+                                               << "" << CopyOrMove;
+    QTest::newRow("text over the radix group") << "radix group"
+                                               << "xyz"
+                                               << "" << CopyOrMove;
+    QTest::newRow("remote link over the output pane") << "output pane"
+                                                      << ""
+                                                      << "https://example.org/a.txt" << CopyOrMove;
+    QTest::newRow("remote link over the status bar") << "status bar"
+                                                     << ""
+                                                     << "https://example.org/a.txt" << CopyOrMove;
+    QTest::newRow("file offered only as a move") << "input pane"
+                                                 << ""
+                                                 << "a.txt" << Qt::DropActions(Qt::MoveAction);
 }
 
 // Not a local file, or a file that could only be moved: the drag is refused
@@ -353,14 +370,15 @@ void FileDropTest::refusedDrop()
 void FileDropTest::textIntoInputPane_data()
 {
     QTest::addColumn<QString>("text");  // dropped as plain text, if not empty
-    QTest::addColumn<QString>("url");   // dropped as a link, if not empty
+    QTest::addColumn<QString>("url");  // dropped as a link, if not empty
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("output");
 
-    QTest::newRow("Cyrillic text")
-        << "Жук" << "" << QByteArray("\xC6\xF3\xEA") << " 198 243 234";
+    QTest::newRow("Cyrillic text") << "Жук"
+                                   << "" << QByteArray("\xC6\xF3\xEA") << " 198 243 234";
     QTest::newRow("remote link: its address")
-        << "" << "http://a.b/" << QByteArray("http://a.b/") << " 104 116 116 112 58 47 47 97 46 98 47";
+        << ""
+        << "http://a.b/" << QByteArray("http://a.b/") << " 104 116 116 112 58 47 47 97 46 98 47";
 }
 
 // What is no file goes on to the input pane, which takes it as typed text,
@@ -384,7 +402,7 @@ void FileDropTest::textIntoInputPane()
 
     QCOMPARE(messages.messageTexts(), QStringList());
     QVERIFY2(messages.finished(), qPrintable(messages.problems()));
-    QCOMPARE(Look(*form), (Seen{NoFile, input.toStdString(), {output.toStdString()}}));
+    QCOMPARE(Look(*form), (Seen {NoFile, input.toStdString(), {output.toStdString()}}));
 }
 
 QTEST_MAIN(FileDropTest)

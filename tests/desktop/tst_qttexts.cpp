@@ -19,21 +19,24 @@ private slots:
     void fileDialogsAreRussian();
 };
 
-void QtTextsTest::initTestCase() {
+void QtTextsTest::initTestCase()
+{
     if (!LoadQtTranslations(*QCoreApplication::instance()))
         QFAIL("Qt's Russian translations (qt6-translations-l10n) are not installed");
 }
 
-void QtTextsTest::fileDialogsAreRussian_data() {
+void QtTextsTest::fileDialogsAreRussian_data()
+{
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("english");
-    const QStringList both{"Look in:", "File name:", "Files of type:", "Cancel", "&Cancel"};
-    QTest::newRow("Открыть") << false << "Открыть" << both + QStringList{"&Open", "Open"};
-    QTest::newRow("Сохранить") << true << "Сохранить как" << both + QStringList{"&Save", "Save"};
+    const QStringList both {"Look in:", "File name:", "Files of type:", "Cancel", "&Cancel"};
+    QTest::newRow("Открыть") << false << "Открыть" << both + QStringList {"&Open", "Open"};
+    QTest::newRow("Сохранить") << true << "Сохранить как" << both + QStringList {"&Save", "Save"};
 }
 
-void QtTextsTest::fileDialogsAreRussian() {
+void QtTextsTest::fileDialogsAreRussian()
+{
     QFETCH(bool, save);
     QFETCH(QString, title);
     QFETCH(QStringList, english);

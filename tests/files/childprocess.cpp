@@ -32,7 +32,7 @@ void Limit(const ChildLimits& limits)
         return;
     // Past the limit write() fails with EFBIG instead of the signal killing us.
     signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{rlim_t(limits.maxFileSize), rlim_t(limits.maxFileSize)};
+    const rlimit limit {rlim_t(limits.maxFileSize), rlim_t(limits.maxFileSize)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         std::perror("setrlimit");
         _exit(121);
@@ -43,7 +43,7 @@ void Limit(const ChildLimits& limits)
 
 pid_t StartChild(const QStringList& arguments, ChildLimits limits)
 {
-    std::vector<QByteArray> encoded{QFile::encodeName("/proc/self/exe"), ChildFlag};
+    std::vector<QByteArray> encoded {QFile::encodeName("/proc/self/exe"), ChildFlag};
     for (const QString& argument : arguments)
         encoded.push_back(argument.toUtf8());
     std::vector<char*> argv;

@@ -2,10 +2,10 @@
 #include "formfixture.h"
 
 #include "childprocess.h"
-#include "lines.h"
-#include "modalscript.h"
 #include "files/commands.h"
 #include "files/currentfilename.h"
+#include "lines.h"
+#include "modalscript.h"
 #include "platform/errorreport.h"
 #include "testfiles.h"
 #include "window.h"
@@ -26,8 +26,8 @@ QString Describe(const FormState& state)
 {
     return QStringLiteral("title \"%1\", input \"%2\", output %3")
         .arg(state.title,
-             QString::fromLatin1(QByteArray::fromStdString(state.input).toPercentEncoding(" ")),
-             QString::fromLatin1(Shown(state.output)));
+            QString::fromLatin1(QByteArray::fromStdString(state.input).toPercentEncoding(" ")),
+            QString::fromLatin1(Shown(state.output)));
 }
 
 void FormFixture::setUp()
@@ -63,7 +63,7 @@ void LimitAddressSpace(long long headroom)
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("VmSize:"))
                 used = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    const rlimit limit{rlim_t(used + headroom), rlim_t(used + headroom)};
+    const rlimit limit {rlim_t(used + headroom), rlim_t(used + headroom)};
     if (used == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
         std::fprintf(stderr, "child: cannot limit the address space\n");
 }
@@ -71,14 +71,14 @@ void LimitAddressSpace(long long headroom)
 // 0 when `script` ran to its end, showed exactly `messages` and the window is
 // back in `before`; otherwise 1, with the reason on stderr.
 int Verdict(const ModalScript& script, const QStringList& messages, const TForm1& form,
-            const FormState& before)
+    const FormState& before)
 {
     QStringList wrong;
     if (!script.finished())
         wrong.append(script.problems());
     if (script.messageTexts() != messages)
-        wrong.append("messages [" + script.messageTexts().join(" | ") + "], expected [" +
-                     messages.join(" | ") + "]");
+        wrong.append("messages [" + script.messageTexts().join(" | ") + "], expected ["
+            + messages.join(" | ") + "]");
     const FormState after = FormState::of(form);
     if (after != before)
         wrong.append("window now " + Describe(after) + ", was " + Describe(before));
@@ -91,8 +91,8 @@ int Verdict(const ModalScript& script, const QStringList& messages, const TForm1
 
 pid_t StartCommandInChild(const ChildCommand& command, const ChildLimits& limits)
 {
-    QStringList arguments{command.menu, command.title, QString::number(command.repeat),
-                          command.dialogName, command.message, QString::number(command.memoryHeadroom)};
+    QStringList arguments {command.menu, command.title, QString::number(command.repeat),
+        command.dialogName, command.message, QString::number(command.memoryHeadroom)};
     return StartChild(arguments + command.inputLines, limits);
 }
 

@@ -53,12 +53,12 @@ private:
 // childprocess.h), which checks that it showed exactly `message` and left the
 // window as it was.
 struct ChildCommand {
-    QString menu;              // "open", "save", "saveAs", or "drop" (OpenPath of dialogName)
-    QString title;             // the window title first; empty: as at start
-    QStringList inputLines;    // ASCII lines appended to the input pane first...
-    int repeat = 1;            // ...this many times
-    QString dialogName;        // typed into the file dialog; empty: no dialog
-    QString message;           // the one message box expected
+    QString menu;  // "open", "save", "saveAs", or "drop" (OpenPath of dialogName)
+    QString title;  // the window title first; empty: as at start
+    QStringList inputLines;  // ASCII lines appended to the input pane first...
+    int repeat = 1;  // ...this many times
+    QString dialogName;  // typed into the file dialog; empty: no dialog
+    QString message;  // the one message box expected
     // When not 0, the command runs with only this much more address space
     // than the child has used so far.
     long long memoryHeadroom = 0;

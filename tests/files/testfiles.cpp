@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <cstdlib>
 
 QByteArray ReadBytes(const QString& path)
 {
@@ -22,7 +22,8 @@ QByteArray ReadBytes(const QString& path)
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write the fixture %s\n", qPrintable(path));
         std::abort();
     }
@@ -58,16 +59,16 @@ QStringList FolderEntries(const QString& folder)
 FileFacts FileFacts::of(const QString& path)
 {
     FileFacts facts;
-    struct stat status {};
+    struct stat status { };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return facts;
-    facts.type = S_ISREG(status.st_mode)    ? "file"
-                 : S_ISDIR(status.st_mode)  ? "folder"
-                 : S_ISLNK(status.st_mode)  ? "link"
-                 : S_ISFIFO(status.st_mode) ? "FIFO"
-                 : S_ISSOCK(status.st_mode) ? "socket"
-                 : S_ISCHR(status.st_mode)  ? "character device"
-                                            : "block device";
+    facts.type = S_ISREG(status.st_mode) ? "file"
+        : S_ISDIR(status.st_mode)        ? "folder"
+        : S_ISLNK(status.st_mode)        ? "link"
+        : S_ISFIFO(status.st_mode)       ? "FIFO"
+        : S_ISSOCK(status.st_mode)       ? "socket"
+        : S_ISCHR(status.st_mode)        ? "character device"
+                                         : "block device";
     facts.mode = int(status.st_mode & 07777);
     facts.owner = status.st_uid;
     facts.group = status.st_gid;

@@ -22,7 +22,7 @@ QList<QByteArray> RawFolderEntries(const QByteArray& folder);
 // What a save must not change about a file, as lstat sees it.
 struct FileFacts {
     QString type = QStringLiteral("missing");  // "file", "FIFO", "link", ...
-    int mode = 0;                               // permission bits and the three above them
+    int mode = 0;  // permission bits and the three above them
     unsigned owner = 0;
     unsigned group = 0;
     int links = 0;

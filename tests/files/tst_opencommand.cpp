@@ -2,18 +2,18 @@
 // Open and New, driven through the window's menu, its open dialog and its
 // message boxes, on real files.
 
+#include "childprocess.h"
 #include "convert/convert.h"
 #include "files/commands.h"
 #include "files/currentfilename.h"
 #include "files/title.h"
-#include "platform/readfile.h"
 #include "formfixture.h"
-#include "childprocess.h"
+#include "lines.h"
 #include "modalscript.h"
 #include "platform/errorreport.h"
 #include "platform/fileerror.h"
+#include "platform/readfile.h"
 #include "testfiles.h"
-#include "lines.h"
 #include "typing.h"
 
 #include <QAction>
@@ -143,12 +143,13 @@ void OpenCommandTest::openFillsBothPanes()
     WriteBytes(path, "Hi\r\n\xC6 b\r\n\r\n");
     QVERIFY(fixture.open(path));
 
-    const Strings lines{"Hi", "\xC6 b", ""};
+    const Strings lines {"Hi", "\xC6 b", ""};
     QCOMPARE(ReadLines(form().Memo1->lines()), lines);
     QCOMPARE(form().windowTitle(), path);
     QCOMPARE(files::CurrentFileName.shown(), path);
     if (immediate)
-        QCOMPARE(ReadLines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix(radix)));
+        QCOMPARE(
+            ReadLines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix(radix)));
     else
         QCOMPARE(form().Memo2->lines().count(), 0);
 }
@@ -157,15 +158,15 @@ void OpenCommandTest::lineBreaks_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<Strings>("lines");
-    QTest::newRow("CR LF") << QByteArray("ab\r\ncd\r\n") << Strings{"ab", "cd"};
-    QTest::newRow("lone CR") << QByteArray("ab\rcd") << Strings{"ab", "cd"};
-    QTest::newRow("lone LF") << QByteArray("ab\ncd\n") << Strings{"ab", "cd"};
-    QTest::newRow("LF CR is two breaks") << QByteArray("ab\n\rcd") << Strings{"ab", "", "cd"};
-    QTest::newRow("mixed") << QByteArray("a\r\nb\rc\nd") << Strings{"a", "b", "c", "d"};
-    QTest::newRow("final break adds no line") << QByteArray("ab\r\n") << Strings{"ab"};
-    QTest::newRow("two final breaks") << QByteArray("ab\r\n\r\n") << Strings{"ab", ""};
-    QTest::newRow("no final break") << QByteArray("ab") << Strings{"ab"};
-    QTest::newRow("empty file") << QByteArray() << Strings{};
+    QTest::newRow("CR LF") << QByteArray("ab\r\ncd\r\n") << Strings {"ab", "cd"};
+    QTest::newRow("lone CR") << QByteArray("ab\rcd") << Strings {"ab", "cd"};
+    QTest::newRow("lone LF") << QByteArray("ab\ncd\n") << Strings {"ab", "cd"};
+    QTest::newRow("LF CR is two breaks") << QByteArray("ab\n\rcd") << Strings {"ab", "", "cd"};
+    QTest::newRow("mixed") << QByteArray("a\r\nb\rc\nd") << Strings {"a", "b", "c", "d"};
+    QTest::newRow("final break adds no line") << QByteArray("ab\r\n") << Strings {"ab"};
+    QTest::newRow("two final breaks") << QByteArray("ab\r\n\r\n") << Strings {"ab", ""};
+    QTest::newRow("no final break") << QByteArray("ab") << Strings {"ab"};
+    QTest::newRow("empty file") << QByteArray() << Strings {};
 }
 
 void OpenCommandTest::lineBreaks()
@@ -198,9 +199,9 @@ void OpenCommandTest::zeroByteIsKept()
     const QString path = fixture.path("zero.bin");
     WriteBytes(path, QByteArray("A\0B\r\nafter", 10));
     QVERIFY(fixture.open(path));
-    QCOMPARE(ReadLines(form().Memo1->lines()), (Strings{std::string("A\0B", 3), "after"}));
+    QCOMPARE(ReadLines(form().Memo1->lines()), (Strings {std::string("A\0B", 3), "after"}));
     QCOMPARE(ReadLines(form().Memo2->lines()),
-             (Strings{Bytes(codes), convert::EncodeLines({"after"}, convert::Radix(radix))[0]}));
+        (Strings {Bytes(codes), convert::EncodeLines({"after"}, convert::Radix(radix))[0]}));
 }
 
 void OpenCommandTest::binaryFileShowsAllOfIt()
@@ -212,7 +213,7 @@ void OpenCommandTest::binaryFileShowsAllOfIt()
     WriteBytes(path, all);
     QVERIFY(fixture.open(path));
     // Bytes 10 and 13 end lines; every other byte is one character.
-    const Strings lines{Bytes(all.mid(0, 10)), Bytes(all.mid(11, 2)), Bytes(all.mid(14))};
+    const Strings lines {Bytes(all.mid(0, 10)), Bytes(all.mid(11, 2)), Bytes(all.mid(14))};
     QCOMPARE(ReadLines(form().Memo1->lines()), lines);
     QCOMPARE(ReadLines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix::Dec));
 }
@@ -223,13 +224,13 @@ void OpenCommandTest::reopeningUnchangedFileKeepsDecodedText()
     WriteBytes(path, " 72 105\r\n");
     QVERIFY(fixture.open(path));
     form().N7->trigger();
-    QCOMPARE(ReadLines(form().Memo2->lines()), Strings{"Hi"});
+    QCOMPARE(ReadLines(form().Memo2->lines()), Strings {"Hi"});
 
     form().setWindowTitle(files::NoFileTitle);
     QSignalSpy changes(form().Memo1, &InputPane::changed);
     QVERIFY(fixture.open(path));
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(ReadLines(form().Memo2->lines()), Strings{"Hi"});
+    QCOMPARE(ReadLines(form().Memo2->lines()), Strings {"Hi"});
     QCOMPARE(form().windowTitle(), path);
 }
 
@@ -261,10 +262,11 @@ void OpenCommandTest::dialogRemembersPathAndFilter()
     QVERIFY(!first.save);
     QCOMPARE(first.typedName, QString());
     QCOMPARE(first.nameFilters.size(), 2);
-    QVERIFY2(first.nameFilters[0].contains("Файлы ASCII") && first.nameFilters[0].contains("*.ASCII"),
-             qPrintable(first.nameFilters[0]));
+    QVERIFY2(
+        first.nameFilters[0].contains("Файлы ASCII") && first.nameFilters[0].contains("*.ASCII"),
+        qPrintable(first.nameFilters[0]));
     QVERIFY2(first.nameFilters[1].contains("Все файлы") && first.nameFilters[1].contains("*.*"),
-             qPrintable(first.nameFilters[1]));
+        qPrintable(first.nameFilters[1]));
     QCOMPARE(first.selectedFilter, first.nameFilters[0]);
     // Later it opens where the user left it, also after a cancel.
     for (int i : {1, 2}) {
@@ -290,8 +292,8 @@ void OpenCommandTest::plainNames()
     const QString path = fixture.path(name);
     WriteBytes(path, "plain\r\n");
     QVERIFY(fixture.open(path));
-    QCOMPARE(ReadLines(form().Memo1->lines()), Strings{"plain"});
-    QCOMPARE(FolderEntries(fixture.folder()), QStringList{name});
+    QCOMPARE(ReadLines(form().Memo1->lines()), Strings {"plain"});
+    QCOMPARE(FolderEntries(fixture.folder()), QStringList {name});
 }
 
 void OpenCommandTest::longPathIsUsedWhole()
@@ -307,7 +309,7 @@ void OpenCommandTest::longPathIsUsedWhole()
     QVERIFY(fixture.open(path));
     QCOMPARE(form().windowTitle(), path);
     QCOMPARE(files::CurrentFileName.shown(), path);
-    QCOMPARE(ReadLines(form().Memo1->lines()), Strings{"long"});
+    QCOMPARE(ReadLines(form().Memo1->lines()), Strings {"long"});
 }
 
 void OpenCommandTest::unreadable_data()
@@ -343,7 +345,7 @@ void OpenCommandTest::unreadable()
         files::OpenPath(form().document(), path);
 
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messageTexts(), QStringList{"Ошибка доступа к файлу " + path});
+    QCOMPARE(script.messageTexts(), QStringList {"Ошибка доступа к файлу " + path});
     QCOMPARE(FormState::of(form()), before);
     QCOMPARE(FolderEntries(fixture.folder()), entries);
 }
@@ -362,7 +364,8 @@ void OpenCommandTest::tooLargeFileIsRefused()
     script.acceptFile(path).answerMessage();
     form().N4->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messageTexts(), QStringList{"Недостаточно памяти, чтобы открыть файл " + path});
+    QCOMPARE(
+        script.messageTexts(), QStringList {"Недостаточно памяти, чтобы открыть файл " + path});
     // The title still names the file in the pane, so Save cannot write over
     // the file that was refused.
     QCOMPARE(FormState::of(form()), before);
@@ -378,7 +381,7 @@ void OpenCommandTest::unreadableWithoutPermission()
     ChildCommand open;
     open.menu = "open";
     open.title = fixture.path("first.txt");
-    open.inputLines = QStringList{"first"};
+    open.inputLines = QStringList {"first"};
     open.dialogName = path;
     open.message = "Ошибка доступа к файлу " + path;
     QCOMPARE(RunCommandInChild(open, {}), 0);
@@ -394,7 +397,7 @@ void OpenCommandTest::newEmptiesPanesAndTitle()
     QSignalSpy changes(form().Memo1, &InputPane::changed);
     form().N9->trigger();
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(FormState::of(form()), (FormState{files::NoFileTitle, {}, {}}));
+    QCOMPARE(FormState::of(form()), (FormState {files::NoFileTitle, {}, {}}));
     QCOMPARE(files::CurrentFileName.shown(), path);
 
     // With no document, Save asks for a name.
@@ -404,22 +407,31 @@ void OpenCommandTest::newEmptiesPanesAndTitle()
     QVERIFY2(script.finished(), qPrintable(script.problems()));
     QCOMPARE(script.dialogs.size(), 1);
     QVERIFY(script.dialogs[0].save);
-    QCOMPARE(FolderEntries(fixture.folder()), QStringList{"notes.txt"});
+    QCOMPARE(FolderEntries(fixture.folder()), QStringList {"notes.txt"});
 }
 
 void OpenCommandTest::notARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("menu");  // "open" through the dialog, "drop" as a dropped file
-    QTest::newRow("FIFO, through the dialog") << "FIFO" << "open";
-    QTest::newRow("FIFO, dropped") << "FIFO" << "drop";
-    QTest::newRow("FIFO with a writer that never closes") << "FIFO with a writer" << "drop";
-    QTest::newRow("socket") << "socket" << "drop";
-    QTest::newRow("/dev/zero, through the dialog") << "/dev/zero" << "open";
-    QTest::newRow("/dev/zero, dropped") << "/dev/zero" << "drop";
-    QTest::newRow("/dev/urandom") << "/dev/urandom" << "drop";
-    QTest::newRow("/dev/null") << "/dev/null" << "drop";
-    QTest::newRow("device node") << "device" << "drop";
+    QTest::newRow("FIFO, through the dialog") << "FIFO"
+                                              << "open";
+    QTest::newRow("FIFO, dropped") << "FIFO"
+                                   << "drop";
+    QTest::newRow("FIFO with a writer that never closes") << "FIFO with a writer"
+                                                          << "drop";
+    QTest::newRow("socket") << "socket"
+                            << "drop";
+    QTest::newRow("/dev/zero, through the dialog") << "/dev/zero"
+                                                   << "open";
+    QTest::newRow("/dev/zero, dropped") << "/dev/zero"
+                                        << "drop";
+    QTest::newRow("/dev/urandom") << "/dev/urandom"
+                                  << "drop";
+    QTest::newRow("/dev/null") << "/dev/null"
+                               << "drop";
+    QTest::newRow("device node") << "device"
+                                 << "drop";
 }
 
 // Only regular files are opened; anything else is refused at once with the
@@ -445,18 +457,19 @@ void OpenCommandTest::notARegularFile()
         }
     } else if (kind == "socket") {
         socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         QVERIFY(native.size() < qsizetype(sizeof address.sun_path));
         std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
         QCOMPARE(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     } else if (kind == "device") {
-        QCOMPARE(::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 5)), 0);  // a second /dev/zero
+        QCOMPARE(
+            ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 5)), 0);  // a second /dev/zero
     }
     ChildCommand open;
     open.menu = menu;
     open.title = fixture.path("first.txt");
-    open.inputLines = QStringList{"first"};
+    open.inputLines = QStringList {"first"};
     open.dialogName = path;
     open.message = OpenFailed + path;
     ChildLimits limits;
@@ -499,7 +512,7 @@ void OpenCommandTest::readsToTheEndWhateverTheSize()
         QCOMPARE(lines.size(), reference.size());
         for (std::size_t i = 0; i < lines.size(); ++i)
             QCOMPARE(QByteArray::fromStdString(lines[i]).split(':').value(0),
-                     QByteArray::fromStdString(reference[i]).split(':').value(0));
+                QByteArray::fromStdString(reference[i]).split(':').value(0));
     }
     QCOMPARE(form().windowTitle(), path);
 }
@@ -537,7 +550,8 @@ void OpenCommandTest::growingFileGivesWhatWasThere()
     QByteArray loaded;
     for (const std::string& line : lines)
         loaded.append(line.data(), qsizetype(line.size())).append('\n');
-    QVERIFY2(loaded.size() >= before, qPrintable(QStringLiteral("%1 of %2 bytes").arg(loaded.size()).arg(before)));
+    QVERIFY2(loaded.size() >= before,
+        qPrintable(QStringLiteral("%1 of %2 bytes").arg(loaded.size()).arg(before)));
     QVERIFY(final.startsWith(loaded.left(loaded.size() - 1)));
     QCOMPARE(form().windowTitle(), path);
 }
@@ -569,7 +583,7 @@ void OpenCommandTest::tooLargeForMemoryLeft()
         alarm(20);
         // Less room than the file needs, while the whole limit is more than
         // the file, so no look at its size alone refuses it.
-        const rlimit limit{rlim_t(used + (qint64(64) << 20)), rlim_t(used + (qint64(64) << 20))};
+        const rlimit limit {rlim_t(used + (qint64(64) << 20)), rlim_t(used + (qint64(64) << 20))};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(3);
         try {
@@ -602,12 +616,12 @@ void OpenCommandTest::nameThatIsNotUtf8()
             for (const QByteArray& path : paths)
                 ::unlink(path.constData());
         }
-    } removeAtEnd{{name, codes}};
+    } removeAtEnd {{name, codes}};
     // Why the bytes are carried: Qt's text for them names another file.
     QVERIFY(QFile::encodeName(QFile::decodeName(name)) != name);
     WriteRaw(name, "Hi\r\n");
     files::OpenPath(form().document(), name);
-    QCOMPARE(ReadLines(form().Memo1->lines()), Strings{"Hi"});
+    QCOMPARE(ReadLines(form().Memo1->lines()), Strings {"Hi"});
     QCOMPARE(form().windowTitle(), QFile::decodeName(folder) + u'/' + u'\xFFFD' + u'\xFFFD');
     QCOMPARE(files::CurrentFileName.local(), name);
 
@@ -618,26 +632,26 @@ void OpenCommandTest::nameThatIsNotUtf8()
         script.answerMessage();
         files::OpenPath(form().document(), missing);
         QVERIFY2(script.finished(), qPrintable(script.problems()));
-        QCOMPARE(script.messageTexts(), QStringList{OpenFailed + QFile::decodeName(missing)});
+        QCOMPARE(script.messageTexts(), QStringList {OpenFailed + QFile::decodeName(missing)});
         QCOMPARE(FormState::of(form()), before);
     }
 
     WriteRaw(codes, " 72 105\r\n");
     files::OpenPath(form().document(), codes);
     form().N7->trigger();
-    QCOMPARE(ReadLines(form().Memo2->lines()), Strings{"Hi"});
+    QCOMPARE(ReadLines(form().Memo2->lines()), Strings {"Hi"});
     ModalScript script(&form());
     script.answerMessage();
     form().N5->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messageTexts(), QStringList{"Cохранен Файл " + QFile::decodeName(codes)});
+    QCOMPARE(script.messageTexts(), QStringList {"Cохранен Файл " + QFile::decodeName(codes)});
     const int fd = ::open(codes.constData(), O_RDONLY);
     QVERIFY(fd >= 0);
     char text[64];
     const ssize_t length = ::read(fd, text, sizeof text);
     ::close(fd);
     QCOMPARE(QByteArray(text, int(length)), QByteArray("Hi\r\n"));
-    QCOMPARE(RawFolderEntries(folder), (QList<QByteArray>{"\xff\xfe", "\xff\xfe.ASCII"}));
+    QCOMPARE(RawFolderEntries(folder), (QList<QByteArray> {"\xff\xfe", "\xff\xfe.ASCII"}));
 }
 
 CHARCODES_TEST_MAIN_WITH_CHILD(OpenCommandTest, ChildFlag, ChildMain)

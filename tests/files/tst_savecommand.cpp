@@ -7,10 +7,10 @@
 #include "files/currentfilename.h"
 #include "files/title.h"
 #include "formfixture.h"
+#include "lines.h"
 #include "modalscript.h"
 #include "platform/errorreport.h"
 #include "testfiles.h"
-#include "lines.h"
 #include "typing.h"
 
 #include <QAction>
@@ -60,9 +60,10 @@ QString SharedFolder(const FormFixture& fixture, int mode = 0777)
 // A socket bound at `path`, until it goes.
 class BoundSocket {
 public:
-    explicit BoundSocket(const QString& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0))
+    explicit BoundSocket(const QString& path)
+        : fd_(::socket(AF_UNIX, SOCK_STREAM, 0))
     {
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         const QByteArray native = Native(path);
         if (fd_ < 0 || native.size() >= qsizetype(sizeof address.sun_path))
@@ -80,9 +81,12 @@ private:
 // A small file system of its own at `folder`, while it lives.
 class SmallFileSystem {
 public:
-    explicit SmallFileSystem(const QString& folder) : folder_(Native(folder))
+    explicit SmallFileSystem(const QString& folder)
+        : folder_(Native(folder))
     {
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0777") == 0;
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       "size=64k,mode=0777")
+            == 0;
     }
     ~SmallFileSystem()
     {
@@ -108,7 +112,7 @@ QString LinkTarget(const QString& path)
 // takes the folder's write permission away. `entries` becomes what the folder
 // must hold afterwards; false when the second name cannot be made.
 bool MakeOldFile(const QString& folder, const QString& path, const QByteArray& old,
-                 const QString& way, QStringList& entries)
+    const QString& way, QStringList& entries)
 {
     WriteBytes(path, old);
     HandToChild(path, 0666);
@@ -179,8 +183,8 @@ bool SaveCommandTest::saveAs(const QString& name)
     script.acceptFile(fixture.path(name)).answerMessage();
     form().N6->trigger();
     const QString path = fixture.path(name) + ".ASCII";
-    return script.finished() && script.messageTexts() == QStringList{Saved + path} &&
-           form().windowTitle() == path;
+    return script.finished() && script.messageTexts() == QStringList {Saved + path}
+    && form().windowTitle() == path;
 }
 
 void SaveCommandTest::saveAfterStartCreatesThenSavesInPlace()
@@ -194,7 +198,7 @@ void SaveCommandTest::saveAfterStartCreatesThenSavesInPlace()
         QVERIFY2(script.finished(), qPrintable(script.problems()));
         QCOMPARE(script.dialogs.size(), 1);
         QVERIFY(script.dialogs[0].save);
-        QCOMPARE(script.messageTexts(), QStringList{Created + path});
+        QCOMPARE(script.messageTexts(), QStringList {Created + path});
         // The box reports what has happened: the file is complete while it is
         // up, and the title follows only once it is closed.
         QCOMPARE(script.messages[0].watchedBytes, QByteArray(" 72\r\n 105\r\n"));
@@ -203,7 +207,7 @@ void SaveCommandTest::saveAfterStartCreatesThenSavesInPlace()
     QCOMPARE(form().windowTitle(), path);
     const char golden[] = {32, 55, 50, 13, 10, 32, 49, 48, 53, 13, 10};
     QCOMPARE(ReadBytes(path), QByteArray(golden, sizeof golden));
-    QCOMPARE(FolderEntries(fixture.folder()), QStringList{"doc.ASCII"});
+    QCOMPARE(FolderEntries(fixture.folder()), QStringList {"doc.ASCII"});
 
     Type(form().Memo1, "!");
     ModalScript script(&form());
@@ -211,10 +215,10 @@ void SaveCommandTest::saveAfterStartCreatesThenSavesInPlace()
     form().N5->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
     QVERIFY(script.dialogs.isEmpty());
-    QCOMPARE(script.messageTexts(), QStringList{Saved + path});
+    QCOMPARE(script.messageTexts(), QStringList {Saved + path});
     QCOMPARE(script.messages[0].watchedBytes, QByteArray(" 72\r\n 105 33\r\n"));
     QCOMPARE(form().windowTitle(), path);
-    QCOMPARE(FolderEntries(fixture.folder()), QStringList{"doc.ASCII"});
+    QCOMPARE(FolderEntries(fixture.folder()), QStringList {"doc.ASCII"});
 }
 
 void SaveCommandTest::successTextStartsWithLatinC()
@@ -239,8 +243,8 @@ void SaveCommandTest::chosenExtensionIsAppendedAgain()
     form().N5->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
     const QString path = fixture.path("x.ASCII.ASCII");
-    QCOMPARE(script.messageTexts(), QStringList{Created + path});
-    QCOMPARE(FolderEntries(fixture.folder()), QStringList{"x.ASCII.ASCII"});
+    QCOMPARE(script.messageTexts(), QStringList {Created + path});
+    QCOMPARE(FolderEntries(fixture.folder()), QStringList {"x.ASCII.ASCII"});
     QCOMPARE(ReadBytes(path), QByteArray(" 120\r\n"));
 }
 
@@ -248,10 +252,14 @@ void SaveCommandTest::titleWithoutAsciiExtensionAsks_data()
 {
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("title");  // set instead of opening when not empty
-    QTest::newRow("opened notes.txt") << "notes.txt" << "";
-    QTest::newRow("opened lower-case .ascii") << "notes.ascii" << "";
-    QTest::newRow("opened .ASCII followed by more") << "notes.ASCII.txt" << "";
-    QTest::newRow("six-character title") << "" << ".ASCII";
+    QTest::newRow("opened notes.txt") << "notes.txt"
+                                      << "";
+    QTest::newRow("opened lower-case .ascii") << "notes.ascii"
+                                              << "";
+    QTest::newRow("opened .ASCII followed by more") << "notes.ASCII.txt"
+                                                    << "";
+    QTest::newRow("six-character title") << ""
+                                         << ".ASCII";
 }
 
 void SaveCommandTest::titleWithoutAsciiExtensionAsks()
@@ -270,7 +278,7 @@ void SaveCommandTest::titleWithoutAsciiExtensionAsks()
     QVERIFY2(script.finished(), qPrintable(script.problems()));
     QCOMPARE(script.dialogs.size(), 1);
     const QString path = fixture.path("out.ASCII");
-    QCOMPARE(script.messageTexts(), QStringList{Created + path});
+    QCOMPARE(script.messageTexts(), QStringList {Created + path});
     QCOMPARE(form().windowTitle(), path);
     if (!opened.isEmpty()) {
         QCOMPARE(ReadBytes(fixture.path(opened)), QByteArray("A\r\n"));
@@ -283,7 +291,7 @@ void SaveCommandTest::saveAsAlwaysAsks()
     form().Memo1->lines().append("a");
     QVERIFY(saveAs("doc"));
     QVERIFY(saveAs("other"));
-    QCOMPARE(FolderEntries(fixture.folder()), (QStringList{"doc.ASCII", "other.ASCII"}));
+    QCOMPARE(FolderEntries(fixture.folder()), (QStringList {"doc.ASCII", "other.ASCII"}));
     QCOMPARE(ReadBytes(fixture.path("other.ASCII")), QByteArray(" 97\r\n"));
 }
 
@@ -303,7 +311,7 @@ void SaveCommandTest::saveDialogRemembersNameWithoutExtension()
         const ModalScript::DialogSeen& later = script.dialogs[i];
         QVERIFY(later.save);
         QCOMPARE(QFileInfo(QDir(later.directory), later.typedName).absoluteFilePath(),
-                 fixture.path("doc"));
+            fixture.path("doc"));
         QCOMPARE(later.selectedFilter, later.nameFilters.value(1));
     }
 }
@@ -355,7 +363,7 @@ void SaveCommandTest::plainNames()
     QFETCH(QString, name);
     form().Memo1->lines().append("Hi");
     QVERIFY(saveAs(name));
-    QCOMPARE(FolderEntries(fixture.folder()), QStringList{name + ".ASCII"});
+    QCOMPARE(FolderEntries(fixture.folder()), QStringList {name + ".ASCII"});
     QCOMPARE(ReadBytes(fixture.path(name + ".ASCII")), QByteArray(" 72 105\r\n"));
 }
 
@@ -374,10 +382,10 @@ void SaveCommandTest::longPathIsUsedWhole()
     form().N5->trigger();
     form().N5->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messageTexts(), (QStringList{Created + path, Saved + path}));
+    QCOMPARE(script.messageTexts(), (QStringList {Created + path, Saved + path}));
     QCOMPARE(form().windowTitle(), path);
     QCOMPARE(files::CurrentFileName.shown(), path);
-    QCOMPARE(FolderEntries(folder), QStringList{"codes.ASCII"});
+    QCOMPARE(FolderEntries(folder), QStringList {"codes.ASCII"});
     QCOMPARE(ReadBytes(path), QByteArray(" 72 105\r\n"));
 }
 
@@ -394,14 +402,15 @@ void SaveCommandTest::inPlaceKeepsLinkAndPermissions()
     script.answerMessage();
     form().N5->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messageTexts(), QStringList{Saved + link});
+    QCOMPARE(script.messageTexts(), QStringList {Saved + link});
     QCOMPARE(form().windowTitle(), link);
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
     QCOMPARE(ReadBytes(target), QByteArray(" 65\r\n"));
     // Owner, group and others bits as before (the owner ones repeat as "user").
-    QCOMPARE(QFileInfo(target).permissions() & 0x0FFF, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
-    QCOMPARE(FolderEntries(fixture.folder()), (QStringList{"link.ASCII", "target.ASCII"}));
+    QCOMPARE(QFileInfo(target).permissions() & 0x0FFF,
+        QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+    QCOMPARE(FolderEntries(fixture.folder()), (QStringList {"link.ASCII", "target.ASCII"}));
 }
 
 void SaveCommandTest::refusedName_data()
@@ -409,9 +418,12 @@ void SaveCommandTest::refusedName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("saved");
     // With the extension the name holds 258 bytes, more than the file system allows.
-    QTest::newRow("name too long for the file system") << QString(252, u'x') << QString(252, u'x') + ".ASCII";
-    QTest::newRow("in a missing folder") << "nowhere/doc" << "nowhere/doc.ASCII";
-    QTest::newRow("name of a folder") << "folder" << "folder.ASCII";
+    QTest::newRow("name too long for the file system")
+        << QString(252, u'x') << QString(252, u'x') + ".ASCII";
+    QTest::newRow("in a missing folder") << "nowhere/doc"
+                                         << "nowhere/doc.ASCII";
+    QTest::newRow("name of a folder") << "folder"
+                                      << "folder.ASCII";
 }
 
 void SaveCommandTest::refusedName()
@@ -425,9 +437,9 @@ void SaveCommandTest::refusedName()
     script.acceptFile(fixture.path(name)).answerMessage();
     form().N6->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messageTexts(), QStringList{NotCreated + fixture.path(saved)});
+    QCOMPARE(script.messageTexts(), QStringList {NotCreated + fixture.path(saved)});
     QCOMPARE(FormState::of(form()), before);
-    QCOMPARE(FolderEntries(fixture.folder()), QStringList{"folder.ASCII"});
+    QCOMPARE(FolderEntries(fixture.folder()), QStringList {"folder.ASCII"});
     QVERIFY(QFileInfo(fixture.path("folder.ASCII")).isDir());
 }
 
@@ -461,7 +473,7 @@ void SaveCommandTest::withoutPermission()
     HandToChild(folder, folderMode);
     ChildCommand save;
     save.menu = "save";
-    save.inputLines = QStringList{"new"};
+    save.inputLines = QStringList {"new"};
     if (inPlace)
         save.title = path;
     else
@@ -470,7 +482,7 @@ void SaveCommandTest::withoutPermission()
     QCOMPARE(RunCommandInChild(save, {}), 0);
     if (targetMode != 0) {
         QCOMPARE(ReadBytes(path), QByteArray(message == Saved ? " 110 101 119\r\n" : "old\r\n"));
-        QCOMPARE(FolderEntries(folder), QStringList{"doc.ASCII"});
+        QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
     } else {
         QVERIFY(FolderEntries(folder).isEmpty());
     }
@@ -478,9 +490,9 @@ void SaveCommandTest::withoutPermission()
 
 void SaveCommandTest::failedWriteKeepsOldFile_data()
 {
-    QTest::addColumn<QString>("way");       // "replace", "read-only folder" or "hard link"
-    QTest::addColumn<int>("lineLength");    // of each of 20 input lines
-    QTest::addColumn<long long>("limit");   // the child's file-size limit
+    QTest::addColumn<QString>("way");  // "replace", "read-only folder" or "hard link"
+    QTest::addColumn<int>("lineLength");  // of each of 20 input lines
+    QTest::addColumn<long long>("limit");  // the child's file-size limit
     // Qt's own file buffer held 16 KiB and the output pane's holds 4 MiB: a
     // failure must show whether the output fits in a buffer or not.
     for (const char* way : {"replace", "read-only folder", "hard link"}) {
@@ -506,7 +518,7 @@ void SaveCommandTest::failedWriteKeepsOldFile()
     ChildCommand save;
     save.menu = "save";
     save.title = path;
-    save.inputLines = QStringList{QString(lineLength, u'a')};
+    save.inputLines = QStringList {QString(lineLength, u'a')};
     save.repeat = 20;
     save.message = NotSaved + path;
     ChildLimits limits;
@@ -537,7 +549,8 @@ void SaveCommandTest::fullDiskKeepsOldFile()
     HandToChild(fixture.folder(), 0755);
     SmallFileSystem disk(folder);
     if (!disk.mounted())
-        QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + std::strerror(errno)));
+        QSKIP(qPrintable(
+            QStringLiteral("cannot mount a small file system here: ") + std::strerror(errno)));
     const QString path = folder + "/doc.ASCII";
     const QByteArray old(" 111 108 100\r\n");
     QStringList entries;
@@ -547,7 +560,7 @@ void SaveCommandTest::fullDiskKeepsOldFile()
     ChildCommand save;
     save.menu = "save";
     save.title = path;
-    save.inputLines = QStringList{QString(10000, u'f')};  // 600 KB of codes for 64 KB
+    save.inputLines = QStringList {QString(10000, u'f')};  // 600 KB of codes for 64 KB
     save.repeat = 20;
     save.message = NotSaved + path;
     QCOMPARE(RunCommandInChild(save, {}), 0);
@@ -610,7 +623,7 @@ void SaveCommandTest::refusedTargets()
 
     ChildCommand save;
     save.menu = "save";
-    save.inputLines = QStringList{"new"};
+    save.inputLines = QStringList {"new"};
     if (throughDialog) {
         save.dialogName = folder + "/doc";
         save.message = NotCreated + path;
@@ -630,8 +643,8 @@ void SaveCommandTest::refusedTargets()
 void SaveCommandTest::keepsWhatTheFileIs_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("attribute");   // a user extended attribute
-    QTest::addColumn<bool>("hardLink");    // a second name for the file
+    QTest::addColumn<bool>("attribute");  // a user extended attribute
+    QTest::addColumn<bool>("hardLink");  // a second name for the file
     QTest::addColumn<bool>("otherOwner");  // the file belongs to the child's user; needs root
     QTest::newRow("owner-only bits 0600") << 0600 << false << false << false;
     QTest::newRow("odd bits 0604") << 0604 << false << false << false;
@@ -659,9 +672,13 @@ void SaveCommandTest::keepsWhatTheFileIs()
         QCOMPARE(::chown(native.constData(), ChildUser, ChildGroup), 0);
     QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
     const QByteArray value("kept \x01\x02", 7);
-    if (attribute && ::setxattr(native.constData(), "user.charcodes", value.constData(), std::size_t(value.size()), 0) != 0)
-        QSKIP(qPrintable(QStringLiteral("no user extended attributes here: ") + std::strerror(errno)));
-    QStringList entries{"doc.ASCII"};
+    if (attribute
+        && ::setxattr(native.constData(), "user.charcodes", value.constData(),
+               std::size_t(value.size()), 0)
+            != 0)
+        QSKIP(qPrintable(
+            QStringLiteral("no user extended attributes here: ") + std::strerror(errno)));
+    QStringList entries {"doc.ASCII"};
     const QString other = fixture.path("other name");
     if (hardLink) {
         QCOMPARE(::link(native.constData(), Native(other).constData()), 0);
@@ -677,14 +694,15 @@ void SaveCommandTest::keepsWhatTheFileIs()
     script.answerMessage();
     form().N5->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messageTexts(), QStringList{Saved + path});
+    QCOMPARE(script.messageTexts(), QStringList {Saved + path});
 
     const QByteArray saved(" 110 101 119\r\n");
     QCOMPARE(ReadBytes(path), saved);
     FileFacts after = FileFacts::of(path);
     if (!hardLink)
         after.inode = before.inode;  // a new file took the name, as it may
-    QVERIFY2(after == before, qPrintable(after.describe() + " after, " + before.describe() + " before"));
+    QVERIFY2(
+        after == before, qPrintable(after.describe() + " after, " + before.describe() + " before"));
     if (hardLink)
         QCOMPARE(ReadBytes(other), saved);
     if (attribute) {
@@ -726,13 +744,14 @@ void SaveCommandTest::otherUsersFile()
     ChildCommand save;
     save.menu = "save";
     save.title = path;
-    save.inputLines = QStringList{"new"};
+    save.inputLines = QStringList {"new"};
     save.message = Saved + path;
     QCOMPARE(RunCommandInChild(save, {}), 0);
     QCOMPARE(ReadBytes(path), QByteArray(" 110 101 119\r\n"));
     const FileFacts after = FileFacts::of(path);
-    QVERIFY2(after == before, qPrintable(after.describe() + " after, " + before.describe() + " before"));
-    QCOMPARE(FolderEntries(folder), QStringList{"doc.ASCII"});
+    QVERIFY2(
+        after == before, qPrintable(after.describe() + " after, " + before.describe() + " before"));
+    QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
 }
 
 void SaveCommandTest::longestNames_data()
@@ -764,9 +783,9 @@ void SaveCommandTest::longestNames()
     script.answerMessage();
     form().N5->trigger();
     QVERIFY2(script.finished(), qPrintable(script.problems()));
-    QCOMPARE(script.messageTexts(), QStringList{(inPlace ? Saved : Created) + path});
+    QCOMPARE(script.messageTexts(), QStringList {(inPlace ? Saved : Created) + path});
     QCOMPARE(ReadBytes(path), QByteArray(" 110 101 119\r\n"));
-    QCOMPARE(FolderEntries(fixture.folder()), QStringList{name});
+    QCOMPARE(FolderEntries(fixture.folder()), QStringList {name});
 }
 
 // A save killed half-way leaves the old file whole, and at most one file of
@@ -781,7 +800,7 @@ void SaveCommandTest::killedSaveLeavesOldFile()
     ChildCommand save;
     save.menu = "save";
     save.title = path;
-    save.inputLines = QStringList{QString(100000, u'k')};  // 60 MB of codes
+    save.inputLines = QStringList {QString(100000, u'k')};  // 60 MB of codes
     save.repeat = 200;
     save.message = Saved + path;
     const pid_t child = StartCommandInChild(save, {});

@@ -3,8 +3,8 @@
 // without a window.
 
 #include "files/messages.h"
-#include "platform/readfile.h"
 #include "files/title.h"
+#include "platform/readfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,14 +76,13 @@ void TitleTest::successTextsStartWithLatinC()
 
 void TitleTest::messagesEndInASpace()
 {
-    const QStringList texts{files::OpenFailedText,
-                            files::SaveAsMessages.failure,
-                            files::SaveInPlaceMessages.failure,
-                            files::SaveThroughDialogMessages.failure};
-    QCOMPARE(texts, QStringList({"Ошибка доступа к файлу ", "Не может быть создан Файл ",
-                                 "Не может быть сохранен Файл ", "Не может быть создан Файл "}));
-    for (const QString& text : texts + QStringList{files::SaveAsMessages.success,
-                                                   files::SaveThroughDialogMessages.success})
+    const QStringList texts {files::OpenFailedText, files::SaveAsMessages.failure,
+        files::SaveInPlaceMessages.failure, files::SaveThroughDialogMessages.failure};
+    QCOMPARE(texts,
+        QStringList({"Ошибка доступа к файлу ", "Не может быть создан Файл ",
+            "Не может быть сохранен Файл ", "Не может быть создан Файл "}));
+    for (const QString& text : texts
+            + QStringList {files::SaveAsMessages.success, files::SaveThroughDialogMessages.success})
         QVERIFY2(text.endsWith(u' '), qPrintable(text));
 }
 
@@ -120,7 +119,7 @@ void TitleTest::probeRead()
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     QVERIFY(QFile::link(dir.filePath("notes.txt"), dir.filePath("link")));
     const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const QByteArray socketPath = QFile::encodeName(dir.filePath("socket"));
     QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));

@@ -12,7 +12,8 @@
 namespace {
 
 // What glibc's converter makes of one byte, or -1 when it refuses it.
-int systemCharOf(unsigned char byte) {
+int systemCharOf(unsigned char byte)
+{
     iconv_t cd = iconv_open("UTF-16LE", "CP1251");
     if (cd == iconv_t(-1))
         return -2;
@@ -28,7 +29,8 @@ int systemCharOf(unsigned char byte) {
     return (unsigned char)out[0] | ((unsigned char)out[1] << 8);
 }
 
-std::string allBytes() {
+std::string allBytes()
+{
     std::string s;
     for (int b = 0; b < 256; ++b)
         s.push_back(char(b));
@@ -52,7 +54,8 @@ private slots:
     void fileBytesToPaneLinesAndBack();
 };
 
-void Cp1251Test::tableMatchesSystemConverter() {
+void Cp1251Test::tableMatchesSystemConverter()
+{
     if (systemCharOf('A') == -2)
         QSKIP("glibc has no CP1251 converter here");
     for (int b = 0; b < 256; ++b) {
@@ -63,7 +66,8 @@ void Cp1251Test::tableMatchesSystemConverter() {
     QCOMPARE(systemCharOf(0x98), -1);  // the one byte the code page leaves out
 }
 
-void Cp1251Test::realMappingIsBijection() {
+void Cp1251Test::realMappingIsBijection()
+{
     for (int b = 0; b < 256; ++b)
         QCOMPARE(cp1251::FromUnicode(cp1251::ToUnicode((unsigned char)b)), b);
     const std::string bytes = allBytes();
@@ -72,7 +76,8 @@ void Cp1251Test::realMappingIsBijection() {
     QCOMPARE(cp1251::Encode(text), bytes);
 }
 
-void Cp1251Test::paneMappingIsBijection() {
+void Cp1251Test::paneMappingIsBijection()
+{
     for (int b = 0; b < 256; ++b)
         QCOMPARE(cp1251::FromPaneChar(cp1251::ToPaneChar((unsigned char)b)), b);
     const std::string bytes = allBytes();
@@ -83,12 +88,14 @@ void Cp1251Test::paneMappingIsBijection() {
     // a line of it is always one line on screen.
     for (const QChar c : pane) {
         const QChar::Category kind = c.category();
-        QVERIFY(c == u'\t' || (kind != QChar::Other_Control && kind != QChar::Separator_Line
-                               && kind != QChar::Separator_Paragraph));
+        QVERIFY(c == u'\t'
+            || (kind != QChar::Other_Control && kind != QChar::Separator_Line
+                && kind != QChar::Separator_Paragraph));
     }
 }
 
-void Cp1251Test::paneFormShowsControlBytes_data() {
+void Cp1251Test::paneFormShowsControlBytes_data()
+{
     QTest::addColumn<int>("byte");
     QTest::addColumn<int>("pane");
     QTest::newRow("zero") << 0x00 << 0x2400;
@@ -104,31 +111,36 @@ void Cp1251Test::paneFormShowsControlBytes_data() {
     QTest::newRow("numero") << 0xB9 << 0x2116;
 }
 
-void Cp1251Test::paneFormShowsControlBytes() {
+void Cp1251Test::paneFormShowsControlBytes()
+{
     QFETCH(int, byte);
     QFETCH(int, pane);
     QCOMPARE(int(cp1251::ToPaneChar((unsigned char)byte)), pane);
     QCOMPARE(cp1251::FromPaneChar(char16_t(pane)), byte);
 }
 
-void Cp1251Test::unknownCharactersBecomeQuestionMark_data() {
+void Cp1251Test::unknownCharactersBecomeQuestionMark_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("Latin with accent") << QStringLiteral("é") << QByteArray("?");
     QTest::newRow("CJK") << QStringLiteral("a中b") << QByteArray("a?b");
     QTest::newRow("emoji is one character") << QStringLiteral("x\U0001F600y") << QByteArray("x?y");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
-    QTest::newRow("Cyrillic kept") << QStringLiteral("Привет") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2");
+    QTest::newRow("Cyrillic kept")
+        << QStringLiteral("Привет") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2");
 }
 
-void Cp1251Test::unknownCharactersBecomeQuestionMark() {
+void Cp1251Test::unknownCharactersBecomeQuestionMark()
+{
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(QByteArray::fromStdString(cp1251::Encode(text)), bytes);
     QCOMPARE(QByteArray::fromStdString(cp1251::FromPane(text)), bytes);
 }
 
-void Cp1251Test::toPaneText_data() {
+void Cp1251Test::toPaneText_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pane");
     QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb");
@@ -136,20 +148,25 @@ void Cp1251Test::toPaneText_data() {
     QTest::newRow("LF CR is two") << QStringLiteral("a\n\rb") << QStringLiteral("a\n\nb");
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\nb");
     QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << QStringLiteral("a\nb");
-    QTest::newRow("control byte shown") << QStringLiteral("a\x01" "b") << QStringLiteral("a\u2401b");
-    QTest::newRow("control picture from outside") << QStringLiteral("\u2401") << QStringLiteral("?");
+    QTest::newRow("control byte shown") << QStringLiteral("a\x01"
+                                                          "b")
+                                        << QStringLiteral("a\u2401b");
+    QTest::newRow("control picture from outside")
+        << QStringLiteral("\u2401") << QStringLiteral("?");
     QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
     QTest::newRow("unknown") << QStringLiteral("ä€") << QStringLiteral("?€");
     QTest::newRow("zero") << QString(QChar(0)) << QStringLiteral("\u2400");
 }
 
-void Cp1251Test::toPaneText() {
+void Cp1251Test::toPaneText()
+{
     QFETCH(QString, text);
     QFETCH(QString, pane);
     QCOMPARE(cp1251::ToPaneText(text), pane);
 }
 
-void Cp1251Test::fileBytesToPaneLinesAndBack() {
+void Cp1251Test::fileBytesToPaneLinesAndBack()
+{
     const std::string bytes = std::string("a\r\nb\rc\n\rd\0e", 11) + "\xff";
     const QString pane = cp1251::ToPaneLines(bytes);
     QCOMPARE(pane, QStringLiteral("a\nb\nc\n\nd\u2400eя"));

@@ -30,12 +30,13 @@
 namespace {
 
 const QString Filter = QStringLiteral("Файлы ASCII|*.ASCII|Все файлы|*.*");
-const QStringList Entries{QStringLiteral("Файлы ASCII (*.ASCII)"), QStringLiteral("Все файлы (*.*)")};
+const QStringList Entries {
+    QStringLiteral("Файлы ASCII (*.ASCII)"), QStringLiteral("Все файлы (*.*)")};
 
 // What the dialog showed when it opened, and what the user then did.
 struct Script {
     int filterSteps = 0;  // Down presses in the file-type box
-    QString typed;        // typed into the name box
+    QString typed;  // typed into the name box
     bool cancel = false;
     bool listNames = false;  // wait for the folder listing and note its names
 
@@ -53,7 +54,8 @@ void ListNames(QFileDialog* dialog, Script& script);
 
 // Notes what the dialog shows and does what `script` says, through the
 // dialog's own widgets.
-void Answer(QFileDialog* dialog, Script& script) {
+void Answer(QFileDialog* dialog, Script& script)
+{
     script.seen = true;
     script.objectName = dialog->objectName();
     script.directory = dialog->directory().absolutePath();
@@ -87,19 +89,22 @@ void Answer(QFileDialog* dialog, Script& script) {
         ++script.modalsAfterAccept;
 }
 
-void ListNames(QFileDialog* dialog, Script& script) {
+void ListNames(QFileDialog* dialog, Script& script)
+{
     auto* model = dialog->findChild<QFileSystemModel*>();
     const QModelIndex root = model->index(dialog->directory().absolutePath());
     if (!QTest::qWaitFor([&] { return model->rowCount(root) > 0; }, 3000))
         qWarning("the folder was not listed");
     // The types come from a thread of the model's own; wait for them,
     // for they are what once made it read files.
-    const bool typed = QTest::qWaitFor([&] {
-        for (int r = 0; r < model->rowCount(root); ++r)
-            if (model->index(r, 2, root).data().toString().isEmpty())
-                return false;
-        return true;
-    }, 3000);
+    const bool typed = QTest::qWaitFor(
+        [&] {
+            for (int r = 0; r < model->rowCount(root); ++r)
+                if (model->index(r, 2, root).data().toString().isEmpty())
+                    return false;
+            return true;
+        },
+        3000);
     if (!typed)
         qWarning("the types of the files did not come");
     QTest::qWait(50);
@@ -112,8 +117,9 @@ void ListNames(QFileDialog* dialog, Script& script) {
 
 // Runs this program again with `arguments` and waits at most `seconds` for
 // it; the exit status, or -1 when it had to be killed or died.
-int runChild(const QStringList& arguments, int seconds) {
-    std::vector<QByteArray> encoded{QByteArray("/proc/self/exe")};
+int runChild(const QStringList& arguments, int seconds)
+{
+    std::vector<QByteArray> encoded {QByteArray("/proc/self/exe")};
     for (const QString& argument : arguments)
         encoded.push_back(QFile::encodeName(argument));
     std::vector<char*> argv;
@@ -140,7 +146,8 @@ int runChild(const QStringList& arguments, int seconds) {
     return -1;
 }
 
-bool run(FileDialog& dialog, Script& script) {
+bool run(FileDialog& dialog, Script& script)
+{
     ModalScript modal;
     modal.answerFile([&script](QFileDialog* shown) { Answer(shown, script); });
     const bool ok = dialog.execute();
@@ -151,7 +158,8 @@ bool run(FileDialog& dialog, Script& script) {
     return ok;
 }
 
-void touch(const QString& path) {
+void touch(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot create %s", qPrintable(path));
@@ -179,18 +187,21 @@ private:
     QString previousCwd_;
 };
 
-void FileDialogTest::init() {
+void FileDialogTest::init()
+{
     dirHolder_ = std::make_unique<QTemporaryDir>();
     previousCwd_ = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir().path()));
 }
 
-void FileDialogTest::cleanup() {
+void FileDialogTest::cleanup()
+{
     QDir::setCurrent(previousCwd_);
     dirHolder_.reset();
 }
 
-void FileDialogTest::opensAtWorkingFolderWithFirstEntry() {
+void FileDialogTest::opensAtWorkingFolderWithFirstEntry()
+{
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
     dialog.setFilter(Filter);
     Script script;
@@ -205,7 +216,8 @@ void FileDialogTest::opensAtWorkingFolderWithFirstEntry() {
     QCOMPARE(dialog.filterIndex(), 0);
 }
 
-void FileDialogTest::remembersPathAndEntryAndKeepsThemOnCancel() {
+void FileDialogTest::remembersPathAndEntryAndKeepsThemOnCancel()
+{
     QDir(dir().path()).mkdir("sub");
     const QString chosen = dir().filePath("sub/notes.txt");
     touch(chosen);
@@ -231,7 +243,8 @@ void FileDialogTest::remembersPathAndEntryAndKeepsThemOnCancel() {
     }
 }
 
-void FileDialogTest::openAcceptsMissingName() {
+void FileDialogTest::openAcceptsMissingName()
+{
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
     dialog.setFilter(Filter);
     Script script;
@@ -240,7 +253,8 @@ void FileDialogTest::openAcceptsMissingName() {
     QCOMPARE(dialog.fileName(), dir().filePath("no such file"));
 }
 
-void FileDialogTest::saveNeitherAsksNorAddsExtension() {
+void FileDialogTest::saveNeitherAsksNorAddsExtension()
+{
     touch(dir().filePath("doc"));
     FileDialog dialog(FileDialog::Kind::Save, nullptr);
     dialog.setFilter(Filter);
@@ -253,7 +267,8 @@ void FileDialogTest::saveNeitherAsksNorAddsExtension() {
 }
 
 // "*.*" stands for every file, names without a dot included.
-void FileDialogTest::allFilesEntryListsNamesWithoutDot() {
+void FileDialogTest::allFilesEntryListsNamesWithoutDot()
+{
     touch(dir().filePath("noext"));
     touch(dir().filePath("doc.ASCII"));
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
@@ -263,7 +278,7 @@ void FileDialogTest::allFilesEntryListsNamesWithoutDot() {
     ascii.cancel = true;
     ascii.listNames = true;
     run(dialog, ascii);
-    QCOMPARE(ascii.listed, QStringList{"doc.ASCII"});
+    QCOMPARE(ascii.listed, QStringList {"doc.ASCII"});
 
     Script all;
     all.listNames = true;
@@ -271,7 +286,7 @@ void FileDialogTest::allFilesEntryListsNamesWithoutDot() {
     all.typed = QStringLiteral("noext");
     QVERIFY(run(dialog, all));
     all.listed.sort();
-    QCOMPARE(all.listed, (QStringList{"doc.ASCII", "noext"}));
+    QCOMPARE(all.listed, (QStringList {"doc.ASCII", "noext"}));
 
     // Opened again with that entry remembered, it lists the same.
     Script again;
@@ -279,12 +294,13 @@ void FileDialogTest::allFilesEntryListsNamesWithoutDot() {
     again.listNames = true;
     run(dialog, again);
     again.listed.sort();
-    QCOMPARE(again.listed, (QStringList{"doc.ASCII", "noext"}));
+    QCOMPARE(again.listed, (QStringList {"doc.ASCII", "noext"}));
 }
 
 // Qt keeps a history of its own file dialogs; a dialog of ours that has not
 // been used yet still opens in the working folder.
-void FileDialogTest::qtHistoryDoesNotMoveAFreshDialog() {
+void FileDialogTest::qtHistoryDoesNotMoveAFreshDialog()
+{
     QDir(dir().path()).mkdir("elsewhere");
     {
         FileDialog used(FileDialog::Kind::Open, nullptr);
@@ -302,7 +318,8 @@ void FileDialogTest::qtHistoryDoesNotMoveAFreshDialog() {
     QCOMPARE(script.nameText, QString());
 }
 
-void FileDialogTest::listingOpensNoFile_data() {
+void FileDialogTest::listingOpensNoFile_data()
+{
     QTest::addColumn<QString>("folder");  // empty: a temporary one with tempting files
     QTest::newRow("FIFO and files whose names say nothing") << QString();
     // As root it holds /proc/kmsg, which blocks whoever reads it.
@@ -312,13 +329,14 @@ void FileDialogTest::listingOpensNoFile_data() {
 // The folder is listed, with the types of its files, by the real dialog in a
 // child process that must be done within a deadline; a FIFO or a file that
 // blocks its reader then cannot hold the test up.
-void FileDialogTest::listingOpensNoFile() {
+void FileDialogTest::listingOpensNoFile()
+{
     QFETCH(QString, folder);
     if (folder.isEmpty()) {
         folder = dir().path();
         // Names that say nothing, over contents a sniffer would recognise.
-        for (const auto& [name, content] : {std::pair{"data", "%PDF-1.4\n"}, std::pair{"script", "#!/bin/sh\n"},
-                                            std::pair{"notes.txt", "text\n"}}) {
+        for (const auto& [name, content] : {std::pair {"data", "%PDF-1.4\n"},
+                 std::pair {"script", "#!/bin/sh\n"}, std::pair {"notes.txt", "text\n"}}) {
             QFile file(dir().filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
@@ -333,7 +351,8 @@ void FileDialogTest::listingOpensNoFile() {
 
 // The child's side: lists `folder` in the open dialog with every file shown,
 // and fails when anything in the folder was opened meanwhile.
-int listFolderChild(int argc, char** argv) {
+int listFolderChild(int argc, char** argv)
+{
     if (argc < 3)
         return 2;
     QApplication app(argc, argv);
@@ -341,8 +360,8 @@ int listFolderChild(int argc, char** argv) {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     // In /proc every process opens files, and any open is seen; there only
     // the deadline counts.
-    const bool watched = !folder.startsWith(QStringLiteral("/proc")) && watch >= 0 &&
-                         inotify_add_watch(watch, argv[2], IN_OPEN) >= 0;
+    const bool watched = !folder.startsWith(QStringLiteral("/proc")) && watch >= 0
+        && inotify_add_watch(watch, argv[2], IN_OPEN) >= 0;
     QDir::setCurrent(folder);
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
     dialog.setFilter(Filter);

@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QRandomGenerator>
-#include <QStyleHints>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -36,16 +36,21 @@
 
 namespace {
 
-std::vector<std::string> linesOf(const InputPane& pane) {
+std::vector<std::string> linesOf(const InputPane& pane)
+{
     std::vector<std::string> out;
     for (int i = 0; i < pane.lines().count(); ++i)
         out.push_back(pane.lines().line(i));
     return out;
 }
 
-QByteArray bytesOf(const InputPane& pane) { return QByteArray::fromStdString(pane.bytes()); }
+QByteArray bytesOf(const InputPane& pane)
+{
+    return QByteArray::fromStdString(pane.bytes());
+}
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
     const QString path = dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
@@ -57,11 +62,14 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 // follower of linesReplaced sees them.
 class Mirror : public QObject {
 public:
-    explicit Mirror(InputPane* pane) : pane_(pane) {
+    explicit Mirror(InputPane* pane)
+        : pane_(pane)
+    {
         blocks_ = allBlocks();
         connect(pane, &InputPane::linesReplaced, this, &Mirror::replace);
     }
-    std::vector<std::string> allBlocks() const {
+    std::vector<std::string> allBlocks() const
+    {
         std::vector<std::string> out;
         for (const QByteArray& line : QByteArray::fromStdString(pane_->bytes()).split('\r'))
             out.push_back(line.startsWith('\n') ? line.mid(1).toStdString() : line.toStdString());
@@ -70,7 +78,8 @@ public:
     const std::vector<std::string>& blocks() const { return blocks_; }
 
 private:
-    void replace(int first, int removed, int added) {
+    void replace(int first, int removed, int added)
+    {
         const std::vector<std::string> now = allBlocks();
         blocks_.erase(blocks_.begin() + first, blocks_.begin() + first + removed);
         for (int i = 0; i < added; ++i)
@@ -82,7 +91,8 @@ private:
 
 // A pane's text with its caret and selection drawn in: "|" is the caret and
 // "^" the other end of the selection. Line breaks are "\n".
-QByteArray Marked(const InputPane& pane) {
+QByteArray Marked(const InputPane& pane)
+{
     QByteArray text = QByteArray::fromStdString(pane.bytes());
     text.replace("\r\n", "\n");
     const qsizetype caret = qsizetype(pane.caretPosition());
@@ -96,7 +106,8 @@ QByteArray Marked(const InputPane& pane) {
 }
 
 // Puts a marked text into the pane: its bytes, caret and selection.
-void SetMarked(InputPane& pane, const QTemporaryDir& dir, QByteArray marked) {
+void SetMarked(InputPane& pane, const QTemporaryDir& dir, QByteArray marked)
+{
     const qsizetype caretMark = marked.indexOf('|');
     const qsizetype anchorMark = marked.indexOf('^');
     qsizetype caret = caretMark, anchor = anchorMark < 0 ? caretMark : anchorMark;
@@ -112,7 +123,8 @@ void SetMarked(InputPane& pane, const QTemporaryDir& dir, QByteArray marked) {
 }
 
 // Where the mouse must go to hit the place before byte `pos`.
-QPoint PointAt(InputPane& pane, std::int64_t pos) {
+QPoint PointAt(InputPane& pane, std::int64_t pos)
+{
     const std::int64_t caret = pane.caretPosition(), anchor = pane.anchorPosition();
     pane.setSelection(pos, pos);
     const QRect r = pane.inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -123,7 +135,8 @@ QPoint PointAt(InputPane& pane, std::int64_t pos) {
 // Runs a little script of user actions, separated by ";":
 //   key:Ctrl+Left   type:text   clip:text (puts text on the clipboard)
 //   click:N  shiftclick:N  dblclick:N  tripleclick:N  drag:N-M  (places)
-void Act(InputPane& pane, const QString& script) {
+void Act(InputPane& pane, const QString& script)
+{
     QWidget* vp = pane.viewport();
     for (const QString& step : script.split(u';')) {
         const QString verb = step.section(u':', 0, 0);
@@ -138,7 +151,8 @@ void Act(InputPane& pane, const QString& script) {
         } else if (verb == "click") {
             QTest::mouseClick(vp, Qt::LeftButton, {}, PointAt(pane, arg.toLongLong()));
         } else if (verb == "shiftclick") {
-            QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, PointAt(pane, arg.toLongLong()));
+            QTest::mouseClick(
+                vp, Qt::LeftButton, Qt::ShiftModifier, PointAt(pane, arg.toLongLong()));
         } else if (verb == "dblclick") {
             const QPoint at = PointAt(pane, arg.toLongLong());
             QTest::mouseClick(vp, Qt::LeftButton, {}, at);
@@ -163,7 +177,8 @@ void Act(InputPane& pane, const QString& script) {
 
 // The child's part of loadRunsOutOfMemory: under an address-space limit a
 // little above what it uses, it loads the file and must keep its old text.
-int LoadUnderLimit(int argc, char** argv) {
+int LoadUnderLimit(int argc, char** argv)
+{
     if (argc != 4)
         return 90;
     QApplication app(argc, argv);
@@ -179,8 +194,9 @@ int LoadUnderLimit(int argc, char** argv) {
     }
     if (pages == 0)
         return 91;
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(std::atoll(argv[3]));
-    const rlimit rl{limit, limit};
+    const rlim_t limit =
+        rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(std::atoll(argv[3]));
+    const rlimit rl {limit, limit};
     if (setrlimit(RLIMIT_AS, &rl) != 0)
         return 92;
     const QString path = QString::fromLocal8Bit(argv[2]);
@@ -264,7 +280,8 @@ private:
     QTemporaryDir dir_;
 };
 
-void InputPaneTest::init() {
+void InputPaneTest::init()
+{
     window_ = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window_.get());
     pane_ = new InputPane;
@@ -279,9 +296,13 @@ void InputPaneTest::init() {
     pane_->setFocus();
 }
 
-void InputPaneTest::cleanup() { window_.reset(); }
+void InputPaneTest::cleanup()
+{
+    window_.reset();
+}
 
-void InputPaneTest::lineCount_data() {
+void InputPaneTest::lineCount_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("count");
     QTest::newRow("empty") << QByteArray() << 0;
@@ -292,20 +313,27 @@ void InputPaneTest::lineCount_data() {
     QTest::newRow("three lines") << QByteArray("a\nb\nc") << 3;
 }
 
-void InputPaneTest::lineCount() {
+void InputPaneTest::lineCount()
+{
     QFETCH(QByteArray, file);
     QFETCH(int, count);
     pane_->LoadFromFile(writeFile(dir_, "f", file));
     QCOMPARE(pane_->lines().count(), count);
 }
 
-void InputPaneTest::noBreakSpaceStaysA0() {
+void InputPaneTest::noBreakSpaceStaysA0()
+{
     Type(pane_, QStringLiteral("a\u00A0b"));
-    QCOMPARE(pane_->lines().line(0), std::string("a\xA0" "b"));
-    QCOMPARE(bytesOf(*pane_), QByteArray("a\xA0" "b"));
+    QCOMPARE(pane_->lines().line(0),
+        std::string("a\xA0"
+                    "b"));
+    QCOMPARE(bytesOf(*pane_),
+        QByteArray("a\xA0"
+                   "b"));
 }
 
-void InputPaneTest::typedTextBecomesCodePage_data() {
+void InputPaneTest::typedTextBecomesCodePage_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("Latin") << QStringLiteral("Hi") << QByteArray("Hi");
@@ -315,7 +343,8 @@ void InputPaneTest::typedTextBecomesCodePage_data() {
     QTest::newRow("CJK") << QStringLiteral("中") << QByteArray("?");
 }
 
-void InputPaneTest::typedTextBecomesCodePage() {
+void InputPaneTest::typedTextBecomesCodePage()
+{
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
     Type(pane_, typed);
@@ -324,22 +353,25 @@ void InputPaneTest::typedTextBecomesCodePage() {
     QCOMPARE(pane_->lineLength(0), std::int64_t(bytes.size()));
 }
 
-void InputPaneTest::shiftReturnBreaksTheLine_data() {
+void InputPaneTest::shiftReturnBreaksTheLine_data()
+{
     QTest::addColumn<int>("key");
     QTest::newRow("Shift+Return") << int(Qt::Key_Return);
     QTest::newRow("Shift+Enter") << int(Qt::Key_Enter);
 }
 
-void InputPaneTest::shiftReturnBreaksTheLine() {
+void InputPaneTest::shiftReturnBreaksTheLine()
+{
     QFETCH(int, key);
     Type(pane_, "a");
     QTest::keyClick(pane_, Qt::Key(key), Qt::ShiftModifier);
     Type(pane_, "b");
-    QCOMPARE(linesOf(*pane_), (std::vector<std::string>{"a", "b"}));
+    QCOMPARE(linesOf(*pane_), (std::vector<std::string> {"a", "b"}));
     QCOMPARE(bytesOf(*pane_), QByteArray("a\r\nb"));
 }
 
-void InputPaneTest::pastedTextBecomesCodePage_data() {
+void InputPaneTest::pastedTextBecomesCodePage_data()
+{
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QByteArray("a\r\nb");
@@ -347,12 +379,14 @@ void InputPaneTest::pastedTextBecomesCodePage_data() {
     QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QByteArray("a\r\nb");
     QTest::newRow("lone CR") << QStringLiteral("a\rb") << QByteArray("a\r\nb");
     QTest::newRow("outside the code page") << QStringLiteral("ü中\U0001F600") << QByteArray("???");
-    QTest::newRow("control character kept as its byte") << QStringLiteral("a\x01") << QByteArray("a\x01");
+    QTest::newRow("control character kept as its byte")
+        << QStringLiteral("a\x01") << QByteArray("a\x01");
     QTest::newRow("control picture is not its byte") << QStringLiteral("\u2401") << QByteArray("?");
     QTest::newRow("Cyrillic") << QStringLiteral("Ёё") << QByteArray("\xa8\xb8");
 }
 
-void InputPaneTest::pastedTextBecomesCodePage() {
+void InputPaneTest::pastedTextBecomesCodePage()
+{
     QFETCH(QString, clipboard);
     QFETCH(QByteArray, bytes);
     QGuiApplication::clipboard()->setText(clipboard);
@@ -365,7 +399,8 @@ void InputPaneTest::pastedTextBecomesCodePage() {
     QCOMPARE(bytesOf(*pane_), QByteArray());
 }
 
-void InputPaneTest::inputMethodCommitBecomesCodePage() {
+void InputPaneTest::inputMethodCommitBecomesCodePage()
+{
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("éЖ"));
     QApplication::sendEvent(pane_, &commit);
@@ -374,7 +409,8 @@ void InputPaneTest::inputMethodCommitBecomesCodePage() {
 
 // What the input method has not committed is shown but is not text; a
 // commit that replaces characters before the caret replaces them.
-void InputPaneTest::inputMethodPreeditChangesNoText() {
+void InputPaneTest::inputMethodPreeditChangesNoText()
+{
     Type(pane_, "ab");
     QSignalSpy changed(pane_, &InputPane::changed);
     QInputMethodEvent preedit(QStringLiteral("ж"), {});
@@ -390,7 +426,8 @@ void InputPaneTest::inputMethodPreeditChangesNoText() {
     QCOMPARE(pane_->caretPosition(), std::int64_t(2));
 }
 
-void InputPaneTest::droppedTextGoesWhereItIsDropped() {
+void InputPaneTest::droppedTextGoesWhereItIsDropped()
+{
     pane_->LoadFromFile(writeFile(dir_, "drop", "abcd"));
     QMimeData data;
     data.setText(QStringLiteral("Я\r\n"));
@@ -404,22 +441,25 @@ void InputPaneTest::droppedTextGoesWhereItIsDropped() {
     QCOMPARE(bytesOf(*pane_), QByteArray("ab\xdf\r\ncd"));
 }
 
-void InputPaneTest::copyGivesRealCharacters() {
+void InputPaneTest::copyGivesRealCharacters()
+{
     pane_->LoadFromFile(writeFile(dir_, "c", QByteArray("\x01\xdf\r\n\x98\xa0", 6)));
     pane_->selectAll();
     pane_->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(),
-             QString(QChar(1)) + QStringLiteral("Я\n") + QChar(0x98) + QChar(0xA0));
+        QString(QChar(1)) + QStringLiteral("Я\n") + QChar(0x98) + QChar(0xA0));
 }
 
-void InputPaneTest::changedOncePerEdit_data() {
+void InputPaneTest::changedOncePerEdit_data()
+{
     QTest::addColumn<QString>("edit");
     for (const char* edit : {"type", "paste", "paste over selection", "cut", "delete", "backspace",
-                             "undo", "redo", "return", "delete selection"})
+             "undo", "redo", "return", "delete selection"})
         QTest::newRow(edit) << QString::fromLatin1(edit);
 }
 
-void InputPaneTest::changedOncePerEdit() {
+void InputPaneTest::changedOncePerEdit()
+{
     QFETCH(QString, edit);
     Type(pane_, "abc");
     QTest::keyClick(pane_, Qt::Key_Return);
@@ -464,7 +504,8 @@ void InputPaneTest::changedOncePerEdit() {
         QVERIFY(bytesOf(*pane_) != before);
 }
 
-void InputPaneTest::clearRaisesNoChange() {
+void InputPaneTest::clearRaisesNoChange()
+{
     Type(pane_, "abc");
     QSignalSpy changed(pane_, &InputPane::changed);
     pane_->lines().clear();
@@ -477,14 +518,16 @@ void InputPaneTest::clearRaisesNoChange() {
     QCOMPARE(pane_->maxLineLength(), std::int64_t(1));
 }
 
-void InputPaneTest::appendAddsALine_data() {
+void InputPaneTest::appendAddsALine_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("count");
     QTest::newRow("empty pane") << QString() << 2;
     QTest::newRow("after a line without break") << QStringLiteral("abc") << 3;
 }
 
-void InputPaneTest::appendAddsALine() {
+void InputPaneTest::appendAddsALine()
+{
     QFETCH(QString, typed);
     QFETCH(int, count);
     Type(pane_, typed);
@@ -499,7 +542,8 @@ void InputPaneTest::appendAddsALine() {
     QVERIFY(bytesOf(*pane_).endsWith(QByteArray("x\0\r\ny\r\n", 7)));
 }
 
-void InputPaneTest::ctrlXNeitherCutsNorIsClaimed() {
+void InputPaneTest::ctrlXNeitherCutsNorIsClaimed()
+{
     QAction exit(window_.get());
     exit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     window_->addAction(&exit);
@@ -518,14 +562,16 @@ void InputPaneTest::ctrlXNeitherCutsNorIsClaimed() {
     QCOMPARE(changed.count(), 0);
 }
 
-void InputPaneTest::tabMovesFocus() {
+void InputPaneTest::tabMovesFocus()
+{
     Type(pane_, "a");
     QTest::keyClick(pane_, Qt::Key_Tab);
     QCOMPARE(bytesOf(*pane_), QByteArray("a"));
     QVERIFY(other_->hasFocus());
 }
 
-void InputPaneTest::longLineReadWhole() {
+void InputPaneTest::longLineReadWhole()
+{
     QByteArray line(100000, 'x');
     line[99999] = 'y';
     pane_->LoadFromFile(writeFile(dir_, "long", line + "\r\nz"));
@@ -536,7 +582,8 @@ void InputPaneTest::longLineReadWhole() {
 
 // Random edits of every kind; what a follower of linesReplaced keeps must
 // stay the pane's text, and the longest line its longest line.
-void InputPaneTest::linesReplacedFollowsRandomEdits() {
+void InputPaneTest::linesReplacedFollowsRandomEdits()
+{
     Mirror mirror(pane_);
     QRandomGenerator random(12345);
     const QString pieces[] = {"a", "bc", "\n", "x\ny", "\n\n", "long line of text", "\nz\n"};
@@ -568,27 +615,29 @@ void InputPaneTest::linesReplacedFollowsRandomEdits() {
     }
 }
 
-void InputPaneTest::loadFromFile_data() {
+void InputPaneTest::loadFromFile_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::addColumn<QByteArray>("bytes");
     using L = QList<QByteArray>;
-    QTest::newRow("every break kind") << QByteArray("a\r\nb\rc\nd") << L{"a", "b", "c", "d"}
-                                      << QByteArray("a\r\nb\r\nc\r\nd");
-    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << L{"a", "", "b"}
-                                         << QByteArray("a\r\n\r\nb");
-    QTest::newRow("final break kept") << QByteArray("a\n") << L{"a"} << QByteArray("a\r\n");
-    QTest::newRow("zero bytes do not cut") << QByteArray("a\0b\r\n\0\0", 7)
-                                           << L{QByteArray("a\0b", 3), QByteArray("\0\0", 2)}
-                                           << QByteArray("a\0b\r\n\0\0", 7);
+    QTest::newRow("every break kind")
+        << QByteArray("a\r\nb\rc\nd") << L {"a", "b", "c", "d"} << QByteArray("a\r\nb\r\nc\r\nd");
+    QTest::newRow("LF CR is two breaks")
+        << QByteArray("a\n\rb") << L {"a", "", "b"} << QByteArray("a\r\n\r\nb");
+    QTest::newRow("final break kept") << QByteArray("a\n") << L {"a"} << QByteArray("a\r\n");
+    QTest::newRow("zero bytes do not cut")
+        << QByteArray("a\0b\r\n\0\0", 7) << L {QByteArray("a\0b", 3), QByteArray("\0\0", 2)}
+        << QByteArray("a\0b\r\n\0\0", 7);
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         if (b != '\r' && b != '\n')
             all.append(char(b));
-    QTest::newRow("every other byte") << all << L{all} << all;
+    QTest::newRow("every other byte") << all << L {all} << all;
 }
 
-void InputPaneTest::loadFromFile() {
+void InputPaneTest::loadFromFile()
+{
     QFETCH(QByteArray, file);
     QFETCH(QList<QByteArray>, lines);
     QFETCH(QByteArray, bytes);
@@ -602,7 +651,8 @@ void InputPaneTest::loadFromFile() {
     QCOMPARE(bytesOf(*pane_), bytes);
 }
 
-void InputPaneTest::loadSameTextRaisesNothing() {
+void InputPaneTest::loadSameTextRaisesNothing()
+{
     const QString path = writeFile(dir_, "same", "one\r\ntwo\r\n");
     Type(pane_, "one");
     QTest::keyClick(pane_, Qt::Key_Return);
@@ -620,7 +670,8 @@ void InputPaneTest::loadSameTextRaisesNothing() {
     QCOMPARE(pane_->lines().count(), 2);
 }
 
-void InputPaneTest::loadRunsOutOfMemory_data() {
+void InputPaneTest::loadRunsOutOfMemory_data()
+{
     QTest::addColumn<QByteArray>("fill");
     QTest::addColumn<int>("megabytes");
     QTest::addColumn<int>("room");  // MiB the child may take beyond what it has
@@ -630,7 +681,8 @@ void InputPaneTest::loadRunsOutOfMemory_data() {
 
 // Run in a child process under RLIMIT_AS: the load fails with a message that
 // names the file, and the text that was there survives and still edits.
-void InputPaneTest::loadRunsOutOfMemory() {
+void InputPaneTest::loadRunsOutOfMemory()
+{
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the sanitizer's allocator does not report running out as std::bad_alloc");
 #endif
@@ -653,8 +705,7 @@ void InputPaneTest::loadRunsOutOfMemory() {
     QVERIFY(pid >= 0);
     if (pid == 0) {
         char* args[] = {const_cast<char*>(exe.constData()), const_cast<char*>("--load-under-limit"),
-                        const_cast<char*>(file.constData()), const_cast<char*>(limit.constData()),
-                        nullptr};
+            const_cast<char*>(file.constData()), const_cast<char*>(limit.constData()), nullptr};
         execv(args[0], args);
         _exit(99);
     }
@@ -664,14 +715,15 @@ void InputPaneTest::loadRunsOutOfMemory() {
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 
-void InputPaneTest::editing_data() {
+void InputPaneTest::editing_data()
+{
     QTest::addColumn<QByteArray>("start");  // "|" the caret, "^" the other end
     QTest::addColumn<QString>("actions");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QString>("clipboard");  // checked when not empty
 
     auto row = [](const char* name, const char* start, const char* actions, const char* expected,
-                  const char* clipboard = "") {
+                   const char* clipboard = "") {
         QTest::newRow(name) << QByteArray(start) << QString::fromUtf8(actions)
                             << QByteArray(expected) << QString::fromUtf8(clipboard);
     };
@@ -728,8 +780,8 @@ void InputPaneTest::editing_data() {
     row("Ctrl+Z takes back the last word typed", "|", "type:one two;key:Ctrl+Z", "one |");
     row("Ctrl+Z twice takes back both words", "|", "type:one two;key:Ctrl+Z;key:Ctrl+Z", "|");
     row("Ctrl+Z brings back a deleted selection", "a^bc|d", "key:Delete;key:Ctrl+Z", "a^bc|d");
-    row("Ctrl+Z after a move starts a new step", "|", "type:ab;key:Left;key:Right;type:cd;key:Ctrl+Z",
-        "ab|");
+    row("Ctrl+Z after a move starts a new step", "|",
+        "type:ab;key:Left;key:Right;type:cd;key:Ctrl+Z", "ab|");
     row("Ctrl+Y redoes", "ab|", "key:Backspace;key:Ctrl+Z;key:Ctrl+Y", "a|");
     row("Ctrl+Shift+Z redoes", "ab|", "key:Backspace;key:Ctrl+Z;key:Ctrl+Shift+Z", "a|");
     row("an edit ends what can be redone", "ab|", "key:Backspace;key:Ctrl+Z;type:x;key:Ctrl+Y",
@@ -743,7 +795,8 @@ void InputPaneTest::editing_data() {
     row("triple click selects a line", "|ab\ncd\nef", "tripleclick:4", "ab\n^cd\n|ef");
 }
 
-void InputPaneTest::editing() {
+void InputPaneTest::editing()
+{
     QFETCH(QByteArray, start);
     QFETCH(QString, actions);
     QFETCH(QByteArray, expected);
@@ -767,7 +820,8 @@ void InputPaneTest::editing() {
 
 // The window names its Exit shortcut; the pane lets it run even on a key the
 // pane would otherwise take for itself.
-void InputPaneTest::passThroughShortcutIsLeftToTheWindow() {
+void InputPaneTest::passThroughShortcutIsLeftToTheWindow()
+{
     QAction action(window_.get());
     action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     window_->addAction(&action);
@@ -784,7 +838,8 @@ void InputPaneTest::passThroughShortcutIsLeftToTheWindow() {
     QCOMPARE(bytesOf(*pane_), QByteArray("abc"));
 }
 
-void InputPaneTest::contextMenuOffersWhatCanBeDone() {
+void InputPaneTest::contextMenuOffersWhatCanBeDone()
+{
     auto menuStates = [&] {
         QMap<QString, bool> states;
         QTimer::singleShot(0, [&] {
@@ -799,27 +854,29 @@ void InputPaneTest::contextMenuOffersWhatCanBeDone() {
                     states[a->text()] = a->isEnabled();
             menu->close();
         });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), pane_->mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent event(
+            QContextMenuEvent::Mouse, QPoint(5, 5), pane_->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(pane_->viewport(), &event);
         QTest::qWait(20);
         return states;
     };
     QGuiApplication::clipboard()->clear();
     using M = QMap<QString, bool>;
-    QCOMPARE(menuStates(), (M{{"Отменить", false}, {"Повторить", false}, {"Вырезать", false},
-                              {"Копировать", false}, {"Вставить", false}, {"Удалить", false},
-                              {"Выделить все", false}}));
+    QCOMPARE(menuStates(),
+        (M {{"Отменить", false}, {"Повторить", false}, {"Вырезать", false}, {"Копировать", false},
+            {"Вставить", false}, {"Удалить", false}, {"Выделить все", false}}));
     Type(pane_, "abc");
     pane_->setSelection(0, 2);
     QGuiApplication::clipboard()->setText("x");
-    QCOMPARE(menuStates(), (M{{"Отменить", true}, {"Повторить", false}, {"Вырезать", true},
-                              {"Копировать", true}, {"Вставить", true}, {"Удалить", true},
-                              {"Выделить все", true}}));
+    QCOMPARE(menuStates(),
+        (M {{"Отменить", true}, {"Повторить", false}, {"Вырезать", true}, {"Копировать", true},
+            {"Вставить", true}, {"Удалить", true}, {"Выделить все", true}}));
 }
 
 // A file of one 20 MB line: End reaches its end, where the caret is in sight,
 // and typing there changes its last byte.
-void InputPaneTest::longLineEndIsReachedAndEdited() {
+void InputPaneTest::longLineEndIsReachedAndEdited()
+{
     constexpr int Size = 20 << 20;
     QByteArray line(Size, '\0');
     line[Size - 1] = 'q';
@@ -843,7 +900,8 @@ void InputPaneTest::longLineEndIsReachedAndEdited() {
 
 // A line wider than a scroll bar can count in pixels is scrolled in coarser
 // steps: its end is still in reach, and Home comes back to its start.
-void InputPaneTest::lineWiderThanScrollBarRangeIsReached() {
+void InputPaneTest::lineWiderThanScrollBarRangeIsReached()
+{
     QFont huge = pane_->font();
     huge.setPixelSize(1000);
     pane_->setFont(huge);
@@ -853,7 +911,7 @@ void InputPaneTest::lineWiderThanScrollBarRangeIsReached() {
     QTest::keyClick(pane_, Qt::Key_End);
     const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     QVERIFY2(pane_->viewport()->geometry().contains(caret.topLeft() + QPoint(1, 1)),
-             "the caret is out of sight");
+        "the caret is out of sight");
     QScrollBar* h = pane_->horizontalScrollBar();
     QVERIFY(h->value() > 0);
     QCOMPARE(h->value(), h->maximum());
@@ -866,7 +924,8 @@ void InputPaneTest::lineWiderThanScrollBarRangeIsReached() {
     QCOMPARE(h->value(), 0);
 }
 
-void InputPaneTest::caretBlinksOnlyWhileFocused() {
+void InputPaneTest::caretBlinksOnlyWhileFocused()
+{
     // No timer is left running while the pane is not in use.
     pane_->setFocus();
     QVERIFY(pane_->hasFocus());
@@ -878,8 +937,12 @@ void InputPaneTest::caretBlinksOnlyWhileFocused() {
     int paints = 0;
     struct Counter : QObject {
         int* n;
-        explicit Counter(int* c) : n(c) {}
-        bool eventFilter(QObject*, QEvent* e) override {
+        explicit Counter(int* c)
+            : n(c)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
             if (e->type() == QEvent::Paint)
                 ++*n;
             return false;
@@ -890,13 +953,15 @@ void InputPaneTest::caretBlinksOnlyWhileFocused() {
     QCOMPARE(paints, 0);
 }
 
-void InputPaneTest::loadRefusesUnreadable_data() {
+void InputPaneTest::loadRefusesUnreadable_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("missing") << QStringLiteral("no such file");
     QTest::newRow("folder") << QStringLiteral("folder");
 }
 
-void InputPaneTest::loadRefusesUnreadable() {
+void InputPaneTest::loadRefusesUnreadable()
+{
     QFETCH(QString, name);
     QDir(dir_.path()).mkdir("folder");
     Type(pane_, "kept");

@@ -21,12 +21,14 @@ private slots:
 namespace {
 
 // The start of line `i` as the index holds it, in a text of `size` bytes.
-std::int64_t startOf(const LineStarts& starts, std::size_t i, std::int64_t size) {
+std::int64_t startOf(const LineStarts& starts, std::size_t i, std::int64_t size)
+{
     const std::int64_t v = starts.stored(i);
     return i < starts.gapStart() ? v : size - v;
 }
 
-std::vector<std::int64_t> startsOf(const LineStarts& starts, std::int64_t size) {
+std::vector<std::int64_t> startsOf(const LineStarts& starts, std::int64_t size)
+{
     std::vector<std::int64_t> out;
     for (std::size_t i = 0; i < starts.size(); ++i)
         out.push_back(startOf(starts, i, size));
@@ -35,7 +37,8 @@ std::vector<std::int64_t> startsOf(const LineStarts& starts, std::int64_t size) 
 
 }  // namespace
 
-void LineStartsTest::followsEditsAcrossTheWidening_data() {
+void LineStartsTest::followsEditsAcrossTheWidening_data()
+{
     QTest::addColumn<int>("seed");
     QTest::addColumn<int>("limit");
     QTest::newRow("widens early") << 1 << 50;
@@ -43,20 +46,22 @@ void LineStartsTest::followsEditsAcrossTheWidening_data() {
     QTest::newRow("never widens") << 3 << (1 << 30);
 }
 
-void LineStartsTest::followsEditsAcrossTheWidening() {
+void LineStartsTest::followsEditsAcrossTheWidening()
+{
     QFETCH(int, seed);
     QFETCH(int, limit);
-    std::mt19937 random{unsigned(seed)};
-    LineStarts starts{std::uint64_t(limit)};
+    std::mt19937 random {unsigned(seed)};
+    LineStarts starts {std::uint64_t(limit)};
     // Lines of a text of `size` bytes; line 0 starts at 0.
-    std::vector<std::int64_t> model{0};
+    std::vector<std::int64_t> model {0};
     std::int64_t size = 0;
     starts.pushBeforeGap(0);
     bool sawWide = false;
     for (int step = 0; step < 600; ++step) {
         // An edit at line `line`: bytes inserted at the end of its start,
         // some new lines among them, as TextBuffer::replace does.
-        const std::size_t line = std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(random);
+        const std::size_t line =
+            std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(random);
         const std::int64_t inserted = std::uniform_int_distribution<std::int64_t>(1, 200)(random);
         const int breaks = std::uniform_int_distribution<int>(0, 3)(random);
         const std::int64_t pos = model[line];
@@ -64,7 +69,7 @@ void LineStartsTest::followsEditsAcrossTheWidening() {
         const std::size_t gapStart = starts.gapStart();
         const std::size_t used = starts.size();
         starts.reserve(starts.size() + std::size_t(breaks), std::uint64_t(size + inserted),
-                       std::uint64_t(size));
+            std::uint64_t(size));
         if (starts.capacity() == capacity) {
             // Room was there: widening or not, the slots are the same.
             QCOMPARE(starts.gapStart(), gapStart);
@@ -88,7 +93,8 @@ void LineStartsTest::followsEditsAcrossTheWidening() {
 
         // Now and then lines go: the gap swallows those after it.
         if (model.size() > 3 && step % 5 == 0) {
-            const std::size_t from = std::uniform_int_distribution<std::size_t>(1, model.size() - 2)(random);
+            const std::size_t from =
+                std::uniform_int_distribution<std::size_t>(1, model.size() - 2)(random);
             starts.moveGap(from, size);
             starts.eraseAfterGap(1);
             model.erase(model.begin() + std::ptrdiff_t(from));
@@ -98,8 +104,9 @@ void LineStartsTest::followsEditsAcrossTheWidening() {
     QCOMPARE(sawWide, size > limit);
 }
 
-void LineStartsTest::loadsWideWhenTheTextIsLong() {
-    LineStarts starts{100};
+void LineStartsTest::loadsWideWhenTheTextIsLong()
+{
+    LineStarts starts {100};
     const LineStarts::Slots narrow = starts.assignUninitialized(3, 100);
     QVERIFY(narrow.narrow && !narrow.wide);
     QVERIFY(!starts.isWide());
@@ -110,7 +117,7 @@ void LineStartsTest::loadsWideWhenTheTextIsLong() {
     wide.wide[1] = 60;
     wide.wide[2] = 101;
     starts.moveGap(1, 101);
-    QCOMPARE(startsOf(starts, 101), (std::vector<std::int64_t>{0, 60, 101}));
+    QCOMPARE(startsOf(starts, 101), (std::vector<std::int64_t> {0, 60, 101}));
 }
 
 QTEST_GUILESS_MAIN(LineStartsTest)

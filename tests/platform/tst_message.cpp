@@ -21,7 +21,8 @@ namespace {
 // An object whose handler fails on a user event, as a window handler might.
 class FailingHandler : public QObject {
 public:
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         if (e->type() == QEvent::User)
             throw FileError(QStringLiteral("Не удается прочитать файл /x"));
         return QObject::event(e);
@@ -29,7 +30,8 @@ public:
 };
 
 // The text the lines stand for: each break was a space, or inside a word.
-QString Rebuilt(const QStringList& lines, const QString& text) {
+QString Rebuilt(const QStringList& lines, const QString& text)
+{
     QString rebuilt;
     for (const QString& line : lines) {
         if (!rebuilt.isEmpty() && text.mid(rebuilt.size()).startsWith(u' '))
@@ -41,7 +43,8 @@ QString Rebuilt(const QStringList& lines, const QString& text) {
     return rebuilt;
 }
 
-QString LongPath(int folders) {
+QString LongPath(int folders)
+{
     QString path;
     for (int i = 0; i < folders; ++i)
         path += QStringLiteral("/папка_%1_без_пробелов").arg(i);
@@ -68,31 +71,38 @@ private slots:
     void errorEscapingEventHandlerIsReported();
 };
 
-void MessageTest::titleRule_data() {
+void MessageTest::titleRule_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("our program") << QStringLiteral("/usr/bin/charcodes") << QStringLiteral("Charcodes");
-    QTest::newRow("upper case with extension") << QStringLiteral("C:/bin/CODES.EXE") << QStringLiteral("Codes");
-    QTest::newRow("cut at the first full stop") << QStringLiteral("/a.b/my.prog.x") << QStringLiteral("My");
+    QTest::newRow("our program") << QStringLiteral("/usr/bin/charcodes")
+                                 << QStringLiteral("Charcodes");
+    QTest::newRow("upper case with extension")
+        << QStringLiteral("C:/bin/CODES.EXE") << QStringLiteral("Codes");
+    QTest::newRow("cut at the first full stop")
+        << QStringLiteral("/a.b/my.prog.x") << QStringLiteral("My");
     QTest::newRow("mixed case") << QStringLiteral("cHaR") << QStringLiteral("Char");
     QTest::newRow("Cyrillic") << QStringLiteral("/opt/КОДЫ") << QStringLiteral("Коды");
     QTest::newRow("starts with a full stop") << QStringLiteral("/x/.hidden") << QString();
 }
 
-void MessageTest::titleRule() {
+void MessageTest::titleRule()
+{
     QFETCH(QString, path);
     QFETCH(QString, title);
     QCOMPARE(ApplicationTitleFor(path), title);
 }
 
-void MessageTest::showsTextTitleAndOneButton_data() {
+void MessageTest::showsTextTitleAndOneButton_data()
+{
     QTest::addColumn<int>("key");
     QTest::newRow("closed by Enter") << int(Qt::Key_Return);
     QTest::newRow("closed by Esc") << int(Qt::Key_Escape);
     QTest::newRow("closed by Space on OK") << int(Qt::Key_Space);
 }
 
-void MessageTest::showsTextTitleAndOneButton() {
+void MessageTest::showsTextTitleAndOneButton()
+{
     QFETCH(int, key);
     ModalScript script;
     script.answerMessage(key);
@@ -104,15 +114,16 @@ void MessageTest::showsTextTitleAndOneButton() {
     QCOMPARE(answer.title, QStringLiteral("Tst_message"));
     QCOMPARE(answer.title, ApplicationTitle());
     QCOMPARE(answer.text, text);
-    QCOMPARE(answer.buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(answer.buttons, QStringList {QStringLiteral("OK")});
     QVERIFY(!answer.hasPixmap);
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
     const QPoint offset = answer.geometry.center() - screenCentre;
     QVERIFY2(offset.manhattanLength() <= 4,
-             qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
+        qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
-void MessageTest::longTextBreaksAtHalfTheScreen() {
+void MessageTest::longTextBreaksAtHalfTheScreen()
+{
     ModalScript script;
     script.answerMessage();
     QString text;
@@ -126,32 +137,38 @@ void MessageTest::longTextBreaksAtHalfTheScreen() {
     QVERIFY(answer.labelWidth > half / 2);
 }
 
-void MessageTest::messageLines_data() {
+void MessageTest::messageLines_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("widthOf");  // the lines are no wider than this text
     QTest::addColumn<QStringList>("lines");  // if known whatever the font
     QTest::addColumn<bool>("afterSlashes");  // every break inside a word follows a "/"
 
     const QString path = LongPath(6);
-    QTest::newRow("fits") << "Ошибка доступа к файлу /tmp/a.txt" << "Ошибка доступа к файлу /tmp/a.txt"
-                          << QStringList{"Ошибка доступа к файлу /tmp/a.txt"} << true;
-    QTest::newRow("at a space") << "один два три" << "один два"
-                                << QStringList{"один два", "три"} << true;
-    QTest::newRow("own line breaks stay") << "первая\nвторая" << "первая вторая"
-                                          << QStringList{"первая", "вторая"} << true;
+    QTest::newRow("fits") << "Ошибка доступа к файлу /tmp/a.txt"
+                          << "Ошибка доступа к файлу /tmp/a.txt"
+                          << QStringList {"Ошибка доступа к файлу /tmp/a.txt"} << true;
+    QTest::newRow("at a space") << "один два три"
+                                << "один два" << QStringList {"один два", "три"} << true;
+    QTest::newRow("own line breaks stay")
+        << "первая\nвторая"
+        << "первая вторая" << QStringList {"первая", "вторая"} << true;
     QTest::newRow("a long path: after its slashes")
-        << path << "/папка_0_без_пробелов/папка_1" << QStringList{} << true;
+        << path << "/папка_0_без_пробелов/папка_1" << QStringList {} << true;
     QTest::newRow("words, then a long path")
-        << "Cохранен Файл " + path + ".ASCII" << "/папка_0_без_пробелов/папка_1" << QStringList{} << true;
+        << "Cохранен Файл " + path + ".ASCII"
+        << "/папка_0_без_пробелов/папка_1" << QStringList {} << true;
     QTest::newRow("a long name without a slash: anywhere")
-        << QString(300, u'Ж') << "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ" << QStringList{} << false;
+        << QString(300, u'Ж') << "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ" << QStringList {} << false;
     QTest::newRow("narrower than a character: one a line")
-        << "абв" << "" << QStringList{"а", "б", "в"} << false;
+        << "абв"
+        << "" << QStringList {"а", "б", "в"} << false;
 }
 
 // Whatever the font: no line is wider than allowed, and together the lines
 // are the text, every character in its order.
-void MessageTest::messageLines() {
+void MessageTest::messageLines()
+{
     QFETCH(QString, text);
     QFETCH(QString, widthOf);
     QFETCH(QStringList, lines);
@@ -178,19 +195,22 @@ void MessageTest::messageLines() {
     }
 }
 
-void MessageTest::boxShowsEveryCharacter_data() {
+void MessageTest::boxShowsEveryCharacter_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("oneLine");
     QTest::newRow("a short path, on one line")
         << "Ошибка доступа к файлу /home/user/Документы/отчёт.txt" << true;
-    QTest::newRow("a long path without spaces") << "Cохранен Файл " + LongPath(12) + ".ASCII" << false;
+    QTest::newRow("a long path without spaces")
+        << "Cохранен Файл " + LongPath(12) + ".ASCII" << false;
     QTest::newRow("a long name without a slash") << QString(400, u'ф') << false;
 }
 
 // A real box: its text as given, its label as wide as its widest line and no
 // wider than half the screen, tall enough for every line, and the box on the
 // screen. The text is not broken before it has to be.
-void MessageTest::boxShowsEveryCharacter() {
+void MessageTest::boxShowsEveryCharacter()
+{
     QFETCH(QString, text);
     QFETCH(bool, oneLine);
     ModalScript script;
@@ -209,25 +229,32 @@ void MessageTest::boxShowsEveryCharacter() {
     for (const QString& line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
     QVERIFY2(answer.labelWidth >= widest && answer.labelWidth <= half,
-             qPrintable(QStringLiteral("label %1 wide, widest line %2, half the screen %3")
-                            .arg(answer.labelWidth).arg(widest).arg(half)));
+        qPrintable(QStringLiteral("label %1 wide, widest line %2, half the screen %3")
+                       .arg(answer.labelWidth)
+                       .arg(widest)
+                       .arg(half)));
     QVERIFY(answer.geometry.height() >= int(lines.size()) * metrics.lineSpacing());
     QVERIFY2(screen.contains(answer.geometry),
-             qPrintable(QStringLiteral("box at %1,%2, %3 x %4")
-                            .arg(answer.geometry.x()).arg(answer.geometry.y())
-                            .arg(answer.geometry.width()).arg(answer.geometry.height())));
+        qPrintable(QStringLiteral("box at %1,%2, %3 x %4")
+                       .arg(answer.geometry.x())
+                       .arg(answer.geometry.y())
+                       .arg(answer.geometry.width())
+                       .arg(answer.geometry.height())));
 }
 
-void MessageTest::reportShowsThrownText_data() {
+void MessageTest::reportShowsThrownText_data()
+{
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
-    QTest::newRow("file error") << 0 << QStringLiteral("Файл больше 256 МБ не может быть открыт: /x");
+    QTest::newRow("file error") << 0
+                                << QStringLiteral("Файл больше 256 МБ не может быть открыт: /x");
     QTest::newRow("standard exception") << 1 << QStringLiteral("boom");
     QTest::newRow("out of memory") << 2 << QStringLiteral("Недостаточно памяти");
     QTest::newRow("anything else") << 3 << QStringLiteral("Неизвестная ошибка");
 }
 
-void MessageTest::reportShowsThrownText() {
+void MessageTest::reportShowsThrownText()
+{
     QFETCH(int, kind);
     QFETCH(QString, text);
     ModalScript script;
@@ -250,7 +277,8 @@ void MessageTest::reportShowsThrownText() {
     QVERIFY(!after);
 }
 
-void MessageTest::reportWithoutErrorShowsNothing() {
+void MessageTest::reportWithoutErrorShowsNothing()
+{
     // No box is expected: one that came up would be noted as unexpected.
     ModalScript script;
     bool ran = false;
@@ -260,7 +288,8 @@ void MessageTest::reportWithoutErrorShowsNothing() {
     QVERIFY2(script.messages.isEmpty(), qPrintable(script.problems()));
 }
 
-void MessageTest::errorEscapingEventHandlerIsReported() {
+void MessageTest::errorEscapingEventHandlerIsReported()
+{
     FailingHandler handler;
     {
         ModalScript script;

@@ -25,14 +25,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines linesOf(const OutputPane& pane) {
+Lines linesOf(const OutputPane& pane)
+{
     Lines out;
     for (int i = 0; i < pane.lines().count(); ++i)
         out.push_back(pane.lines().line(i));
     return out;
 }
 
-QByteArray saved(const OutputPane& pane) {
+QByteArray saved(const OutputPane& pane)
+{
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     pane.SaveToFile(buffer);
@@ -48,20 +50,27 @@ public:
         std::int64_t length;
     };
     MadeLines() = default;
-    explicit MadeLines(std::vector<Line> lines) : lines_(std::move(lines)) {}
+    explicit MadeLines(std::vector<Line> lines)
+        : lines_(std::move(lines))
+    {
+    }
     void setTexts(std::vector<std::string> texts) { texts_ = std::move(texts); }
 
     int lineCount() const override { return int(lines_.size()); }
-    std::int64_t unitCount(int index) const override {
+    std::int64_t unitCount(int index) const override
+    {
         return index >= 0 && index < lineCount() ? lines_[std::size_t(index)].length : 0;
     }
-    std::int64_t maxUnitCount() const override {
+    std::int64_t maxUnitCount() const override
+    {
         std::int64_t longest = 0;
         for (const Line& line : lines_)
             longest = std::max(longest, line.length);
         return longest;
     }
-    void readUnits(int index, std::int64_t from, std::int64_t count, std::string& out) const override {
+    void readUnits(
+        int index, std::int64_t from, std::int64_t count, std::string& out) const override
+    {
         out.clear();
         const std::int64_t end = std::min(from + count, unitCount(index));
         const std::string& p = lines_[std::size_t(index)].pattern;
@@ -69,17 +78,21 @@ public:
             out += p[std::size_t(i % std::int64_t(p.size()))];
         read += std::int64_t(out.size());
     }
-    std::string_view unitText(unsigned char unit) const override {
-        return texts_.empty() ? LineSource::unitText(unit) : std::string_view(texts_[unit % texts_.size()]);
+    std::string_view unitText(unsigned char unit) const override
+    {
+        return texts_.empty() ? LineSource::unitText(unit)
+                              : std::string_view(texts_[unit % texts_.size()]);
     }
     // The lines as plain text, for a pane of its own.
-    std::vector<std::string> materialised() const {
+    std::vector<std::string> materialised() const
+    {
         std::vector<std::string> out;
         for (int i = 0; i < lineCount(); ++i)
             out.push_back(text(i));
         return out;
     }
-    void replace(int first, int removed, std::vector<Line> lines, std::int64_t unchanged = 0) {
+    void replace(int first, int removed, std::vector<Line> lines, std::int64_t unchanged = 0)
+    {
         lines_.erase(lines_.begin() + first, lines_.begin() + first + removed);
         lines_.insert(lines_.begin() + first, lines.begin(), lines.end());
         notifyReplaced(first, removed, int(lines.size()), unchanged);
@@ -93,11 +106,12 @@ private:
 
 // Unit texts of varying length, as decimal codes have: byte b reads as
 // texts[b % 3].
-const std::vector<std::string> DecLike{" 7", " 72", " 255"};
+const std::vector<std::string> DecLike {" 7", " 72", " 255"};
 
 // The width of a text as the pane lays it out: each character's advance,
 // without kerning.
-double WidthOf(const QFont& font, std::string_view text) {
+double WidthOf(const QFont& font, std::string_view text)
+{
     QFont f = font;
     f.setKerning(false);
     const QFontMetricsF metrics(f);
@@ -108,7 +122,8 @@ double WidthOf(const QFont& font, std::string_view text) {
 }
 
 // The rightmost column of the image that holds anything but the background.
-int Rightmost(const QImage& image, QRgb background) {
+int Rightmost(const QImage& image, QRgb background)
+{
     int r = -1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -118,7 +133,8 @@ int Rightmost(const QImage& image, QRgb background) {
 }
 
 // Rows of the pane's image that hold any pixel other than the background.
-std::vector<int> inkedRows(const QImage& image, QRgb background) {
+std::vector<int> inkedRows(const QImage& image, QRgb background)
+{
     std::vector<int> rows;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -173,7 +189,8 @@ private:
     QWidget* other_ = nullptr;
 };
 
-void OutputPaneTest::init() {
+void OutputPaneTest::init()
+{
     window_ = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window_.get());
     pane_ = new OutputPane;
@@ -192,15 +209,20 @@ void OutputPaneTest::init() {
     pane_->setFocus();
 }
 
-void OutputPaneTest::cleanup() { window_.reset(); }
+void OutputPaneTest::cleanup()
+{
+    window_.reset();
+}
 
-QPoint OutputPaneTest::pointAt(int line, int x) const {
+QPoint OutputPaneTest::pointAt(int line, int x) const
+{
     const int height = pane_->fontMetrics().lineSpacing();
     return QPoint(x, 2 + line * height + height / 2);
 }
 
-void OutputPaneTest::keepsLinesExactly() {
-    const Lines lines{std::string("\0a\r\nb\r", 6), "", "\xff\x98\x7f", std::string(1, '\0')};
+void OutputPaneTest::keepsLinesExactly()
+{
+    const Lines lines {std::string("\0a\r\nb\r", 6), "", "\xff\x98\x7f", std::string(1, '\0')};
     fill(lines);
     QCOMPARE(pane_->lines().count(), 4);
     QCOMPARE(linesOf(*pane_), lines);
@@ -208,39 +230,44 @@ void OutputPaneTest::keepsLinesExactly() {
     QCOMPARE(pane_->lines().count(), 0);
 }
 
-void OutputPaneTest::appendKeepsOneLine() {
+void OutputPaneTest::appendKeepsOneLine()
+{
     pane_->lines().append("first");
     pane_->lines().append(std::string("\r\n\0", 3));
-    QCOMPARE(linesOf(*pane_), (Lines{"first", std::string("\r\n\0", 3)}));
+    QCOMPARE(linesOf(*pane_), (Lines {"first", std::string("\r\n\0", 3)}));
 }
 
-void OutputPaneTest::typingChangesNothing() {
+void OutputPaneTest::typingChangesNothing()
+{
     fill({" 72"});
     QTest::keyClicks(pane_, "abc");
     QTest::keyClick(pane_, Qt::Key_Return);
     QTest::keyClick(pane_, Qt::Key_Delete);
     QTest::keyClick(pane_, Qt::Key_Backspace);
     QTest::keyClick(pane_, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(linesOf(*pane_), Lines{" 72"});
+    QCOMPARE(linesOf(*pane_), Lines {" 72"});
 }
 
-void OutputPaneTest::tabMovesFocus() {
+void OutputPaneTest::tabMovesFocus()
+{
     QTest::keyClick(pane_, Qt::Key_Tab);
     QVERIFY(other_->hasFocus());
 }
 
-void OutputPaneTest::saveWritesEveryLineWithCrLf_data() {
+void OutputPaneTest::saveWritesEveryLineWithCrLf_data()
+{
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("two code lines") << QList<QByteArray>{" 72", " 105"}
+    QTest::newRow("two code lines") << QList<QByteArray> {" 72", " 105"}
                                     << QByteArray("\x20\x37\x32\x0d\x0a\x20\x31\x30\x35\x0d\x0a");
-    QTest::newRow("empty pane writes nothing") << QList<QByteArray>{} << QByteArray();
-    QTest::newRow("one empty line") << QList<QByteArray>{""} << QByteArray("\r\n");
+    QTest::newRow("empty pane writes nothing") << QList<QByteArray> {} << QByteArray();
+    QTest::newRow("one empty line") << QList<QByteArray> {""} << QByteArray("\r\n");
     QTest::newRow("control bytes byte for byte")
-        << QList<QByteArray>{QByteArray("\0\r\n\x98", 4)} << QByteArray("\0\r\n\x98\r\n", 6);
+        << QList<QByteArray> {QByteArray("\0\r\n\x98", 4)} << QByteArray("\0\r\n\x98\r\n", 6);
 }
 
-void OutputPaneTest::saveWritesEveryLineWithCrLf() {
+void OutputPaneTest::saveWritesEveryLineWithCrLf()
+{
     QFETCH(QList<QByteArray>, lines);
     QFETCH(QByteArray, bytes);
     Lines own;
@@ -251,7 +278,8 @@ void OutputPaneTest::saveWritesEveryLineWithCrLf() {
 }
 
 // More than one buffer's worth, so that the chunk boundaries are crossed.
-void OutputPaneTest::saveLargeOutputExactly() {
+void OutputPaneTest::saveLargeOutputExactly()
+{
     Lines lines;
     QByteArray expected;
     for (int i = 0; i < 200000; ++i) {
@@ -265,14 +293,16 @@ void OutputPaneTest::saveLargeOutputExactly() {
     QVERIFY(actual == expected);
 }
 
-void OutputPaneTest::saveFailureThrows() {
+void OutputPaneTest::saveFailureThrows()
+{
     fill({"a"});
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
     QVERIFY_THROWS_EXCEPTION(FileError, pane_->SaveToFile(readOnly));
 }
 
-void OutputPaneTest::drawsOnBackgroundAndControlBytesStayInTheirRow() {
+void OutputPaneTest::drawsOnBackgroundAndControlBytesStayInTheirRow()
+{
     fill({std::string("a\nb\rc\0d", 7)});
     const QImage image = pane_->viewport()->grab().toImage();
     const QRgb black = qRgb(0, 0, 0);
@@ -281,7 +311,7 @@ void OutputPaneTest::drawsOnBackgroundAndControlBytesStayInTheirRow() {
     QVERIFY(!rows.empty());
     // Everything drawn lies within the first line's height.
     QVERIFY2(rows.back() < 2 + pane_->fontMetrics().lineSpacing(),
-             qPrintable(QString::number(rows.back())));
+        qPrintable(QString::number(rows.back())));
     // And the control bytes are drawn, not dropped: the ink reaches further
     // right than the four letters alone would.
     pane_->setLines({"abcd"});
@@ -297,7 +327,8 @@ void OutputPaneTest::drawsOnBackgroundAndControlBytesStayInTheirRow() {
     QVERIFY(rightmost(image) > rightmost(letters));
 }
 
-void OutputPaneTest::mouseSelectsAcrossLines() {
+void OutputPaneTest::mouseSelectsAcrossLines()
+{
     fill({"abc", "def", "ghi"});
     QWidget* view = pane_->viewport();
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, pointAt(0, 1));
@@ -312,7 +343,8 @@ void OutputPaneTest::mouseSelectsAcrossLines() {
     QCOMPARE(pane_->selectedText(), QString());
 }
 
-void OutputPaneTest::shiftArrowsSelectAndCtrlCCopies() {
+void OutputPaneTest::shiftArrowsSelectAndCtrlCCopies()
+{
     fill({"abc", "def"});
     QTest::mouseClick(pane_->viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(0, 1));
     QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
@@ -329,16 +361,19 @@ void OutputPaneTest::shiftArrowsSelectAndCtrlCCopies() {
     QCOMPARE(pane_->selectedText(), QString());
 }
 
-void OutputPaneTest::ctrlASelectsEverythingAsRealCharacters() {
+void OutputPaneTest::ctrlASelectsEverythingAsRealCharacters()
+{
     fill({std::string("\0\xc0", 2), "\r\x98\xa0"});
     QTest::keyClick(pane_, Qt::Key_A, Qt::ControlModifier);
-    const QString expected = QString(QChar(0)) + QStringLiteral("А\n\r") + QChar(0x98) + QChar(0xA0);
+    const QString expected =
+        QString(QChar(0)) + QStringLiteral("А\n\r") + QChar(0x98) + QChar(0xA0);
     QCOMPARE(pane_->selectedText(), expected);
     pane_->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
 }
 
-void OutputPaneTest::keyboardScrolls() {
+void OutputPaneTest::keyboardScrolls()
+{
     Lines lines;
     for (int i = 0; i < 1000; ++i)
         lines.push_back(std::to_string(i));
@@ -355,7 +390,8 @@ void OutputPaneTest::keyboardScrolls() {
     QCOMPARE(v->value(), 0);
 }
 
-void OutputPaneTest::longLineGetsHorizontalRange() {
+void OutputPaneTest::longLineGetsHorizontalRange()
+{
     fill({"short"});
     QCOMPARE(pane_->horizontalScrollBar()->maximum(), 0);
     fill({"short", std::string(2000, '8')});
@@ -368,23 +404,25 @@ void OutputPaneTest::longLineGetsHorizontalRange() {
     QCOMPARE(h->value(), 0);
 }
 
-void OutputPaneTest::sourceIsShownCopiedAndSaved() {
+void OutputPaneTest::sourceIsShownCopiedAndSaved()
+{
     MadeLines source({{"line 0", 6}, {"line 1", 6}, {"line 2", 6}});
     pane_->showSource(&source);
-    QCOMPARE(linesOf(*pane_), (Lines{"line 0", "line 1", "line 2"}));
+    QCOMPARE(linesOf(*pane_), (Lines {"line 0", "line 1", "line 2"}));
     pane_->selectAll();
     QCOMPARE(pane_->selectedText(), QStringLiteral("line 0\nline 1\nline 2"));
     QCOMPARE(saved(*pane_), QByteArray("line 0\r\nline 1\r\nline 2\r\n"));
     const QImage image = pane_->viewport()->grab().toImage();
     QVERIFY(!inkedRows(image, qRgb(0, 0, 0)).empty());
     pane_->setLines({"own"});
-    QCOMPARE(linesOf(*pane_), Lines{"own"});
+    QCOMPARE(linesOf(*pane_), Lines {"own"});
 }
 
 // A replacement reads only the lines it brought, and drawing only the lines
 // in sight.
-void OutputPaneTest::replacementsReadOnlyWhatChanged() {
-    std::vector<MadeLines::Line> many(100000, MadeLines::Line{"codes ", 40});
+void OutputPaneTest::replacementsReadOnlyWhatChanged()
+{
+    std::vector<MadeLines::Line> many(100000, MadeLines::Line {"codes ", 40});
     MadeLines source(many);
     pane_->showSource(&source);
     pane_->viewport()->grab();
@@ -400,7 +438,8 @@ void OutputPaneTest::replacementsReadOnlyWhatChanged() {
 
 // Told how much of a long line an edit left as it was, the pane reads only
 // the rest, and its range and end are still those of the whole new line.
-void OutputPaneTest::anEditNearTheEndOfALongLineReadsOnlyTheEnd() {
+void OutputPaneTest::anEditNearTheEndOfALongLineReadsOnlyTheEnd()
+{
     const std::int64_t length = std::int64_t(1) << 24;
     MadeLines source({{"abc", length}, {"short", 5}});
     source.setTexts(DecLike);
@@ -423,29 +462,32 @@ void OutputPaneTest::anEditNearTheEndOfALongLineReadsOnlyTheEnd() {
     QCOMPARE(pane_->selectedText(), QStringLiteral("7"));  // the last unit is a "c", " 7"
 }
 
-void OutputPaneTest::appendTakesOverSourceLines() {
+void OutputPaneTest::appendTakesOverSourceLines()
+{
     MadeLines source({{"line 0", 6}, {"line 1", 6}});
     pane_->showSource(&source);
     pane_->lines().append("more");
     source.replace(0, 2, {});  // the pane no longer follows it
-    QCOMPARE(linesOf(*pane_), (Lines{"line 0", "line 1", "more"}));
+    QCOMPARE(linesOf(*pane_), (Lines {"line 0", "line 1", "more"}));
 }
 
-void OutputPaneTest::sourceGoneLeavesThePaneEmpty() {
-    auto source = std::make_unique<MadeLines>(std::vector<MadeLines::Line>{{"abc", 3}});
+void OutputPaneTest::sourceGoneLeavesThePaneEmpty()
+{
+    auto source = std::make_unique<MadeLines>(std::vector<MadeLines::Line> {{"abc", 3}});
     pane_->showSource(source.get());
     QCOMPARE(pane_->lines().count(), 1);
     source.reset();
     QCOMPARE(pane_->lines().count(), 0);
     pane_->viewport()->grab();
     pane_->lines().append("after");
-    QCOMPARE(linesOf(*pane_), Lines{"after"});
+    QCOMPARE(linesOf(*pane_), Lines {"after"});
 }
 
 // End reaches the end of a long line, and so does the scroll bar's last
 // step, also on lines wider than the scroll bar's range; the end is drawn
 // there.
-void OutputPaneTest::longLineEndIsReachable_data() {
+void OutputPaneTest::longLineEndIsReachable_data()
+{
     QTest::addColumn<QByteArray>("pattern");
     QTest::addColumn<qint64>("units");
     QTest::addColumn<bool>("decLike");
@@ -455,7 +497,8 @@ void OutputPaneTest::longLineEndIsReachable_data() {
         << QByteArray("abca") << (qint64(1) << 27) << true;
 }
 
-void OutputPaneTest::longLineEndIsReachable() {
+void OutputPaneTest::longLineEndIsReachable()
+{
     QFETCH(QByteArray, pattern);
     QFETCH(qint64, units);
     QFETCH(bool, decLike);
@@ -476,12 +519,12 @@ void OutputPaneTest::longLineEndIsReachable() {
     QTest::keyClick(pane_, Qt::Key_End, Qt::ControlModifier);
     auto endOnScreen = [&] { return 2 + end - double(pane_->horizontalOffset()); };
     QVERIFY2(endOnScreen() >= 0 && endOnScreen() <= view,
-             qPrintable(QString("end at %1 of %2").arg(endOnScreen()).arg(view)));
+        qPrintable(QString("end at %1 of %2").arg(endOnScreen()).arg(view)));
     // The end is drawn: ink just before it, none after it.
     const QImage image = pane_->viewport()->grab().toImage();
     const int ink = Rightmost(image.copy(0, 0, image.width() - 4, image.height()), qRgb(0, 0, 0));
     QVERIFY2(std::abs(ink - endOnScreen()) < 4,
-             qPrintable(QString("ink to %1, end at %2").arg(ink).arg(endOnScreen())));
+        qPrintable(QString("ink to %1, end at %2").arg(ink).arg(endOnScreen())));
 
     h->setValue(0);
     QCOMPARE(pane_->horizontalOffset(), 0);
@@ -498,7 +541,8 @@ void OutputPaneTest::longLineEndIsReachable() {
 
 // Drawn at any offset, a long line looks exactly like its units from there
 // on drawn as a short line of their own.
-void OutputPaneTest::visibleSliceLooksLikeAShortLine_data() {
+void OutputPaneTest::visibleSliceLooksLikeAShortLine_data()
+{
     QTest::addColumn<qint64>("prefix");
     QTest::addColumn<bool>("decLike");
     QTest::newRow("bytes after 64 others") << qint64(64) << false;
@@ -507,7 +551,8 @@ void OutputPaneTest::visibleSliceLooksLikeAShortLine_data() {
     QTest::newRow("codes after a million units") << (qint64(1) << 20) << true;
 }
 
-void OutputPaneTest::visibleSliceLooksLikeAShortLine() {
+void OutputPaneTest::visibleSliceLooksLikeAShortLine()
+{
     QFETCH(qint64, prefix);
     QFETCH(bool, decLike);
     // The prefix is of one unit, a multiple of 64 of them, so that its
@@ -517,14 +562,23 @@ void OutputPaneTest::visibleSliceLooksLikeAShortLine() {
     // One line: the prefix, then the tail four times.
     class Joined : public MadeLines {
     public:
-        Joined(std::int64_t prefix, std::string tail) : prefix_(prefix), tail_(std::move(tail)) {}
+        Joined(std::int64_t prefix, std::string tail)
+            : prefix_(prefix)
+            , tail_(std::move(tail))
+        {
+        }
         int lineCount() const override { return 1; }
-        std::int64_t unitCount(int) const override { return prefix_ + 4 * std::int64_t(tail_.size()); }
+        std::int64_t unitCount(int) const override
+        {
+            return prefix_ + 4 * std::int64_t(tail_.size());
+        }
         std::int64_t maxUnitCount() const override { return unitCount(0); }
-        void readUnits(int, std::int64_t from, std::int64_t count, std::string& out) const override {
+        void readUnits(int, std::int64_t from, std::int64_t count, std::string& out) const override
+        {
             out.clear();
             for (std::int64_t i = from; i < std::min(from + count, unitCount(0)); ++i)
-                out += i < prefix_ ? 'a' : tail_[std::size_t((i - prefix_) % std::int64_t(tail_.size()))];
+                out += i < prefix_ ? 'a'
+                                   : tail_[std::size_t((i - prefix_) % std::int64_t(tail_.size()))];
             read += std::int64_t(out.size());
         }
 
@@ -552,7 +606,7 @@ void OutputPaneTest::visibleSliceLooksLikeAShortLine() {
     const QImage actual = pane_->viewport()->grab().toImage();
     // Left of the margin lies the end of the unit before, in one picture only.
     QVERIFY(actual.copy(2, 0, actual.width() - 2, actual.height())
-            == expected.copy(2, 0, expected.width() - 2, expected.height()));
+        == expected.copy(2, 0, expected.width() - 2, expected.height()));
     // Only about what is in sight was read.
     QVERIFY2(joined.read < 3 * 4096, qPrintable(QString::number(joined.read)));
 }
@@ -560,7 +614,8 @@ void OutputPaneTest::visibleSliceLooksLikeAShortLine() {
 // The horizontal range after any replacement is the one a fresh pane gets
 // for the same lines: the widest line in pixels, which need not be the
 // longest in bytes.
-void OutputPaneTest::horizontalRangeFollowsEveryReplacement() {
+void OutputPaneTest::horizontalRangeFollowsEveryReplacement()
+{
     pane_->setFixedSize(380, 200);
     OutputPane fresh;
     fresh.setFixedSize(380, 200);
@@ -570,10 +625,10 @@ void OutputPaneTest::horizontalRangeFollowsEveryReplacement() {
     auto check = [&](const char* what) {
         fresh.setLines(source.materialised());
         QVERIFY2(pane_->horizontalScrollBar()->maximum() == fresh.horizontalScrollBar()->maximum(),
-                 qPrintable(QString("%1: %2, fresh %3")
-                                .arg(what)
-                                .arg(pane_->horizontalScrollBar()->maximum())
-                                .arg(fresh.horizontalScrollBar()->maximum())));
+            qPrintable(QString("%1: %2, fresh %3")
+                           .arg(what)
+                           .arg(pane_->horizontalScrollBar()->maximum())
+                           .arg(fresh.horizontalScrollBar()->maximum())));
         QVERIFY2(pane_->horizontalScrollBar()->maximum() > 0, what);
     };
     check("start");
@@ -595,7 +650,8 @@ void OutputPaneTest::horizontalRangeFollowsEveryReplacement() {
     check("a new text as a whole");
 }
 
-void OutputPaneTest::selectionAndCopyOverALongLine() {
+void OutputPaneTest::selectionAndCopyOverALongLine()
+{
     MadeLines source({{"abc", 300000}, {"next", 4}});
     source.setTexts(DecLike);
     pane_->showSource(&source);
@@ -630,20 +686,22 @@ void OutputPaneTest::selectionAndCopyOverALongLine() {
 
 // The context menu: "Копировать" while something is selected, "Выделить
 // все" always; each does what the keys do.
-void OutputPaneTest::contextMenuCopiesAndSelectsAll_data() {
+void OutputPaneTest::contextMenuCopiesAndSelectsAll_data()
+{
     QTest::addColumn<bool>("selected");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("selection");
-    QTest::newRow("copy the selection") << true << QStringLiteral("Копировать") << QStringLiteral("ab")
-                                        << QStringLiteral("ab");
+    QTest::newRow("copy the selection")
+        << true << QStringLiteral("Копировать") << QStringLiteral("ab") << QStringLiteral("ab");
     QTest::newRow("select all without a selection")
         << false << QStringLiteral("Выделить все") << QString() << QStringLiteral("abc\ndef");
     QTest::newRow("select all over a selection")
         << true << QStringLiteral("Выделить все") << QString() << QStringLiteral("abc\ndef");
 }
 
-void OutputPaneTest::contextMenuCopiesAndSelectsAll() {
+void OutputPaneTest::contextMenuCopiesAndSelectsAll()
+{
     QFETCH(bool, selected);
     QFETCH(QString, action);
     QFETCH(QString, clipboard);
@@ -674,7 +732,7 @@ void OutputPaneTest::contextMenuCopiesAndSelectsAll() {
     const QPoint at = pointAt(0, 5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane_->viewport()->mapToGlobal(at));
     QApplication::sendEvent(pane_->viewport(), &event);
-    QCOMPARE(seen, (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выделить все")}));
+    QCOMPARE(seen, (QStringList {QStringLiteral("Копировать"), QStringLiteral("Выделить все")}));
     QCOMPARE(copyEnabled, selected);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     QCOMPARE(pane_->selectedText(), selection);

@@ -12,14 +12,16 @@
 namespace {
 
 // Every byte its own width, so a wrong sum shows which bytes it took.
-TextBuffer::Advances TestAdvances() {
-    TextBuffer::Advances a{};
+TextBuffer::Advances TestAdvances()
+{
+    TextBuffer::Advances a {};
     for (int b = 0; b < 256; ++b)
         a[std::size_t(b)] = 64 + b;
     return a;
 }
 
-std::vector<std::string> SplitModel(const std::string& text) {
+std::vector<std::string> SplitModel(const std::string& text)
+{
     std::vector<std::string> lines(1);
     for (char c : text) {
         if (c == '\n')
@@ -30,7 +32,8 @@ std::vector<std::string> SplitModel(const std::string& text) {
     return lines;
 }
 
-std::int64_t UnitsOf(std::string_view s) {
+std::int64_t UnitsOf(std::string_view s)
+{
     const TextBuffer::Advances a = TestAdvances();
     std::int64_t sum = 0;
     for (unsigned char c : s)
@@ -39,7 +42,8 @@ std::int64_t UnitsOf(std::string_view s) {
 }
 
 // Everything the store tells about its text, against the model.
-void CheckAgainst(const TextBuffer& buffer, const std::string& model) {
+void CheckAgainst(const TextBuffer& buffer, const std::string& model)
+{
     QCOMPARE(buffer.size(), std::int64_t(model.size()));
     QVERIFY(buffer.text() == model);
     QVERIFY(buffer.equals(model));
@@ -84,7 +88,8 @@ private slots:
     void readClipsToText();
 };
 
-void TextBufferTest::loadTurnsBreaksIntoOne_data() {
+void TextBufferTest::loadTurnsBreaksIntoOne_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("empty") << QByteArray() << QByteArray();
@@ -96,7 +101,8 @@ void TextBufferTest::loadTurnsBreaksIntoOne_data() {
     QTest::newRow("zero bytes kept") << QByteArray("\0a\0\r\n", 5) << QByteArray("\0a\0\n", 4);
 }
 
-void TextBufferTest::loadTurnsBreaksIntoOne() {
+void TextBufferTest::loadTurnsBreaksIntoOne()
+{
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, text);
     const TextBuffer buffer = TextBuffer::fromFileBytes(file.toStdString(), TestAdvances());
@@ -106,7 +112,8 @@ void TextBufferTest::loadTurnsBreaksIntoOne() {
 // Files large enough to be loaded piece by piece, with breaks of each kind
 // on the seams between pieces (every 8 MiB, as well as elsewhere), long runs
 // of empty lines among long lines; then edits on them.
-void TextBufferTest::largeLoadAgreesWithModel_data() {
+void TextBufferTest::largeLoadAgreesWithModel_data()
+{
     QTest::addColumn<QByteArray>("lineBreak");
     QTest::addColumn<int>("shift");  // where a break falls against a seam
     QTest::newRow("CR LF across a seam") << QByteArray("\r\n") << -1;
@@ -115,7 +122,8 @@ void TextBufferTest::largeLoadAgreesWithModel_data() {
     QTest::newRow("LF after a seam") << QByteArray("\n") << 0;
 }
 
-void TextBufferTest::largeLoadAgreesWithModel() {
+void TextBufferTest::largeLoadAgreesWithModel()
+{
     QFETCH(QByteArray, lineBreak);
     QFETCH(int, shift);
     const std::string br = lineBreak.toStdString();
@@ -135,7 +143,7 @@ void TextBufferTest::largeLoadAgreesWithModel() {
         const std::size_t seam = (file.size() / Seam + 1) * Seam;
         while (file.size() + 4000 < seam)
             add(std::string(std::size_t(std::uniform_int_distribution<int>(0, 3000)(random)),
-                            char(std::uniform_int_distribution<int>('a', 'z')(random))));
+                char(std::uniform_int_distribution<int>('a', 'z')(random))));
         add(std::string(std::size_t(std::ptrdiff_t(seam - file.size()) + shift), '\xff'));
         for (int i = 0; i < 50000; ++i)
             add("");
@@ -153,7 +161,8 @@ void TextBufferTest::largeLoadAgreesWithModel() {
     CheckAgainst(buffer, model);
 }
 
-void TextBufferTest::randomEditsAgreeWithModel_data() {
+void TextBufferTest::randomEditsAgreeWithModel_data()
+{
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<QByteArray>("start");
     QTest::newRow("empty, seed 1") << 1u << QByteArray();
@@ -163,7 +172,8 @@ void TextBufferTest::randomEditsAgreeWithModel_data() {
 
 // Inserts, removals and replacements at random places, some spanning many
 // lines, some at the very ends, checked in full after every step.
-void TextBufferTest::randomEditsAgreeWithModel() {
+void TextBufferTest::randomEditsAgreeWithModel()
+{
     QFETCH(unsigned, seed);
     QFETCH(QByteArray, start);
     std::mt19937 random(seed);
@@ -194,28 +204,34 @@ void TextBufferTest::randomEditsAgreeWithModel() {
         }
         if (QTest::currentTestFailed()) {
             qWarning("step %d: replace(%lld, %lld, %zu bytes)", step, (long long)pos,
-                     (long long)removed, inserted.size());
+                (long long)removed, inserted.size());
             return;
         }
     }
 }
 
-void TextBufferTest::changeNamesTheLinesTouched_data() {
+void TextBufferTest::changeNamesTheLinesTouched_data()
+{
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("pos");
     QTest::addColumn<int>("removed");
     QTest::addColumn<QByteArray>("inserted");
     QTest::addColumn<QList<int>>("change");  // first, removed lines, added lines
     using L = QList<int>;
-    QTest::newRow("type in a line") << QByteArray("ab\ncd") << 4 << 0 << QByteArray("x") << L{1, 1, 1};
-    QTest::newRow("break a line") << QByteArray("ab\ncd") << 1 << 0 << QByteArray("\n") << L{0, 1, 2};
-    QTest::newRow("join two lines") << QByteArray("ab\ncd") << 2 << 1 << QByteArray() << L{0, 2, 1};
-    QTest::newRow("break at the end") << QByteArray("ab") << 2 << 0 << QByteArray("\n") << L{0, 1, 2};
+    QTest::newRow("type in a line")
+        << QByteArray("ab\ncd") << 4 << 0 << QByteArray("x") << L {1, 1, 1};
+    QTest::newRow("break a line") << QByteArray("ab\ncd") << 1 << 0 << QByteArray("\n")
+                                  << L {0, 1, 2};
+    QTest::newRow("join two lines")
+        << QByteArray("ab\ncd") << 2 << 1 << QByteArray() << L {0, 2, 1};
+    QTest::newRow("break at the end")
+        << QByteArray("ab") << 2 << 0 << QByteArray("\n") << L {0, 1, 2};
     QTest::newRow("replace three lines by one")
-        << QByteArray("a\nb\nc\nd") << 1 << 4 << QByteArray("x") << L{0, 3, 1};
+        << QByteArray("a\nb\nc\nd") << 1 << 4 << QByteArray("x") << L {0, 3, 1};
 }
 
-void TextBufferTest::changeNamesTheLinesTouched() {
+void TextBufferTest::changeNamesTheLinesTouched()
+{
     QFETCH(QByteArray, text);
     QFETCH(int, pos);
     QFETCH(int, removed);
@@ -223,13 +239,14 @@ void TextBufferTest::changeNamesTheLinesTouched() {
     QFETCH(QList<int>, change);
     TextBuffer buffer = TextBuffer::fromFileBytes(text.toStdString(), TestAdvances());
     const TextBuffer::Change c = buffer.replace(pos, removed, inserted.toStdString());
-    QCOMPARE((QList<int>{c.first, c.removedLines, c.addedLines}), change);
+    QCOMPARE((QList<int> {c.first, c.removedLines, c.addedLines}), change);
 }
 
 // A line far longer than the checkpoint step: widths and positions stay
 // exact while it is edited at its end, its start and in its middle, and
 // while lines before it come and go.
-void TextBufferTest::longLineWidthsFollowEdits() {
+void TextBufferTest::longLineWidthsFollowEdits()
+{
     std::string line(300000, 'a');
     for (std::size_t i = 0; i < line.size(); i += 7)
         line[i] = char('a' + i % 26);
@@ -240,7 +257,7 @@ void TextBufferTest::longLineWidthsFollowEdits() {
         const std::string& l = lines[std::size_t(index)];
         QCOMPARE(buffer.lineWidth(index), UnitsOf(l));
         for (std::int64_t column : {std::int64_t(0), std::int64_t(4095), std::int64_t(4096),
-                                    std::int64_t(l.size() / 2), std::int64_t(l.size())}) {
+                 std::int64_t(l.size() / 2), std::int64_t(l.size())}) {
             const std::int64_t x = UnitsOf(std::string_view(l).substr(0, std::size_t(column)));
             QCOMPARE(buffer.xOf(index, column), x);
             QCOMPARE(buffer.columnAt(index, x), column);
@@ -274,7 +291,8 @@ void TextBufferTest::longLineWidthsFollowEdits() {
     CheckAgainst(buffer, model);
 }
 
-void TextBufferTest::columnAtIsTheNearestEdge() {
+void TextBufferTest::columnAtIsTheNearestEdge()
+{
     TextBuffer buffer = TextBuffer::fromFileBytes("ab", TestAdvances());
     const std::int64_t a = UnitsOf("a"), b = UnitsOf("b");
     QCOMPARE(buffer.columnAt(0, -5), std::int64_t(0));
@@ -284,7 +302,8 @@ void TextBufferTest::columnAtIsTheNearestEdge() {
     QCOMPARE(buffer.columnAt(0, 1 << 30), std::int64_t(2));
 }
 
-void TextBufferTest::readClipsToText() {
+void TextBufferTest::readClipsToText()
+{
     TextBuffer buffer = TextBuffer::fromFileBytes("hello\nworld", TestAdvances());
     buffer.replace(3, 0, "XY");  // puts the gap in the middle of a read
     std::string out;

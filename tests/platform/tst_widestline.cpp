@@ -17,7 +17,8 @@ private slots:
     void measuresOnlyWhatAnEditBrings();
 };
 
-void WidestLineTest::followsRandomReplacements_data() {
+void WidestLineTest::followsRandomReplacements_data()
+{
     QTest::addColumn<int>("seed");
     QTest::addColumn<int>("maxSpan");  // lines removed or added at once, at most
     QTest::newRow("single lines") << 1 << 2;
@@ -25,10 +26,11 @@ void WidestLineTest::followsRandomReplacements_data() {
     QTest::newRow("across blocks") << 3 << 9000;
 }
 
-void WidestLineTest::followsRandomReplacements() {
+void WidestLineTest::followsRandomReplacements()
+{
     QFETCH(int, seed);
     QFETCH(int, maxSpan);
-    std::mt19937 random{unsigned(seed)};
+    std::mt19937 random {unsigned(seed)};
     std::uniform_int_distribution<int> width(0, 1000);
     std::vector<WidestLine::Width> model(5000);
     for (auto& w : model)
@@ -39,7 +41,8 @@ void WidestLineTest::followsRandomReplacements() {
     for (int step = 0; step < 400; ++step) {
         const int count = int(model.size());
         const int first = std::uniform_int_distribution<int>(0, count)(random);
-        const int removed = std::uniform_int_distribution<int>(0, std::min(maxSpan, count - first))(random);
+        const int removed =
+            std::uniform_int_distribution<int>(0, std::min(maxSpan, count - first))(random);
         const int added = std::uniform_int_distribution<int>(0, maxSpan)(random);
         // The widest line is often the one edited, and often made narrower.
         std::vector<WidestLine::Width> fresh(static_cast<std::size_t>(added));
@@ -49,12 +52,14 @@ void WidestLineTest::followsRandomReplacements() {
         model.insert(model.begin() + first, fresh.begin(), fresh.end());
         widest.replace(first, removed, added, measure);
         QCOMPARE(widest.count(), int(model.size()));
-        const WidestLine::Width expected = model.empty() ? 0 : *std::max_element(model.begin(), model.end());
+        const WidestLine::Width expected =
+            model.empty() ? 0 : *std::max_element(model.begin(), model.end());
         QVERIFY2(widest.widest(measure) == expected, qPrintable(QString("step %1").arg(step)));
     }
 }
 
-void WidestLineTest::measuresOnlyWhatAnEditBrings() {
+void WidestLineTest::measuresOnlyWhatAnEditBrings()
+{
     std::vector<WidestLine::Width> model(100000, 10);
     model[777] = 500;
     int asked = 0;

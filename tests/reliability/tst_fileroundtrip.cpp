@@ -103,7 +103,7 @@ void FileRoundTripTest::roundTrip()
     QFETCH(unsigned, seed);
     const Radix r = Radix(radix);
     QRadioButton* button = r == Radix::Dec ? form_->RadioButton1
-                         : r == Radix::Hex ? form_->RadioButton2
+        : r == Radix::Hex                  ? form_->RadioButton2
                                            : form_->RadioButton3;
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(button->isChecked());
@@ -120,9 +120,11 @@ void FileRoundTripTest::roundTrip()
         const std::vector<std::string> lines = ReferenceSplit(bytes);
 
         files::OpenPath(document, source);
-        QVERIFY2(ReadLines(form_->Memo1->lines()) == lines, qPrintable(QString("round %1").arg(round)));
+        QVERIFY2(
+            ReadLines(form_->Memo1->lines()) == lines, qPrintable(QString("round %1").arg(round)));
         const std::vector<std::string> codes = convert::EncodeLines(lines, r);
-        QVERIFY2(ReadLines(form_->Memo2->lines()) == codes, qPrintable(QString("round %1").arg(round)));
+        QVERIFY2(
+            ReadLines(form_->Memo2->lines()) == codes, qPrintable(QString("round %1").arg(round)));
 
         QVERIFY(files::WriteOutputFile(*form_->Memo2, QFile::encodeName(saved)));
         std::string expected;
@@ -132,7 +134,8 @@ void FileRoundTripTest::roundTrip()
 
         files::OpenPath(document, saved);
         form_->N7->trigger();
-        QVERIFY2(ReadLines(form_->Memo2->lines()) == lines, qPrintable(QString("round %1").arg(round)));
+        QVERIFY2(
+            ReadLines(form_->Memo2->lines()) == lines, qPrintable(QString("round %1").arg(round)));
     }
 }
 

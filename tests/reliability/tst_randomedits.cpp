@@ -38,19 +38,44 @@ namespace {
 // that decoding finds something), Cyrillic, characters the code page lacks,
 // and the pane's own control symbols.
 const QStringList TypedPieces = {
-    QStringLiteral("Hi"), QStringLiteral("a b"), QStringLiteral(" 72"), QStringLiteral(" 105"),
-    QStringLiteral(" 9"), QStringLiteral(" 4A"), QStringLiteral(" 6c"), QStringLiteral(" 01001000"),
-    QStringLiteral(" 101"), QStringLiteral("  "), QStringLiteral("x"), QStringLiteral("0"),
-    QStringLiteral("Жёлтый"), QStringLiteral("Ёж №5"), QStringLiteral("€"), QStringLiteral("«»—"),
-    QStringLiteral("中"), QStringLiteral("é"), QStringLiteral("\u2400"), QStringLiteral("\u00a0"),
+    QStringLiteral("Hi"),
+    QStringLiteral("a b"),
+    QStringLiteral(" 72"),
+    QStringLiteral(" 105"),
+    QStringLiteral(" 9"),
+    QStringLiteral(" 4A"),
+    QStringLiteral(" 6c"),
+    QStringLiteral(" 01001000"),
+    QStringLiteral(" 101"),
+    QStringLiteral("  "),
+    QStringLiteral("x"),
+    QStringLiteral("0"),
+    QStringLiteral("Жёлтый"),
+    QStringLiteral("Ёж №5"),
+    QStringLiteral("€"),
+    QStringLiteral("«»—"),
+    QStringLiteral("中"),
+    QStringLiteral("é"),
+    QStringLiteral("\u2400"),
+    QStringLiteral("\u00a0"),
 };
 const QStringList PastedBreaks = {
-    QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\n\r"),
-    QStringLiteral("\u2028"), QStringLiteral("\u2029"),
+    QStringLiteral("\r\n"),
+    QStringLiteral("\r"),
+    QStringLiteral("\n"),
+    QStringLiteral("\n\r"),
+    QStringLiteral("\u2028"),
+    QStringLiteral("\u2029"),
 };
 const QStringList PastedControls = {
-    QStringLiteral("\t"), QString(QChar(1)), QString(QChar(0x1f)), QString(QChar(0x7f)),
-    QString(QChar(0x98)), QString(QChar(0)), QStringLiteral("\U0001F600"), QStringLiteral("\u240a"),
+    QStringLiteral("\t"),
+    QString(QChar(1)),
+    QString(QChar(0x1f)),
+    QString(QChar(0x7f)),
+    QString(QChar(0x98)),
+    QString(QChar(0)),
+    QStringLiteral("\U0001F600"),
+    QStringLiteral("\u240a"),
 };
 
 // Upper bound of the input pane's text; beyond it the run selects all and
@@ -102,7 +127,10 @@ std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\xA0' || c == '\n'; }
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\xA0' || c == '\n';
+}
 
 // The input pane as a user expects it to behave.
 struct Model {
@@ -124,7 +152,10 @@ struct Model {
 
     std::int64_t from() const { return std::min(caret, anchor); }
     std::int64_t to() const { return std::max(caret, anchor); }
-    std::string selected() const { return text.substr(std::size_t(from()), std::size_t(to() - from())); }
+    std::string selected() const
+    {
+        return text.substr(std::size_t(from()), std::size_t(to() - from()));
+    }
 
     // Replaces the selection; typed characters join the step before while
     // they go on where it ended and do not start a word after a space.
@@ -133,10 +164,10 @@ struct Model {
         if (from() == to() && bytes.empty())
             return;
         const bool join = typing && typingGoesOn && from() == to() && !undo.empty()
-                          && undo.back().typing && undo.back().after.caret == caret
-                          && !(IsSpace(undo.back().after.text[std::size_t(caret) - 1])
-                               && !IsSpace(bytes.front()));
-        const State before{text, anchor, caret};
+            && undo.back().typing && undo.back().after.caret == caret
+            && !(
+                IsSpace(undo.back().after.text[std::size_t(caret) - 1]) && !IsSpace(bytes.front()));
+        const State before {text, anchor, caret};
         text.replace(std::size_t(from()), std::size_t(to() - from()), bytes);
         caret = anchor = from() + std::int64_t(bytes.size());
         if (join)
@@ -152,7 +183,7 @@ struct Model {
         b = std::clamp<std::int64_t>(b, 0, std::int64_t(text.size()));
         if (a == b)
             return;
-        const State before{text, anchor, caret};
+        const State before {text, anchor, caret};
         text.erase(std::size_t(a), std::size_t(b - a));
         caret = anchor = a;
         undo.push_back({before, {text, caret, caret}, false});
@@ -189,7 +220,8 @@ struct Model {
     }
     std::int64_t lineStart() const
     {
-        const std::size_t brk = caret == 0 ? std::string::npos : text.rfind('\n', std::size_t(caret) - 1);
+        const std::size_t brk =
+            caret == 0 ? std::string::npos : text.rfind('\n', std::size_t(caret) - 1);
         return brk == std::string::npos ? 0 : std::int64_t(brk) + 1;
     }
     std::int64_t lineEnd() const
@@ -260,7 +292,7 @@ void RandomEditsTest::init()
     form_ = MakeForm();
     pane()->setFocus();
     changed_ = std::make_unique<QSignalSpy>(pane(), &InputPane::changed);
-    model_ = Model{};
+    model_ = Model {};
     shown_ = Showing::Nothing;
     decoded_.clear();
     radix_ = Radix::Dec;
@@ -277,7 +309,7 @@ void RandomEditsTest::cleanup()
 QRadioButton* RandomEditsTest::button(Radix radix) const
 {
     return radix == Radix::Dec ? form_->RadioButton1
-         : radix == Radix::Hex ? form_->RadioButton2
+        : radix == Radix::Hex  ? form_->RadioButton2
                                : form_->RadioButton3;
 }
 
@@ -399,7 +431,8 @@ QString RandomEditsTest::pressKey()
         m.moveTo(k.modifiers & Qt::ControlModifier ? 0 : m.lineStart(), shift);
         break;
     case Qt::Key_End:
-        m.moveTo(k.modifiers & Qt::ControlModifier ? std::int64_t(m.text.size()) : m.lineEnd(), shift);
+        m.moveTo(
+            k.modifiers & Qt::ControlModifier ? std::int64_t(m.text.size()) : m.lineEnd(), shift);
         break;
     case Qt::Key_A:
         m.anchor = 0;
@@ -567,8 +600,9 @@ void RandomEditsTest::checkInputPane(const QString& what)
     QByteArray expected = QByteArray::fromStdString(model_.text);
     expected.replace("\n", "\r\n");
     QVERIFY2(QByteArray::fromStdString(pane->bytes()) == expected,
-             qPrintable("after " + what + "\n   got: " + QByteArray::fromStdString(pane->bytes()).toPercentEncoding(" ")
-                        + "\n  want: " + expected.toPercentEncoding(" ")));
+        qPrintable("after " + what
+            + "\n   got: " + QByteArray::fromStdString(pane->bytes()).toPercentEncoding(" ")
+            + "\n  want: " + expected.toPercentEncoding(" ")));
     QCOMPARE(pane->caretPosition(), model_.caret);
     QCOMPARE(pane->anchorPosition(), model_.anchor);
 
@@ -592,15 +626,15 @@ void RandomEditsTest::checkOutputPane(const QString& what)
         expected = convert::EncodeLines(LinesOf(model_.text), radix_);
     else if (shown_ == Showing::Decoded)
         expected = decoded_;
-    const bool something = std::any_of(expected.begin(), expected.end(),
-                                       [](const std::string& line) { return !line.empty(); });
+    const bool something = std::any_of(
+        expected.begin(), expected.end(), [](const std::string& line) { return !line.empty(); });
     if (something && shown_ == Showing::Codes)
         ++codesShown_[int(radix_)];
     if (something && shown_ == Showing::Decoded)
         ++decodedShown_;
     QVERIFY2(Shown(ReadLines(form_->Memo2->lines())) == Shown(expected),
-             qPrintable("after " + what + "\n   got: " + Shown(ReadLines(form_->Memo2->lines()))
-                        + "\n  want: " + Shown(expected)));
+        qPrintable("after " + what + "\n   got: " + Shown(ReadLines(form_->Memo2->lines()))
+            + "\n  want: " + Shown(expected)));
 }
 
 void RandomEditsTest::randomEdits_data()
@@ -631,14 +665,14 @@ void RandomEditsTest::randomEdits()
         history.append(what);
         if (QTest::currentTestFailed())
             qWarning("step %d of seed %u: %s, after: %s", i, seed, qPrintable(what),
-                     qPrintable(history.mid(std::max<qsizetype>(0, history.size() - 12)).join(" / ")));
+                qPrintable(history.mid(std::max<qsizetype>(0, history.size() - 12)).join(" / ")));
     }
     if (QTest::currentTestFailed())
         return;
     qInfo("%d steps: %d changed the text (up to %d bytes), %d undone; codes shown after "
           "%d/%d/%d steps in Dec/Hex/Bin, decoded text after %d",
-          steps, textChanges_, longestText_, undone_, codesShown_[0], codesShown_[1],
-          codesShown_[2], decodedShown_);
+        steps, textChanges_, longestText_, undone_, codesShown_[0], codesShown_[1], codesShown_[2],
+        decodedShown_);
     QVERIFY(textChanges_ > steps / 4);
     QVERIFY(undone_ > 0);
     QVERIFY(decodedShown_ > 0);

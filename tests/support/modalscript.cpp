@@ -13,7 +13,8 @@
 #include <QMessageBox>
 #include <QTest>
 
-ModalScript::ModalScript(QWidget* window) : window_(window)
+ModalScript::ModalScript(QWidget* window)
+    : window_(window)
 {
     connect(&timer_, &QTimer::timeout, this, &ModalScript::poll);
     timer_.start(5);
@@ -71,8 +72,8 @@ QString ModalScript::problems() const
     QStringList all = problems_;
     if (next_ < steps_.size()) {
         const QString missing = steps_[next_].step == Step::AnswerMessage
-                                    ? QStringLiteral("the message box")
-                                    : QStringLiteral("the file dialog");
+            ? QStringLiteral("the message box")
+            : QStringLiteral("the file dialog");
         all.append(QStringLiteral("%1 of step %2 never came (%3 of %4 steps taken)")
                        .arg(missing)
                        .arg(next_ + 1)

@@ -26,24 +26,24 @@ public:
     struct DialogSeen {
         bool save = false;
         QString title;
-        QString typedName;         // the text in its name field
+        QString typedName;  // the text in its name field
         QString directory;
         QString selectedFilter;
         QStringList nameFilters;
-        QStringList texts;         // of its visible labels and buttons
+        QStringList texts;  // of its visible labels and buttons
     };
     // What a message box showed, and the state around it at that moment.
     struct MessageSeen {
         QString objectName;
         QString title;
-        QString text;              // the label "text", else the box's text, else every label's
+        QString text;  // the label "text", else the box's text, else every label's
         QRect geometry;
         QStringList buttons;
-        int labelWidth = 0;        // of the label "text"
+        int labelWidth = 0;  // of the label "text"
         bool hasPixmap = false;
-        QString windowTitle;       // of `window`, while the box was up
+        QString windowTitle;  // of `window`, while the box was up
         bool watchedExists = false;
-        QByteArray watchedBytes;   // of the watched file, while the box was up
+        QByteArray watchedBytes;  // of the watched file, while the box was up
     };
 
     // `window` is the window whose title is recorded with each message.

@@ -12,7 +12,7 @@
 
 using TestRunner = int (*)(int argc, char** argv);
 
-template <class TestClass>
+template<class TestClass>
 int RunTest(int argc, char** argv)
 {
     TestClass test;
@@ -22,18 +22,18 @@ int RunTest(int argc, char** argv)
 // Makes the application, then runs each in turn; 0 when every one passed.
 int RunTests(int argc, char** argv, std::initializer_list<TestRunner> runners);
 
-#define CHARCODES_TEST_MAIN(TestClass)                              \
-    int main(int argc, char** argv)                                 \
-    {                                                               \
-        return RunTests(argc, argv, {&RunTest<TestClass>});         \
+#define CHARCODES_TEST_MAIN(TestClass)                                                             \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        return RunTests(argc, argv, {&RunTest<TestClass>});                                        \
     }
 
 // A test program that is also the child some of its cases start: with
 // `childFlag` as its first argument it runs `child` instead of the tests.
-#define CHARCODES_TEST_MAIN_WITH_CHILD(TestClass, childFlag, child) \
-    int main(int argc, char** argv)                                 \
-    {                                                               \
-        if (argc > 1 && std::strcmp(argv[1], childFlag) == 0)       \
-            return child(argc, argv);                               \
-        return RunTests(argc, argv, {&RunTest<TestClass>});         \
+#define CHARCODES_TEST_MAIN_WITH_CHILD(TestClass, childFlag, child)                                \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        if (argc > 1 && std::strcmp(argv[1], childFlag) == 0)                                      \
+            return child(argc, argv);                                                              \
+        return RunTests(argc, argv, {&RunTest<TestClass>});                                        \
     }

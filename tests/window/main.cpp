@@ -14,6 +14,6 @@ int RunLookTest(int argc, char** argv);
 int main(int argc, char** argv)
 {
     return RunTests(argc, argv,
-                    {RunStartupTest, RunModeTest, RunKeyboardTest, RunErrorTest, RunEncodedInputTest,
-                     RunLookTest});
+        {RunStartupTest, RunModeTest, RunKeyboardTest, RunErrorTest, RunEncodedInputTest,
+            RunLookTest});
 }

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr convert::Radix Radixes[] = {convert::Radix::Dec, convert::Radix::Hex,
-                                      convert::Radix::Bin};
+constexpr convert::Radix Radixes[] = {
+    convert::Radix::Dec, convert::Radix::Hex, convert::Radix::Bin};
 
 const char* RadixName(convert::Radix radix)
 {
@@ -32,8 +32,8 @@ const char* RadixName(convert::Radix radix)
 
 // The codes of bytes [from, from + count) of `line`, cut out of the codes of
 // the whole line by the length of each byte's code.
-std::string CodesOfRun(const std::string& line, std::size_t from, std::size_t count,
-                       convert::Radix radix)
+std::string CodesOfRun(
+    const std::string& line, std::size_t from, std::size_t count, convert::Radix radix)
 {
     const std::string whole = convert::EncodeLines({line}, radix)[0];
     std::size_t begin = 0;
@@ -48,7 +48,8 @@ std::string CodesOfRun(const std::string& line, std::size_t from, std::size_t co
 // Follows the replacements a source reports, as the output pane does.
 class Mirror : public LineSource::Observer {
 public:
-    explicit Mirror(const EncodedInput& codes) : codes_(codes)
+    explicit Mirror(const EncodedInput& codes)
+        : codes_(codes)
     {
         reset();
         codes.setObserver(this);
@@ -63,7 +64,7 @@ public:
             lines.insert(lines.begin() + first + i, codes_.text(first + i));
     }
     void linesReset() override { reset(); }
-    void sourceGone() override {}
+    void sourceGone() override { }
 
     std::vector<std::string> lines;
 
@@ -87,10 +88,10 @@ private slots:
     {
         QTest::addColumn<QByteArrayList>("input");
         QTest::addColumn<int>("radix");
-        const QByteArrayList mixed{"Hi", "", QByteArray("\xC6\xF3\xEA \xA0\x98", 6),
-                                   QByteArray("tab\there\x01\x7F", 10), "last"};
-        QTest::newRow("empty pane, Dec") << QByteArrayList{} << int(convert::Radix::Dec);
-        QTest::newRow("one empty line, Hex") << QByteArrayList{""} << int(convert::Radix::Hex);
+        const QByteArrayList mixed {"Hi", "", QByteArray("\xC6\xF3\xEA \xA0\x98", 6),
+            QByteArray("tab\there\x01\x7F", 10), "last"};
+        QTest::newRow("empty pane, Dec") << QByteArrayList {} << int(convert::Radix::Dec);
+        QTest::newRow("one empty line, Hex") << QByteArrayList {""} << int(convert::Radix::Hex);
         for (convert::Radix radix : Radixes) {
             QTest::addRow("Cyrillic, no-break space, control bytes, %s", RadixName(radix))
                 << mixed << int(radix);
@@ -157,19 +158,20 @@ private slots:
         struct Run {
             std::int64_t from, count;
         };
-        const Run runs[] = {{0, 0},     {0, 1},       {0, 254},     {7, 100},    {253, 3},
-                            {4095, 2},  {10000, 4096}, {20000, 300}, {20250, 100}, {30000, 5},
-                            {0, 1 << 20}};
+        const Run runs[] = {{0, 0}, {0, 1}, {0, 254}, {7, 100}, {253, 3}, {4095, 2}, {10000, 4096},
+            {20000, 300}, {20250, 100}, {30000, 5}, {0, 1 << 20}};
         for (const Run run : runs) {
             std::string got = "kept";
             codes.appendText(1, run.from, run.count, got);
             const std::string want =
                 "kept" + CodesOfRun(every, std::size_t(run.from), std::size_t(run.count), r);
-            QVERIFY2(got == want, qPrintable(QString("from %1, %2 units").arg(run.from).arg(run.count)));
+            QVERIFY2(
+                got == want, qPrintable(QString("from %1, %2 units").arg(run.from).arg(run.count)));
             std::string units;
             codes.readUnits(1, run.from, run.count, units);
-            QCOMPARE(units, every.substr(std::min<std::size_t>(std::size_t(run.from), every.size()),
-                                         std::size_t(run.count)));
+            QCOMPARE(units,
+                every.substr(std::min<std::size_t>(std::size_t(run.from), every.size()),
+                    std::size_t(run.count)));
         }
         std::string got;
         codes.appendText(0, 1, 3, got);
@@ -187,9 +189,8 @@ private slots:
         Mirror mirror(codes);
         input->setFocus();
         std::mt19937 random(7);
-        const Qt::Key keys[] = {Qt::Key_A,    Qt::Key_B,     Qt::Key_Return, Qt::Key_Return,
-                                Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Up,
-                                Qt::Key_End, Qt::Key_Home};
+        const Qt::Key keys[] = {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_Return,
+            Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Up, Qt::Key_End, Qt::Key_Home};
         std::uniform_int_distribution<int> pick(0, int(std::size(keys)) - 1);
         for (int step = 0; step < 300; ++step) {
             QTest::keyClick(input, keys[pick(random)]);
@@ -241,10 +242,14 @@ private slots:
         font.setKerning(false);
         const double code = QFontMetricsF(font).horizontalAdvance(QStringLiteral(" 33"));
         QVERIFY2(std::abs(double(output->horizontalOffset() - before) - code) <= 1.5,
-                 qPrintable(QString("moved %1, code %2").arg(output->horizontalOffset() - before).arg(code)));
+            qPrintable(
+                QString("moved %1, code %2").arg(output->horizontalOffset() - before).arg(code)));
     }
 };
 
-int RunEncodedInputTest(int argc, char** argv) { return RunTest<EncodedInputTest>(argc, argv); }
+int RunEncodedInputTest(int argc, char** argv)
+{
+    return RunTest<EncodedInputTest>(argc, argv);
+}
 
 #include "tst_encodedinput.moc"

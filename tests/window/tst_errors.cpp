@@ -22,7 +22,11 @@ class ErrorTest : public QObject {
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup() { form.reset(); Form1 = nullptr; }
+    void cleanup()
+    {
+        form.reset();
+        Form1 = nullptr;
+    }
 
     // The pane refuses a file too large to hold and raises an error in the
     // middle of Open; no one inside the handler catches it.
@@ -53,6 +57,9 @@ private slots:
     }
 };
 
-int RunErrorTest(int argc, char** argv) { return RunTest<ErrorTest>(argc, argv); }
+int RunErrorTest(int argc, char** argv)
+{
+    return RunTest<ErrorTest>(argc, argv);
+}
 
 #include "tst_errors.moc"

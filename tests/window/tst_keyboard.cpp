@@ -52,7 +52,11 @@ class KeyboardTest : public QObject {
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup() { form.reset(); Form1 = nullptr; }
+    void cleanup()
+    {
+        form.reset();
+        Form1 = nullptr;
+    }
 
     void ctrlXEndsTheProgram_data()
     {
@@ -104,15 +108,15 @@ private slots:
         QTest::addColumn<bool>("forward");
         QTest::addColumn<QStringList>("stops");
         QTest::newRow("Tab, button hidden")
-            << false << "Dec" << true << QStringList{"Memo2", "Dec", "Memo1", "Memo2"};
+            << false << "Dec" << true << QStringList {"Memo2", "Dec", "Memo1", "Memo2"};
         QTest::newRow("Tab, button shown")
-            << true << "Dec" << true << QStringList{"Memo2", "Dec", "Button1", "Memo1"};
+            << true << "Dec" << true << QStringList {"Memo2", "Dec", "Button1", "Memo1"};
         QTest::newRow("Tab takes the checked radix button only")
-            << false << "Bin" << true << QStringList{"Memo2", "Bin", "Memo1"};
+            << false << "Bin" << true << QStringList {"Memo2", "Bin", "Memo1"};
         QTest::newRow("Shift+Tab, button hidden")
-            << false << "Dec" << false << QStringList{"Dec", "Memo2", "Memo1", "Dec"};
+            << false << "Dec" << false << QStringList {"Dec", "Memo2", "Memo1", "Dec"};
         QTest::newRow("Shift+Tab, button shown")
-            << true << "Hex" << false << QStringList{"Button1", "Hex", "Memo2", "Memo1"};
+            << true << "Hex" << false << QStringList {"Button1", "Hex", "Memo2", "Memo1"};
     }
     void tabCycle()
     {
@@ -203,8 +207,10 @@ private slots:
     {
         QTest::addColumn<QString>("pane");
         QTest::addColumn<QString>("copied");
-        QTest::newRow("input pane") << "Memo1" << "Hi Ж";
-        QTest::newRow("output pane") << "Memo2" << " 72 105 32 198";
+        QTest::newRow("input pane") << "Memo1"
+                                    << "Hi Ж";
+        QTest::newRow("output pane") << "Memo2"
+                                     << " 72 105 32 198";
     }
     void ctrlCCopiesFromEitherPane()
     {
@@ -220,6 +226,9 @@ private slots:
     }
 };
 
-int RunKeyboardTest(int argc, char** argv) { return RunTest<KeyboardTest>(argc, argv); }
+int RunKeyboardTest(int argc, char** argv)
+{
+    return RunTest<KeyboardTest>(argc, argv);
+}
 
 #include "tst_keyboard.moc"

@@ -22,8 +22,8 @@ namespace {
 
 int Distance(QColor a, QColor b)
 {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-           std::abs(a.blue() - b.blue());
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+        + std::abs(a.blue() - b.blue());
 }
 
 // The pixels of `widget` that focus changes, and how many of them are marks
@@ -46,8 +46,8 @@ FocusMarks MarksOfFocus(QWidget* widget, const QImage& unfocused, QColor backgro
             if (now == unfocused.pixelColor(x, y))
                 continue;
             ++marks.changed;
-            if (Distance(unfocused.pixelColor(x, y), background) <= 60 &&
-                Distance(now, background) >= 300)
+            if (Distance(unfocused.pixelColor(x, y), background) <= 60
+                && Distance(now, background) >= 300)
                 ++marks.visible;
         }
     }
@@ -76,14 +76,19 @@ class LookTest : public QObject {
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup() { form.reset(); Form1 = nullptr; }
+    void cleanup()
+    {
+        form.reset();
+        Form1 = nullptr;
+    }
 
     void focusShows_data()
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("tabs");  // from the input pane
         QTest::addColumn<QColor>("background");
-        QTest::newRow("checked radix button, on the window's blue") << "Dec" << 2 << QColor(0, 0, 128);
+        QTest::newRow("checked radix button, on the window's blue")
+            << "Dec" << 2 << QColor(0, 0, 128);
         QTest::newRow("Bin checked") << "Bin" << 2 << QColor(0, 0, 128);
         QTest::newRow("Перевести, on its button face") << "Button1" << 3 << QColor(192, 192, 192);
     }
@@ -97,9 +102,9 @@ private slots:
         form->N10->trigger();  // the button shows
         if (control == "Bin")
             form->RadioButton3->setChecked(true);
-        QWidget* target = control == "Button1"  ? static_cast<QWidget*>(form->Button1)
-                          : control == "Bin"    ? static_cast<QWidget*>(form->RadioButton3)
-                                                : static_cast<QWidget*>(form->RadioButton1);
+        QWidget* target = control == "Button1" ? static_cast<QWidget*>(form->Button1)
+            : control == "Bin"                 ? static_cast<QWidget*>(form->RadioButton3)
+                                               : static_cast<QWidget*>(form->RadioButton1);
         const QImage unfocused = target->grab().toImage();
         form->Memo1->setFocus();
         for (int i = 0; i < tabs; ++i)
@@ -108,8 +113,9 @@ private slots:
 
         const FocusMarks marks = MarksOfFocus(target, unfocused, background);
         QVERIFY2(marks.visible >= 20,
-                 qPrintable(QStringLiteral("%1 pixels change with the focus, %2 of them stand out")
-                                .arg(marks.changed).arg(marks.visible)));
+            qPrintable(QStringLiteral("%1 pixels change with the focus, %2 of them stand out")
+                           .arg(marks.changed)
+                           .arg(marks.visible)));
     }
 
     // The frame runs through the middle of the title, which breaks it, and
@@ -122,8 +128,8 @@ private slots:
         boxOption.initFrom(box);
         boxOption.text = box->title();
         boxOption.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &boxOption,
-                                                   QStyle::SC_GroupBoxLabel, box);
+        QRect title = box->style()->subControlRect(
+            QStyle::CC_GroupBox, &boxOption, QStyle::SC_GroupBoxLabel, box);
         QVERIFY(!title.isEmpty());
         // Its letters; the trailing space lies under the Dec button.
         title.setWidth(box->fontMetrics().horizontalAdvance(box->title().trimmed()));
@@ -136,16 +142,20 @@ private slots:
             QStyleOptionButton option;
             option.initFrom(radio);
             option.text = radio->text();
-            const QRect caption = radio->style()
-                                      ->subElementRect(QStyle::SE_RadioButtonContents, &option, radio)
-                                      .translated(radio->pos())
-                                      .intersected(box->rect());
+            const QRect caption =
+                radio->style()
+                    ->subElementRect(QStyle::SE_RadioButtonContents, &option, radio)
+                    .translated(radio->pos())
+                    .intersected(box->rect());
             QVERIFY(!caption.isEmpty());
             QVERIFY2(FramePixels(image, caption) == 0, qPrintable(radio->text()));
         }
     }
 };
 
-int RunLookTest(int argc, char** argv) { return RunTest<LookTest>(argc, argv); }
+int RunLookTest(int argc, char** argv)
+{
+    return RunTest<LookTest>(argc, argv);
+}
 
 #include "tst_look.moc"

@@ -42,7 +42,11 @@ class ModeTest : public QObject {
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup() { form.reset(); Form1 = nullptr; }
+    void cleanup()
+    {
+        form.reset();
+        Form1 = nullptr;
+    }
 
     void typingShowsCodesAndRadixButtonsReencode()
     {
@@ -127,8 +131,7 @@ private slots:
         Type(form->Memo1, " 0 10 13 65\n 66");
         form->N7->trigger();
         QCOMPARE(form->Memo2->lines().count(), 2);
-        QCOMPARE(QByteArray::fromStdString(form->Memo2->lines().line(0)),
-                 QByteArray("\0\n\rA", 4));
+        QCOMPARE(QByteArray::fromStdString(form->Memo2->lines().line(0)), QByteArray("\0\n\rA", 4));
         QCOMPARE(QByteArray::fromStdString(form->Memo2->lines().line(1)), QByteArray("B"));
     }
 
@@ -199,6 +202,9 @@ private slots:
     }
 };
 
-int RunModeTest(int argc, char** argv) { return RunTest<ModeTest>(argc, argv); }
+int RunModeTest(int argc, char** argv)
+{
+    return RunTest<ModeTest>(argc, argv);
+}
 
 #include "tst_modes.moc"

@@ -14,9 +14,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
-#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -27,12 +27,10 @@ namespace {
 
 QWidget* Control(TForm1& form, const QString& name)
 {
-    QWidget* const controls[] = {form.Memo2, form.Memo1, form.Button1, form.Label1,
-                                 form.GroupBox1, form.RadioButton1, form.RadioButton2,
-                                 form.RadioButton3, form.StatusBar1};
-    const char* const names[] = {"Memo2", "Memo1", "Button1", "Label1", "GroupBox1",
-                                 "RadioButton1", "RadioButton2", "RadioButton3",
-                                 "StatusBar1"};
+    QWidget* const controls[] = {form.Memo2, form.Memo1, form.Button1, form.Label1, form.GroupBox1,
+        form.RadioButton1, form.RadioButton2, form.RadioButton3, form.StatusBar1};
+    const char* const names[] = {"Memo2", "Memo1", "Button1", "Label1", "GroupBox1", "RadioButton1",
+        "RadioButton2", "RadioButton3", "StatusBar1"};
     for (int i = 0; i < 9; ++i) {
         if (name == QLatin1String(names[i]))
             return controls[i];
@@ -54,11 +52,12 @@ QByteArray FrameFixedAt(const TForm1& form, QSize size)
     const QWindow* window = form.windowHandle();
     if (!window)
         return "no native window";
-    const int screen = std::max(form.screen()->geometry().width(), form.screen()->geometry().height());
+    const int screen =
+        std::max(form.screen()->geometry().width(), form.screen()->geometry().height());
     QByteArray faults;
     if (window->baseSize() != size)
-        faults += " base size " + QByteArray::number(window->baseSize().width()) + "x" +
-                  QByteArray::number(window->baseSize().height());
+        faults += " base size " + QByteArray::number(window->baseSize().width()) + "x"
+            + QByteArray::number(window->baseSize().height());
     if (window->sizeIncrement().width() <= screen || window->sizeIncrement().height() <= screen)
         faults += " size step " + QByteArray::number(window->sizeIncrement().width());
     if (window->minimumSize() != size)
@@ -83,7 +82,11 @@ class StartupTest : public QObject {
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup() { form.reset(); Form1 = nullptr; }
+    void cleanup()
+    {
+        form.reset();
+        Form1 = nullptr;
+    }
 
     void startState()
     {
@@ -159,7 +162,7 @@ private slots:
         const QRect place = form->Label1->geometry();
         const QFontMetrics metrics(form->Label1->font());
         QVERIFY2(place.width() >= metrics.horizontalAdvance(QStringLiteral("ASCII")),
-                 qPrintable(QStringLiteral("%1 wide").arg(place.width())));
+            qPrintable(QStringLiteral("%1 wide").arg(place.width())));
         QVERIFY(place.width() >= 50);
         QVERIFY(place.height() >= std::max(22, metrics.height()));
         QCOMPARE(place.right(), 313);
@@ -173,8 +176,8 @@ private slots:
         QCOMPARE(headers.size(), 2);
         QCOMPARE(headers[0]->text(), QStringLiteral("файл"));
         QCOMPARE(headers[1]->text(), QStringLiteral("правка"));
-        const QStringList file{"Открыть", "Сохранить", "Сохранить как...", "Выход", "Новый"};
-        const QStringList edit{"Перевести в символы", "Переводить срузу"};
+        const QStringList file {"Открыть", "Сохранить", "Сохранить как...", "Выход", "Новый"};
+        const QStringList edit {"Перевести в символы", "Переводить срузу"};
         QStringList shownFile;
         for (QAction* action : form->N1->actions())
             shownFile << action->text();
@@ -204,7 +207,8 @@ private slots:
     {
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("window background between the panes") << QPoint(300, 324) << QColor(0, 0, 128);
+        QTest::newRow("window background between the panes")
+            << QPoint(300, 324) << QColor(0, 0, 128);
         QTest::newRow("output pane background") << QPoint(200, 150) << QColor(0, 0, 0);
         QTest::newRow("input pane background") << QPoint(200, 400) << QColor(255, 255, 255);
         QTest::newRow("status bar, right of its text") << QPoint(400, 523) << QColor(192, 192, 192);
@@ -226,8 +230,7 @@ private slots:
         QCOMPARE(form->Memo2->geometry(), QRect(0, 0, client.width(), 321));
         QCOMPARE(form->Memo1->geometry(), QRect(0, 328, client.width(), 150));
         QCOMPARE(form->Button1->geometry(), QRect(0, 488, 153, 25));
-        QCOMPARE(form->StatusBar1->geometry(),
-                 QRect(0, client.height() - 19, client.width(), 19));
+        QCOMPARE(form->StatusBar1->geometry(), QRect(0, client.height() - 19, client.width(), 19));
         QCOMPARE(client.width() - form->Label1->geometry().right(), 594 - 313);
         QCOMPARE(client.width() - form->GroupBox1->geometry().left(), 594 - 320);
         QCOMPARE(form->Label1->size(), form->Label1->sizeHint().expandedTo(QSize(50, 22)));
@@ -248,6 +251,9 @@ private slots:
     }
 };
 
-int RunStartupTest(int argc, char** argv) { return RunTest<StartupTest>(argc, argv); }
+int RunStartupTest(int argc, char** argv)
+{
+    return RunTest<StartupTest>(argc, argv);
+}
 
 #include "tst_startup.moc"
