@@ -12,7 +12,7 @@
 namespace {
 
 // What glibc's converter makes of one byte, or -1 when it refuses it.
-int systemCharOf(unsigned char byte)
+int SystemCharOf(unsigned char byte)
 {
     iconv_t cd = iconv_open("UTF-16LE", "CP1251");
     if (cd == iconv_t(-1))
@@ -56,14 +56,14 @@ private slots:
 
 void Cp1251Test::tableMatchesSystemConverter()
 {
-    if (systemCharOf('A') == -2)
+    if (SystemCharOf('A') == -2)
         QSKIP("glibc has no CP1251 converter here");
     for (int b = 0; b < 256; ++b) {
-        const int expected = b == 0x98 ? 0x98 : systemCharOf((unsigned char)b);
+        const int expected = b == 0x98 ? 0x98 : SystemCharOf((unsigned char)b);
         QVERIFY2(expected >= 0, qPrintable(QString::number(b, 16)));
         QCOMPARE(int(cp1251::ToUnicode((unsigned char)b)), expected);
     }
-    QCOMPARE(systemCharOf(0x98), -1);  // the one byte the code page leaves out
+    QCOMPARE(SystemCharOf(0x98), -1);  // the one byte the code page leaves out
 }
 
 void Cp1251Test::realMappingIsBijection()

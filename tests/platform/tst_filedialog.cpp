@@ -117,7 +117,7 @@ void ListNames(QFileDialog* dialog, Script& script)
 
 // Runs this program again with `arguments` and waits at most `seconds` for
 // it; the exit status, or -1 when it had to be killed or died.
-int runChild(const QStringList& arguments, int seconds)
+int RunChild(const QStringList& arguments, int seconds)
 {
     std::vector<QByteArray> encoded {QByteArray("/proc/self/exe")};
     for (const QString& argument : arguments)
@@ -146,7 +146,7 @@ int runChild(const QStringList& arguments, int seconds)
     return -1;
 }
 
-bool run(FileDialog& dialog, Script& script)
+bool Run(FileDialog& dialog, Script& script)
 {
     ModalScript modal;
     modal.answerFile([&script](QFileDialog* shown) { Answer(shown, script); });
@@ -158,7 +158,7 @@ bool run(FileDialog& dialog, Script& script)
     return ok;
 }
 
-void touch(const QString& path)
+void Touch(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -206,7 +206,7 @@ void FileDialogTest::opensAtWorkingFolderWithFirstEntry()
     dialog.setFilter(Filter);
     Script script;
     script.cancel = true;
-    QVERIFY(!run(dialog, script));
+    QVERIFY(!Run(dialog, script));
     QCOMPARE(script.objectName, QStringLiteral("openDialog"));
     QCOMPARE(script.directory, QDir(dir().path()).absolutePath());
     QCOMPARE(script.nameFilters, Entries);
@@ -220,21 +220,21 @@ void FileDialogTest::remembersPathAndEntryAndKeepsThemOnCancel()
 {
     QDir(dir().path()).mkdir("sub");
     const QString chosen = dir().filePath("sub/notes.txt");
-    touch(chosen);
+    Touch(chosen);
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
     dialog.setFilter(Filter);
 
     Script first;
     first.filterSteps = 1;
     first.typed = chosen;
-    QVERIFY(run(dialog, first));
+    QVERIFY(Run(dialog, first));
     QCOMPARE(dialog.fileName(), chosen);
     QCOMPARE(dialog.filterIndex(), 1);
 
     for (int round = 0; round < 2; ++round) {  // a cancel changes nothing
         Script again;
         again.cancel = true;
-        QVERIFY(!run(dialog, again));
+        QVERIFY(!Run(dialog, again));
         QCOMPARE(again.directory, QDir(dir().filePath("sub")).absolutePath());
         QCOMPARE(again.nameText, QStringLiteral("notes.txt"));
         QCOMPARE(again.nameFilter, Entries[1]);
@@ -249,18 +249,18 @@ void FileDialogTest::openAcceptsMissingName()
     dialog.setFilter(Filter);
     Script script;
     script.typed = QStringLiteral("no such file");
-    QVERIFY(run(dialog, script));
+    QVERIFY(Run(dialog, script));
     QCOMPARE(dialog.fileName(), dir().filePath("no such file"));
 }
 
 void FileDialogTest::saveNeitherAsksNorAddsExtension()
 {
-    touch(dir().filePath("doc"));
+    Touch(dir().filePath("doc"));
     FileDialog dialog(FileDialog::Kind::Save, nullptr);
     dialog.setFilter(Filter);
     Script script;
     script.typed = QStringLiteral("doc");
-    QVERIFY(run(dialog, script));
+    QVERIFY(Run(dialog, script));
     QCOMPARE(script.objectName, QStringLiteral("saveDialog"));
     QCOMPARE(script.modalsAfterAccept, 0);
     QCOMPARE(dialog.fileName(), dir().filePath("doc"));
@@ -269,22 +269,22 @@ void FileDialogTest::saveNeitherAsksNorAddsExtension()
 // "*.*" stands for every file, names without a dot included.
 void FileDialogTest::allFilesEntryListsNamesWithoutDot()
 {
-    touch(dir().filePath("noext"));
-    touch(dir().filePath("doc.ASCII"));
+    Touch(dir().filePath("noext"));
+    Touch(dir().filePath("doc.ASCII"));
     FileDialog dialog(FileDialog::Kind::Open, nullptr);
     dialog.setFilter(Filter);
 
     Script ascii;
     ascii.cancel = true;
     ascii.listNames = true;
-    run(dialog, ascii);
+    Run(dialog, ascii);
     QCOMPARE(ascii.listed, QStringList {"doc.ASCII"});
 
     Script all;
     all.listNames = true;
     all.filterSteps = 1;
     all.typed = QStringLiteral("noext");
-    QVERIFY(run(dialog, all));
+    QVERIFY(Run(dialog, all));
     all.listed.sort();
     QCOMPARE(all.listed, (QStringList {"doc.ASCII", "noext"}));
 
@@ -292,7 +292,7 @@ void FileDialogTest::allFilesEntryListsNamesWithoutDot()
     Script again;
     again.cancel = true;
     again.listNames = true;
-    run(dialog, again);
+    Run(dialog, again);
     again.listed.sort();
     QCOMPARE(again.listed, (QStringList {"doc.ASCII", "noext"}));
 }
@@ -307,13 +307,13 @@ void FileDialogTest::qtHistoryDoesNotMoveAFreshDialog()
         used.setFilter(Filter);
         Script script;
         script.typed = dir().filePath("elsewhere/x");
-        QVERIFY(run(used, script));
+        QVERIFY(Run(used, script));
     }
     FileDialog fresh(FileDialog::Kind::Open, nullptr);
     fresh.setFilter(Filter);
     Script script;
     script.cancel = true;
-    run(fresh, script);
+    Run(fresh, script);
     QCOMPARE(script.directory, QDir(dir().path()).absolutePath());
     QCOMPARE(script.nameText, QString());
 }
@@ -346,12 +346,12 @@ void FileDialogTest::listingOpensNoFile()
     } else if (geteuid() != 0 || !QFile::exists("/proc/kmsg")) {
         QSKIP("/proc/kmsg blocks its reader only for root; not root here");
     }
-    QCOMPARE(runChild({QStringLiteral("--list-folder"), folder}, 30), 0);
+    QCOMPARE(RunChild({QStringLiteral("--list-folder"), folder}, 30), 0);
 }
 
 // The child's side: lists `folder` in the open dialog with every file shown,
 // and fails when anything in the folder was opened meanwhile.
-int listFolderChild(int argc, char** argv)
+int ListFolderChild(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
@@ -369,7 +369,7 @@ int listFolderChild(int argc, char** argv)
     script.filterSteps = 1;  // every file
     script.listNames = true;
     script.cancel = true;
-    run(dialog, script);
+    Run(dialog, script);
     if (!script.seen || script.listed.isEmpty()) {
         std::fprintf(stderr, "the folder was not listed\n");
         return 2;
@@ -391,5 +391,5 @@ int listFolderChild(int argc, char** argv)
     return 0;
 }
 
-CHARCODES_TEST_MAIN_WITH_CHILD(FileDialogTest, "--list-folder", listFolderChild)
+CHARCODES_TEST_MAIN_WITH_CHILD(FileDialogTest, "--list-folder", ListFolderChild)
 #include "tst_filedialog.moc"

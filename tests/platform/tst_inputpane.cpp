@@ -36,7 +36,7 @@
 
 namespace {
 
-std::vector<std::string> linesOf(const InputPane& pane)
+std::vector<std::string> LinesOf(const InputPane& pane)
 {
     std::vector<std::string> out;
     for (int i = 0; i < pane.lines().count(); ++i)
@@ -44,12 +44,12 @@ std::vector<std::string> linesOf(const InputPane& pane)
     return out;
 }
 
-QByteArray bytesOf(const InputPane& pane)
+QByteArray BytesOf(const InputPane& pane)
 {
     return QByteArray::fromStdString(pane.bytes());
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
     QFile f(path);
@@ -118,7 +118,7 @@ void SetMarked(InputPane& pane, const QTemporaryDir& dir, QByteArray marked)
     marked.remove(std::max(caretMark, anchorMark), 1);
     if (anchorMark >= 0)
         marked.remove(std::min(caretMark, anchorMark), 1);
-    pane.LoadFromFile(writeFile(dir, "start", marked));
+    pane.LoadFromFile(WriteFile(dir, "start", marked));
     pane.setSelection(anchor, caret);
 }
 
@@ -317,7 +317,7 @@ void InputPaneTest::lineCount()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, count);
-    pane_->LoadFromFile(writeFile(dir_, "f", file));
+    pane_->LoadFromFile(WriteFile(dir_, "f", file));
     QCOMPARE(pane_->lines().count(), count);
 }
 
@@ -327,7 +327,7 @@ void InputPaneTest::noBreakSpaceStaysA0()
     QCOMPARE(pane_->lines().line(0),
         std::string("a\xA0"
                     "b"));
-    QCOMPARE(bytesOf(*pane_),
+    QCOMPARE(BytesOf(*pane_),
         QByteArray("a\xA0"
                    "b"));
 }
@@ -348,7 +348,7 @@ void InputPaneTest::typedTextBecomesCodePage()
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
     Type(pane_, typed);
-    QCOMPARE(bytesOf(*pane_), bytes);
+    QCOMPARE(BytesOf(*pane_), bytes);
     // What the user sees is what is converted: the pane holds the '?' itself.
     QCOMPARE(pane_->lineLength(0), std::int64_t(bytes.size()));
 }
@@ -366,8 +366,8 @@ void InputPaneTest::shiftReturnBreaksTheLine()
     Type(pane_, "a");
     QTest::keyClick(pane_, Qt::Key(key), Qt::ShiftModifier);
     Type(pane_, "b");
-    QCOMPARE(linesOf(*pane_), (std::vector<std::string> {"a", "b"}));
-    QCOMPARE(bytesOf(*pane_), QByteArray("a\r\nb"));
+    QCOMPARE(LinesOf(*pane_), (std::vector<std::string> {"a", "b"}));
+    QCOMPARE(BytesOf(*pane_), QByteArray("a\r\nb"));
 }
 
 void InputPaneTest::pastedTextBecomesCodePage_data()
@@ -392,11 +392,11 @@ void InputPaneTest::pastedTextBecomesCodePage()
     QGuiApplication::clipboard()->setText(clipboard);
     QSignalSpy changed(pane_, &InputPane::changed);
     QTest::keyClick(pane_, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(bytesOf(*pane_), bytes);
+    QCOMPARE(BytesOf(*pane_), bytes);
     QCOMPARE(changed.count(), 1);
     // One undo takes the whole paste back: no second, sanitising edit.
     QTest::keyClick(pane_, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(bytesOf(*pane_), QByteArray());
+    QCOMPARE(BytesOf(*pane_), QByteArray());
 }
 
 void InputPaneTest::inputMethodCommitBecomesCodePage()
@@ -404,7 +404,7 @@ void InputPaneTest::inputMethodCommitBecomesCodePage()
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("éЖ"));
     QApplication::sendEvent(pane_, &commit);
-    QCOMPARE(bytesOf(*pane_), QByteArray("?\xc6"));
+    QCOMPARE(BytesOf(*pane_), QByteArray("?\xc6"));
 }
 
 // What the input method has not committed is shown but is not text; a
@@ -417,18 +417,18 @@ void InputPaneTest::inputMethodPreeditChangesNoText()
     QApplication::sendEvent(pane_, &preedit);
     pane_->viewport()->repaint();
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(bytesOf(*pane_), QByteArray("ab"));
+    QCOMPARE(BytesOf(*pane_), QByteArray("ab"));
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("Ж"), -1, 1);
     QApplication::sendEvent(pane_, &commit);
-    QCOMPARE(bytesOf(*pane_), QByteArray("a\xc6"));
+    QCOMPARE(BytesOf(*pane_), QByteArray("a\xc6"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(pane_->caretPosition(), std::int64_t(2));
 }
 
 void InputPaneTest::droppedTextGoesWhereItIsDropped()
 {
-    pane_->LoadFromFile(writeFile(dir_, "drop", "abcd"));
+    pane_->LoadFromFile(WriteFile(dir_, "drop", "abcd"));
     QMimeData data;
     data.setText(QStringLiteral("Я\r\n"));
     const QPoint at = pane_->viewport()->mapTo(pane_, PointAt(*pane_, 2));
@@ -438,12 +438,12 @@ void InputPaneTest::droppedTextGoesWhereItIsDropped()
     QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(pane_->viewport(), &drop);
     QCOMPARE(drop.dropAction(), Qt::CopyAction);  // never a move: the source keeps it
-    QCOMPARE(bytesOf(*pane_), QByteArray("ab\xdf\r\ncd"));
+    QCOMPARE(BytesOf(*pane_), QByteArray("ab\xdf\r\ncd"));
 }
 
 void InputPaneTest::copyGivesRealCharacters()
 {
-    pane_->LoadFromFile(writeFile(dir_, "c", QByteArray("\x01\xdf\r\n\x98\xa0", 6)));
+    pane_->LoadFromFile(WriteFile(dir_, "c", QByteArray("\x01\xdf\r\n\x98\xa0", 6)));
     pane_->selectAll();
     pane_->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -464,7 +464,7 @@ void InputPaneTest::changedOncePerEdit()
     Type(pane_, "abc");
     QTest::keyClick(pane_, Qt::Key_Return);
     Type(pane_, "def");
-    const QByteArray before = bytesOf(*pane_);
+    const QByteArray before = BytesOf(*pane_);
     if (edit == "redo")
         pane_->undo();
     QSignalSpy changed(pane_, &InputPane::changed);
@@ -499,9 +499,9 @@ void InputPaneTest::changedOncePerEdit()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(replaced.count(), 1);
     if (edit == "redo")
-        QCOMPARE(bytesOf(*pane_), before);
+        QCOMPARE(BytesOf(*pane_), before);
     else
-        QVERIFY(bytesOf(*pane_) != before);
+        QVERIFY(BytesOf(*pane_) != before);
 }
 
 void InputPaneTest::clearRaisesNoChange()
@@ -539,7 +539,7 @@ void InputPaneTest::appendAddsALine()
     QCOMPARE(pane_->lines().count(), count);
     QCOMPARE(pane_->lines().line(count - 2), std::string("x\0", 2));
     QCOMPARE(pane_->lines().line(count - 1), std::string("y"));
-    QVERIFY(bytesOf(*pane_).endsWith(QByteArray("x\0\r\ny\r\n", 7)));
+    QVERIFY(BytesOf(*pane_).endsWith(QByteArray("x\0\r\ny\r\n", 7)));
 }
 
 void InputPaneTest::ctrlXNeitherCutsNorIsClaimed()
@@ -554,11 +554,11 @@ void InputPaneTest::ctrlXNeitherCutsNorIsClaimed()
     QTest::keyClick(pane_, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(exitRan.count(), 1);
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(bytesOf(*pane_), QByteArray("abc"));
+    QCOMPARE(BytesOf(*pane_), QByteArray("abc"));
     // Nor with the shortcut gone: the key itself never cuts.
     window_->removeAction(&exit);
     QTest::keyClick(pane_, Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(bytesOf(*pane_), QByteArray("abc"));
+    QCOMPARE(BytesOf(*pane_), QByteArray("abc"));
     QCOMPARE(changed.count(), 0);
 }
 
@@ -566,7 +566,7 @@ void InputPaneTest::tabMovesFocus()
 {
     Type(pane_, "a");
     QTest::keyClick(pane_, Qt::Key_Tab);
-    QCOMPARE(bytesOf(*pane_), QByteArray("a"));
+    QCOMPARE(BytesOf(*pane_), QByteArray("a"));
     QVERIFY(other_->hasFocus());
 }
 
@@ -574,7 +574,7 @@ void InputPaneTest::longLineReadWhole()
 {
     QByteArray line(100000, 'x');
     line[99999] = 'y';
-    pane_->LoadFromFile(writeFile(dir_, "long", line + "\r\nz"));
+    pane_->LoadFromFile(WriteFile(dir_, "long", line + "\r\nz"));
     QCOMPARE(pane_->lines().line(0).size(), std::size_t(100000));
     QCOMPARE(pane_->lines().line(0).back(), 'y');
     QCOMPARE(pane_->maxLineLength(), std::int64_t(100000));
@@ -588,7 +588,7 @@ void InputPaneTest::linesReplacedFollowsRandomEdits()
     QRandomGenerator random(12345);
     const QString pieces[] = {"a", "bc", "\n", "x\ny", "\n\n", "long line of text", "\nz\n"};
     for (int step = 0; step < 600; ++step) {
-        const QByteArray text = bytesOf(*pane_);
+        const QByteArray text = BytesOf(*pane_);
         const int length = int(text.size() - text.count("\r\n"));  // a break is one position
         const int kind = random.bounded(10);
         if (kind < 5) {
@@ -642,18 +642,18 @@ void InputPaneTest::loadFromFile()
     QFETCH(QList<QByteArray>, lines);
     QFETCH(QByteArray, bytes);
     QSignalSpy changed(pane_, &InputPane::changed);
-    pane_->LoadFromFile(writeFile(dir_, "load", file));
+    pane_->LoadFromFile(WriteFile(dir_, "load", file));
     QCOMPARE(changed.count(), 1);
     QList<QByteArray> actual;
-    for (const std::string& l : linesOf(*pane_))
+    for (const std::string& l : LinesOf(*pane_))
         actual << QByteArray::fromStdString(l);
     QCOMPARE(actual, lines);
-    QCOMPARE(bytesOf(*pane_), bytes);
+    QCOMPARE(BytesOf(*pane_), bytes);
 }
 
 void InputPaneTest::loadSameTextRaisesNothing()
 {
-    const QString path = writeFile(dir_, "same", "one\r\ntwo\r\n");
+    const QString path = WriteFile(dir_, "same", "one\r\ntwo\r\n");
     Type(pane_, "one");
     QTest::keyClick(pane_, Qt::Key_Return);
     Type(pane_, "two");
@@ -662,10 +662,10 @@ void InputPaneTest::loadSameTextRaisesNothing()
     pane_->LoadFromFile(path);
     QCOMPARE(changed.count(), 0);
     // The same lines with other breaks are the same text.
-    pane_->LoadFromFile(writeFile(dir_, "same-lf", "one\ntwo\n"));
+    pane_->LoadFromFile(WriteFile(dir_, "same-lf", "one\ntwo\n"));
     QCOMPARE(changed.count(), 0);
     // Without the final break it is another text.
-    pane_->LoadFromFile(writeFile(dir_, "other", "one\ntwo"));
+    pane_->LoadFromFile(WriteFile(dir_, "other", "one\ntwo"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(pane_->lines().count(), 2);
 }
@@ -810,9 +810,9 @@ void InputPaneTest::editing()
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     // The lines are the text's, whatever was done.
     QByteArray joined;
-    for (const std::string& line : linesOf(*pane_))
+    for (const std::string& line : LinesOf(*pane_))
         joined += QByteArray::fromStdString(line) + "\r\n";
-    QByteArray text = bytesOf(*pane_);
+    QByteArray text = BytesOf(*pane_);
     if (!text.isEmpty() && !text.endsWith("\r\n"))
         text += "\r\n";
     QCOMPARE(joined, text);
@@ -835,7 +835,7 @@ void InputPaneTest::passThroughShortcutIsLeftToTheWindow()
     QTest::keyClick(pane_, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(ran.count(), 1);
     QVERIFY(!pane_->hasSelection());
-    QCOMPARE(bytesOf(*pane_), QByteArray("abc"));
+    QCOMPARE(BytesOf(*pane_), QByteArray("abc"));
 }
 
 void InputPaneTest::contextMenuOffersWhatCanBeDone()
@@ -880,7 +880,7 @@ void InputPaneTest::longLineEndIsReachedAndEdited()
     constexpr int Size = 20 << 20;
     QByteArray line(Size, '\0');
     line[Size - 1] = 'q';
-    pane_->LoadFromFile(writeFile(dir_, "long", line));
+    pane_->LoadFromFile(WriteFile(dir_, "long", line));
     QCOMPARE(pane_->lineLength(0), std::int64_t(Size));
     QTest::keyClick(pane_, Qt::Key_End);
     QCOMPARE(pane_->caretPosition(), std::int64_t(Size));
@@ -907,7 +907,7 @@ void InputPaneTest::lineWiderThanScrollBarRangeIsReached()
     pane_->setFont(huge);
     const int size = 4 << 20;
     QVERIFY(QFontMetricsF(huge).horizontalAdvance(u'W') * size > 1.5 * INT_MAX);
-    pane_->LoadFromFile(writeFile(dir_, "wide", QByteArray(size, 'W')));
+    pane_->LoadFromFile(WriteFile(dir_, "wide", QByteArray(size, 'W')));
     QTest::keyClick(pane_, Qt::Key_End);
     const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     QVERIFY2(pane_->viewport()->geometry().contains(caret.topLeft() + QPoint(1, 1)),
@@ -969,7 +969,7 @@ void InputPaneTest::loadRefusesUnreadable()
     const QString path = dir_.filePath(name);
     QVERIFY_THROWS_EXCEPTION(FileError, pane_->LoadFromFile(path));
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(bytesOf(*pane_), QByteArray("kept"));
+    QCOMPARE(BytesOf(*pane_), QByteArray("kept"));
 }
 
 CHARCODES_TEST_MAIN_WITH_CHILD(InputPaneTest, "--load-under-limit", LoadUnderLimit)

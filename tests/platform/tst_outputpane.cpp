@@ -25,7 +25,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines linesOf(const OutputPane& pane)
+Lines LinesOf(const OutputPane& pane)
 {
     Lines out;
     for (int i = 0; i < pane.lines().count(); ++i)
@@ -33,7 +33,7 @@ Lines linesOf(const OutputPane& pane)
     return out;
 }
 
-QByteArray saved(const OutputPane& pane)
+QByteArray Saved(const OutputPane& pane)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -225,7 +225,7 @@ void OutputPaneTest::keepsLinesExactly()
     const Lines lines {std::string("\0a\r\nb\r", 6), "", "\xff\x98\x7f", std::string(1, '\0')};
     fill(lines);
     QCOMPARE(pane_->lines().count(), 4);
-    QCOMPARE(linesOf(*pane_), lines);
+    QCOMPARE(LinesOf(*pane_), lines);
     pane_->lines().clear();
     QCOMPARE(pane_->lines().count(), 0);
 }
@@ -234,7 +234,7 @@ void OutputPaneTest::appendKeepsOneLine()
 {
     pane_->lines().append("first");
     pane_->lines().append(std::string("\r\n\0", 3));
-    QCOMPARE(linesOf(*pane_), (Lines {"first", std::string("\r\n\0", 3)}));
+    QCOMPARE(LinesOf(*pane_), (Lines {"first", std::string("\r\n\0", 3)}));
 }
 
 void OutputPaneTest::typingChangesNothing()
@@ -245,7 +245,7 @@ void OutputPaneTest::typingChangesNothing()
     QTest::keyClick(pane_, Qt::Key_Delete);
     QTest::keyClick(pane_, Qt::Key_Backspace);
     QTest::keyClick(pane_, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(linesOf(*pane_), Lines {" 72"});
+    QCOMPARE(LinesOf(*pane_), Lines {" 72"});
 }
 
 void OutputPaneTest::tabMovesFocus()
@@ -274,7 +274,7 @@ void OutputPaneTest::saveWritesEveryLineWithCrLf()
     for (const QByteArray& l : lines)
         own.push_back(l.toStdString());
     fill(own);
-    QCOMPARE(saved(*pane_), bytes);
+    QCOMPARE(Saved(*pane_), bytes);
 }
 
 // More than one buffer's worth, so that the chunk boundaries are crossed.
@@ -288,7 +288,7 @@ void OutputPaneTest::saveLargeOutputExactly()
         lines.push_back(std::move(l));
     }
     fill(lines);
-    const QByteArray actual = saved(*pane_);
+    const QByteArray actual = Saved(*pane_);
     QVERIFY(actual.size() > (8 << 20));
     QVERIFY(actual == expected);
 }
@@ -408,14 +408,14 @@ void OutputPaneTest::sourceIsShownCopiedAndSaved()
 {
     MadeLines source({{"line 0", 6}, {"line 1", 6}, {"line 2", 6}});
     pane_->showSource(&source);
-    QCOMPARE(linesOf(*pane_), (Lines {"line 0", "line 1", "line 2"}));
+    QCOMPARE(LinesOf(*pane_), (Lines {"line 0", "line 1", "line 2"}));
     pane_->selectAll();
     QCOMPARE(pane_->selectedText(), QStringLiteral("line 0\nline 1\nline 2"));
-    QCOMPARE(saved(*pane_), QByteArray("line 0\r\nline 1\r\nline 2\r\n"));
+    QCOMPARE(Saved(*pane_), QByteArray("line 0\r\nline 1\r\nline 2\r\n"));
     const QImage image = pane_->viewport()->grab().toImage();
     QVERIFY(!inkedRows(image, qRgb(0, 0, 0)).empty());
     pane_->setLines({"own"});
-    QCOMPARE(linesOf(*pane_), Lines {"own"});
+    QCOMPARE(LinesOf(*pane_), Lines {"own"});
 }
 
 // A replacement reads only the lines it brought, and drawing only the lines
@@ -468,7 +468,7 @@ void OutputPaneTest::appendTakesOverSourceLines()
     pane_->showSource(&source);
     pane_->lines().append("more");
     source.replace(0, 2, {});  // the pane no longer follows it
-    QCOMPARE(linesOf(*pane_), (Lines {"line 0", "line 1", "more"}));
+    QCOMPARE(LinesOf(*pane_), (Lines {"line 0", "line 1", "more"}));
 }
 
 void OutputPaneTest::sourceGoneLeavesThePaneEmpty()
@@ -480,7 +480,7 @@ void OutputPaneTest::sourceGoneLeavesThePaneEmpty()
     QCOMPARE(pane_->lines().count(), 0);
     pane_->viewport()->grab();
     pane_->lines().append("after");
-    QCOMPARE(linesOf(*pane_), Lines {"after"});
+    QCOMPARE(LinesOf(*pane_), Lines {"after"});
 }
 
 // End reaches the end of a long line, and so does the scroll bar's last
