@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class LineList {
 public:
@@ -18,3 +19,6 @@ public:
     // Empties the pane. Raises no change event.
     virtual void clear() = 0;
 };
+
+// Every line of `lines`, in order: what a converter takes.
+std::vector<std::string> ReadLines(const LineList& lines);

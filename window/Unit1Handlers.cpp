@@ -5,6 +5,7 @@
 #include "window/Unit1.h"
 
 #include "platform/busycursor.h"
+#include "platform/linelist.h"
 #include "window/encodedinput.h"
 
 #include <QButtonGroup>
@@ -60,13 +61,7 @@ void TForm1::N7Click()
 {
     // Decoding a large input takes a while; it is a snapshot, unlike Encode.
     BusyCursor busy;
-    const LineList& input = Memo1->lines();
-    const int count = input.count();
-    std::vector<std::string> lines;
-    lines.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i)
-        lines.push_back(input.line(i));
-    Memo2->setLines(convert::DecodeLines(lines, radix()));
+    Memo2->setLines(convert::DecodeLines(ReadLines(Memo1->lines()), radix()));
 }
 
 void TForm1::N10Click(bool checked)
