@@ -2,6 +2,7 @@
 #include "platform/readfile.h"
 
 #include "platform/fileerror.h"
+#include "platform/prefault.h"
 
 #include <QFile>
 
@@ -54,20 +55,6 @@ unsigned long long MemoryBound()
 // of /proc claim 0 and those of /sys a page, whatever they hold.
 constexpr std::size_t FirstRoom = std::size_t(64) << 10;
 
-void prefault(char* p, std::size_t bytes)
-{
-#if defined(MADV_POPULATE_WRITE)
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / page * page;
-    if (bytes >= (std::size_t(1) << 20) && end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
 }  // namespace
 
 ReadableFile::ReadableFile(const QByteArray& localPath)
@@ -116,7 +103,7 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name)
         // Zeroing a large string faults its pages in one at a time; faulted
         // in at once first, the zeroing only writes them.
         data.reserve(first);
-        prefault(data.data(), first);
+        Prefault(data.data(), first);
         data.resize(first);
         while (true) {
             if (used == data.size())

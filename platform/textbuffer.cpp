@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/textbuffer.h"
 
+#include "platform/prefault.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -26,22 +28,6 @@ std::int64_t UnitsOf(const char* p, std::size_t n, const TextBuffer::Advances& a
     for (std::size_t i = 0; i < n; ++i)
         sum += advances[b[i]];
     return sum;
-}
-
-// Faults in pages that are about to be written whole, in one call rather
-// than one fault at a time.
-void Prefault(void* p, std::size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / page * page;
-    if (bytes >= (std::size_t(1) << 20) && end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
 }
 
 }  // namespace
