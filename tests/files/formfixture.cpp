@@ -116,7 +116,7 @@ int ChildMain(int argc, char** argv)
     const QString message = arguments[4];
     const long long headroom = arguments[5].toLongLong();
 
-    const std::unique_ptr<TForm1> made = MakeForm();
+    const Form made = MakeForm();
     TForm1& form = *made;
     if (!title.isEmpty())
         form.setWindowTitle(title);

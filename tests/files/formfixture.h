@@ -5,6 +5,7 @@
 
 #include "childprocess.h"
 #include "testmain.h"
+#include "window.h"
 #include "window/Unit1.h"
 
 #include <QString>
@@ -45,7 +46,7 @@ public:
     bool open(const QString& path);
 
 private:
-    std::unique_ptr<TForm1> form_;
+    Form form_;
     std::unique_ptr<QTemporaryDir> dir_;
 };
 

@@ -75,7 +75,7 @@ private slots:
     void roundTrip();
 
 private:
-    std::unique_ptr<TForm1> form_;
+    Form form_;
 };
 
 void FileRoundTripTest::init()

@@ -269,7 +269,7 @@ private:
     void checkInputPane(const QString& what);
     void checkOutputPane(const QString& what);
 
-    std::unique_ptr<TForm1> form_;
+    Form form_;
     std::unique_ptr<QSignalSpy> changed_;
     std::mt19937 random_;
     Model model_;

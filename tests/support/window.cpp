@@ -3,9 +3,16 @@
 
 #include <QTest>
 
-std::unique_ptr<TForm1> MakeForm()
+void FormDeleter::operator()(TForm1* form) const
 {
-    auto form = std::make_unique<TForm1>();
+    if (Form1 == form)
+        Form1 = nullptr;
+    delete form;
+}
+
+Form MakeForm()
+{
+    Form form(new TForm1);
     Form1 = form.get();
     form->show();
     form->Memo1->setFocus();

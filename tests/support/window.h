@@ -7,4 +7,11 @@
 
 #include <memory>
 
-std::unique_ptr<TForm1> MakeForm();
+// Deletes the window and lets go of Form1 with it, so that no test case
+// leaves Form1 pointing at a window that is gone.
+struct FormDeleter {
+    void operator()(TForm1* form) const;
+};
+using Form = std::unique_ptr<TForm1, FormDeleter>;
+
+Form MakeForm();

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
-    const std::unique_ptr<TForm1> form = MakeForm();
+    const Form form = MakeForm();
     Type(form->Memo1, QStringLiteral("Привет, world!\nЖук 123\nCharcodes: A-Z, А-Я"));
     QTest::qWait(50);
     const bool saved = form->grab().save(QString::fromLocal8Bit(argv[1]), "PNG");

@@ -18,15 +18,11 @@
 
 class ErrorTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TForm1> form;
+    Form form;
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup()
-    {
-        form.reset();
-        Form1 = nullptr;
-    }
+    void cleanup() { form.reset(); }
 
     // The pane refuses a file too large to hold and raises an error in the
     // middle of Open; no one inside the handler catches it.

@@ -48,15 +48,11 @@ QString NameOf(TForm1& form, const QWidget* widget)
 
 class KeyboardTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TForm1> form;
+    Form form;
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup()
-    {
-        form.reset();
-        Form1 = nullptr;
-    }
+    void cleanup() { form.reset(); }
 
     void ctrlXEndsTheProgram_data()
     {

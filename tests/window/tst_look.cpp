@@ -72,15 +72,11 @@ int FramePixels(const QImage& box, QRect area)
 
 class LookTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TForm1> form;
+    Form form;
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup()
-    {
-        form.reset();
-        Form1 = nullptr;
-    }
+    void cleanup() { form.reset(); }
 
     void focusShows_data()
     {

@@ -36,17 +36,13 @@ void ChooseFromMenu(TForm1& form, QMenu* menu, QAction* item)
 
 class ModeTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TForm1> form;
+    Form form;
 
     Lines_ output() const { return ReadLines(form->Memo2->lines()); }
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup()
-    {
-        form.reset();
-        Form1 = nullptr;
-    }
+    void cleanup() { form.reset(); }
 
     void typingShowsCodesAndRadixButtonsReencode()
     {

@@ -78,15 +78,11 @@ double CentreFraction(const QWidget* control, int clientHeight)
 
 class StartupTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TForm1> form;
+    Form form;
 
 private slots:
     void init() { form = MakeForm(); }
-    void cleanup()
-    {
-        form.reset();
-        Form1 = nullptr;
-    }
+    void cleanup() { form.reset(); }
 
     void startState()
     {
