@@ -55,15 +55,7 @@ public:
     // the array as it was.
     T* assignUninitialized(std::size_t n, std::size_t extra)
     {
-        T* p = static_cast<T*>(std::malloc((n + extra) * sizeof(T) + 1));
-        if (!p)
-            throw std::bad_alloc();
-        std::free(data_);
-        data_ = p;
-        capacity_ = n + extra;
-        gapStart_ = n;
-        gapLength_ = extra;
-        return p;
+        return adopt(static_cast<T*>(std::malloc((n + extra) * sizeof(T) + 1)), n, extra);
     }
 
     // The same, with every value zero. A large block comes straight from
@@ -71,15 +63,7 @@ public:
     // the values the caller leaves at zero cost no memory until touched.
     T* assignZeroed(std::size_t n, std::size_t extra)
     {
-        T* p = static_cast<T*>(std::calloc(n + extra, sizeof(T)));
-        if (!p)
-            throw std::bad_alloc();
-        std::free(data_);
-        data_ = p;
-        capacity_ = n + extra;
-        gapStart_ = n;
-        gapLength_ = extra;
-        return p;
+        return adopt(static_cast<T*>(std::calloc(n + extra, sizeof(T))), n, extra);
     }
 
     // Room for `n` values in all, gap at the end. Throws std::bad_alloc.
@@ -159,6 +143,20 @@ public:
     }
 
 private:
+    // Takes `p`, fresh room for `n` values and a gap of `extra` after them,
+    // in place of the old contents; throws std::bad_alloc when there is none.
+    T* adopt(T* p, std::size_t n, std::size_t extra)
+    {
+        if (!p)
+            throw std::bad_alloc();
+        std::free(data_);
+        data_ = p;
+        capacity_ = n + extra;
+        gapStart_ = n;
+        gapLength_ = extra;
+        return p;
+    }
+
     void grow(std::size_t atLeast)
     {
         const std::size_t used = size();
