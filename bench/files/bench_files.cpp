@@ -8,6 +8,7 @@
 // Each size runs in a child process of its own, so that its peak memory is
 // its own.
 
+#include "childtime.h"
 #include "files/commands.h"
 #include "files/writefile.h"
 #include "platform/errorreport.h"
@@ -32,13 +33,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Lines of about 80 random bytes (never a line break), each ended by CR LF,
 // the same every run.
 void MakeFile(const QString& path, long long bytes)
@@ -60,26 +54,6 @@ void MakeFile(const QString& path, long long bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }
-}
-
-// Wall time of `xxd -p file > /dev/null`, the reference.
-double XxdSeconds(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    std::fflush(nullptr);
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout))
-            _exit(127);
-        execlp("xxd", "xxd", "-p", native.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return SecondsSince(start);
 }
 
 long PeakMegabytes()
@@ -189,7 +163,7 @@ int main(int argc, char** argv)
     for (int mb : sizes) {
         const QString path = dir.filePath(QStringLiteral("input%1.bin").arg(mb));
         MakeFile(path, (long long)mb * 1000 * 1000);
-        const double xxd = XxdSeconds(path);
+        const double xxd = RunTool("xxd", "-p", QFile::encodeName(path)).seconds;
         const double xxdMb = 2.0 * mb;  // xxd -p writes two digits a byte
         Figures figures;
         if (!RunChild(path, dir.path(), figures)) {

@@ -14,6 +14,7 @@
 // as such, so the whole run is bounded. Runs offscreen unless QT_QPA_PLATFORM
 // says otherwise.
 
+#include "childtime.h"
 #include "files/commands.h"
 #include "platform/errorreport.h"
 #include "window/Unit1.h"
@@ -41,19 +42,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int Runs = 3;  // Opens of each file, each in a fresh child
 constexpr int ChildSeconds = 25;  // a child still running then is ended
 constexpr int Keystrokes = 41;
 constexpr double KeystrokeBudget = 8;  // seconds of keystrokes at most per run
 constexpr double IdleSeconds = 3;
 constexpr rlim_t AddressLimit = rlim_t(8) << 30;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 double Median(std::vector<double> v)
 {
@@ -213,27 +207,6 @@ Figures Measure(const QString& path)
 
 // Waits for `pid` until `deadline` seconds have passed, then ends it.
 // Returns whether it exited with status 0; `usage` gets its resources.
-bool WaitBounded(pid_t pid, double deadline, rusage& usage, bool& timedOut)
-{
-    const Clock::time_point start = Clock::now();
-    timedOut = false;
-    int status = 0;
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0)
-            return false;
-        if (SecondsSince(start) > deadline) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            timedOut = true;
-            return false;
-        }
-        usleep(2000);
-    }
-}
-
 enum class Outcome { Done, Failed, TimedOut };
 
 Outcome RunChild(const QString& path, Figures& figures)
@@ -261,34 +234,6 @@ Outcome RunChild(const QString& path, Figures& figures)
     if (timedOut)
         return Outcome::TimedOut;
     return exited && got == ssize_t(sizeof figures) && figures.ok ? Outcome::Done : Outcome::Failed;
-}
-
-struct Reference {
-    double seconds = -1;
-    long peakKb = 0;
-};
-
-// Wall time of `tool [option] file > /dev/null`.
-Reference RunTool(const char* tool, const char* option, const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    std::fflush(nullptr);
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout))
-            _exit(127);
-        if (option)
-            execlp(tool, tool, option, native.constData(), static_cast<char*>(nullptr));
-        else
-            execlp(tool, tool, native.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    rusage usage {};
-    bool timedOut = false;
-    if (!WaitBounded(pid, 120, usage, timedOut))
-        return {};
-    return {SecondsSince(start), usage.ru_maxrss};
 }
 
 }  // namespace
@@ -359,8 +304,8 @@ int main(int argc, char** argv)
             const int times = std::max<int>(1, int(open.size()));
             std::vector<double> xxd, cat, xxdPeak;
             for (int i = 0; i < times; ++i) {
-                const Reference x = RunTool("xxd", "-p", path);
-                const Reference c = RunTool("cat", nullptr, path);
+                const ToolRun x = RunTool("xxd", "-p", QFile::encodeName(path));
+                const ToolRun c = RunTool("cat", nullptr, QFile::encodeName(path));
                 xxd.push_back(x.seconds);
                 xxdPeak.push_back(double(x.peakKb));
                 cat.push_back(c.seconds);
