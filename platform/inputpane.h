@@ -9,9 +9,9 @@
 // Looks: the palette's Base, Text, Highlight and HighlightedText colours and
 // the widget's font, as the window sets them.
 
-#include "platform/edithistory.h"
+#include "text/edithistory.h"
 #include "platform/linelist.h"
-#include "platform/textbuffer.h"
+#include "text/textbuffer.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

@@ -10,6 +10,7 @@
 // line breaks: the pane's lines are exactly the lines that were put in.
 
 #include "platform/linelist.h"
+#include "text/linesource.h"
 #include "platform/widestline.h"
 
 #include <QAbstractScrollArea>
@@ -25,60 +26,6 @@
 
 class QIODevice;
 class QPainter;
-
-// Lines made of units. A line is a run of bytes, its units, and reads as the
-// text of each unit in turn; the text of a unit depends on its byte alone
-// (the byte itself, by default, or a space and its code for the codes of the
-// input pane). So every position in a line follows from per-byte tables, and
-// only the units in sight need reading.
-class LineSource {
-public:
-    // Told of every change of the lines, after it happened.
-    class Observer {
-    public:
-        // Lines [first, first + removed) became [first, first + added), of
-        // which the first `unchanged` units of line `first` were as before
-        // (0 when not known).
-        virtual void linesReplaced(int first, int removed, int added, std::int64_t unchanged) = 0;
-        // Any line, and the text of any unit, may have changed.
-        virtual void linesReset() = 0;
-        // The source is being destroyed.
-        virtual void sourceGone() = 0;
-
-    protected:
-        ~Observer() = default;
-    };
-
-    virtual ~LineSource();
-
-    virtual int lineCount() const = 0;
-    virtual std::int64_t unitCount(int index) const = 0;
-    // The unit count of the longest line, exactly.
-    virtual std::int64_t maxUnitCount() const = 0;
-    // out = units [from, from + count) of line `index`, clipped to the line.
-    virtual void readUnits(
-        int index, std::int64_t from, std::int64_t count, std::string& out) const = 0;
-    // The text that `unit` reads as.
-    virtual std::string_view unitText(unsigned char unit) const;
-    // Appends the text of units [from, from + count) of line `index`.
-    virtual void appendText(
-        int index, std::int64_t from, std::int64_t count, std::string& out) const;
-    // The whole text of every line, in order.
-    virtual void forEachText(const std::function<void(std::string_view)>& visit) const;
-
-    // The whole text of one line.
-    std::string text(int index) const;
-
-    // One observer at a time; the output pane that shows the source.
-    void setObserver(Observer* observer) const { observer_ = observer; }
-
-protected:
-    void notifyReplaced(int first, int removed, int added, std::int64_t unchanged = 0) const;
-    void notifyReset() const;
-
-private:
-    mutable Observer* observer_ = nullptr;
-};
 
 // Looks: the background is the palette's Base colour, the text its Text
 // colour, a selection Highlight and HighlightedText; the font is the

@@ -2,7 +2,7 @@
 #include "platform/readfile.h"
 
 #include "platform/fileerror.h"
-#include "platform/prefault.h"
+#include "text/prefault.h"
 
 #include <QFile>
 

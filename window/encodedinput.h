@@ -8,7 +8,7 @@
 // through here.
 
 #include "convert/convert.h"
-#include "platform/outputpane.h"
+#include "text/linesource.h"
 
 #include <QMetaObject>
 

@@ -2,7 +2,7 @@
 // The line index through random edits of a text that grows past what 32 bits
 // hold (a small limit stands in for 4 GiB), against a plain list of starts:
 // the values and the slots they sit in stay the same across the change.
-#include "platform/linestarts.h"
+#include "text/linestarts.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The input pane's text store against a plain std::string of the same text.
-#include "platform/textbuffer.h"
+#include "text/textbuffer.h"
 
 #include <QTest>
 

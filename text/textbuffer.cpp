@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/textbuffer.h"
+#include "text/textbuffer.h"
 
-#include "platform/prefault.h"
+#include "text/prefault.h"
 
 #include <algorithm>
 #include <cassert>

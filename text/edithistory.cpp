@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/edithistory.h"
+#include "text/edithistory.h"
 
 #include <utility>
 

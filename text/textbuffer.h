@@ -11,8 +11,8 @@
 // exactly in any order. Long lines keep cumulative widths every few
 // kilobytes, made when first asked for and dropped only from an edit on.
 
-#include "platform/gaparray.h"
-#include "platform/linestarts.h"
+#include "text/gaparray.h"
+#include "text/linestarts.h"
 
 #include <array>
 #include <cmath>

@@ -8,7 +8,7 @@
 // from then on, in the same slots, so nothing that follows the slots (the
 // maxima of blocks of them) is disturbed.
 
-#include "platform/gaparray.h"
+#include "text/gaparray.h"
 
 #include <cstddef>
 #include <cstdint>
