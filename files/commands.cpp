@@ -24,7 +24,9 @@ namespace {
 // does not hold the output pane.
 void WriteStep(const Document& document, const SaveMessages& messages)
 {
-    if (!WriteOutputFile(*document.output, CurrentFileName.local())) {
+    const OutputPane& output = *document.output;
+    if (!WriteFile(
+            CurrentFileName.local(), [&](QIODevice& device) { output.SaveToFile(device); })) {
         ShowMessage(messages.failure + CurrentFileName.shown());
         return;
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "files/writedevice.h"
 #include "files/writepaths.h"
-#include "platform/outputpane.h"
+#include "platform/fileerror.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,10 +58,14 @@ bool Reserve(int fd, off_t size, off_t oldSize)
 
 }  // namespace
 
-bool WriteInPlace(const OutputPane& pane, Descriptor& file, const struct stat& status)
+bool WriteInPlace(const SaveContent& content, Descriptor& file, const struct stat& status)
 {
     ByteCounter counter;
-    pane.SaveToFile(counter);
+    try {
+        content(counter);
+    } catch (const FileError&) {
+        return false;
+    }
     const off_t size = counter.counted();
     const int fd = file.get();
     if (!Reserve(fd, size, status.st_size))
@@ -69,7 +73,7 @@ bool WriteInPlace(const OutputPane& pane, Descriptor& file, const struct stat& s
     if (::lseek(fd, 0, SEEK_SET) != 0)
         return false;
     qint64 written = 0;
-    if (!WritePane(pane, fd, &written) || written != size)
+    if (!WriteContent(content, fd, &written) || written != size)
         return false;
     return ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0 && file.close();
 }

@@ -101,7 +101,7 @@ bool SyncFolder(int folder, bool readable)
 }  // namespace
 
 WriteOutcome ReplaceFile(
-    const OutputPane& pane, const SaveTarget& target, int old, const struct stat& status)
+    const SaveContent& content, const SaveTarget& target, int old, const struct stat& status)
 {
     const WriteOutcome cannot = target.exists ? WriteOutcome::NeedsInPlace : WriteOutcome::Failed;
     Descriptor folder(::open(target.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -117,7 +117,8 @@ WriteOutcome ReplaceFile(
         return cannot;
     if (target.exists && !TakeOver(temporary.fd(), old, status))
         return WriteOutcome::NeedsInPlace;
-    if (!WritePane(pane, temporary.fd()) || ::fsync(temporary.fd()) != 0 || !temporary.close())
+    if (!WriteContent(content, temporary.fd()) || ::fsync(temporary.fd()) != 0
+        || !temporary.close())
         return WriteOutcome::Failed;
     if (!temporary.renameTo(target.name))
         return WriteOutcome::Failed;

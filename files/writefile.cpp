@@ -6,18 +6,17 @@
 #include "files/writepaths.h"
 #include "platform/busycursor.h"
 #include "platform/fileerror.h"
-#include "platform/outputpane.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace files {
 
-bool WritePane(const OutputPane& pane, int fd, qint64* written)
+bool WriteContent(const SaveContent& content, int fd, qint64* written)
 {
     DescriptorWriter device(fd);
     try {
-        pane.SaveToFile(device);
+        content(device);
     } catch (const FileError&) {
         return false;
     }
@@ -26,14 +25,14 @@ bool WritePane(const OutputPane& pane, int fd, qint64* written)
     return !device.failed();
 }
 
-bool WriteOutputFile(const OutputPane& pane, const QByteArray& path)
+bool WriteFile(const QByteArray& path, const SaveContent& content)
 {
     BusyCursor busy;
     const std::optional<SaveTarget> target = ResolveSaveTarget(path);
     if (!target)
         return false;
     if (!target->exists)
-        return ReplaceFile(pane, *target, -1, target->status) == WriteOutcome::Written;
+        return ReplaceFile(content, *target, -1, target->status) == WriteOutcome::Written;
 
     // Opening the old file for writing is the test that the user may write
     // it, and changes nothing in it. Without blocking, and not through a
@@ -46,11 +45,11 @@ bool WriteOutputFile(const OutputPane& pane, const QByteArray& path)
         return false;
     // A new file in its place would leave the other hard links with the old text.
     if (status.st_nlink == 1) {
-        const WriteOutcome outcome = ReplaceFile(pane, *target, old.get(), status);
+        const WriteOutcome outcome = ReplaceFile(content, *target, old.get(), status);
         if (outcome != WriteOutcome::NeedsInPlace)
             return outcome == WriteOutcome::Written;
     }
-    return WriteInPlace(pane, old, status);
+    return WriteInPlace(content, old, status);
 }
 
 }  // namespace files

@@ -5,12 +5,19 @@
 
 #include <QByteArray>
 
-class OutputPane;
+#include <functional>
+
+class QIODevice;
 
 namespace files {
 
-// Writes every line of `pane` followed by CR LF to the file the system names
-// `path`. True only once the file holds exactly that and is on disk.
+// Writes its whole content to `device`, from the first byte, each time it is
+// called: an in-place save calls it once to count the bytes and once to write
+// them. Throws FileError when it cannot go on.
+using SaveContent = std::function<void(QIODevice& device)>;
+
+// Writes what `content` gives to the file the system names `path`. True only
+// once the file holds exactly that and is on disk.
 //
 // Symbolic links are followed; the file they name is written and the links
 // stay. What is found there must be a regular file or nothing: a folder, a
@@ -26,6 +33,6 @@ namespace files {
 //
 // On false the old file is as it was, byte for byte, and no file of ours is
 // left; an in-place write that fails after it has begun can have changed it.
-bool WriteOutputFile(const OutputPane& pane, const QByteArray& path);
+bool WriteFile(const QByteArray& path, const SaveContent& content);
 
 }  // namespace files

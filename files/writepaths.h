@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The two ways WriteOutputFile writes a file (see writefile.h).
+// The two ways WriteFile writes a file (see writefile.h).
 
 #include "files/descriptor.h"
 #include "files/savetarget.h"
-
-class OutputPane;
+#include "files/writefile.h"
 
 namespace files {
 
@@ -16,12 +15,12 @@ enum class WriteOutcome { Written, Failed, NeedsInPlace };
 // `status`. NeedsInPlace when no temporary file can be made there, or it
 // cannot be given what the old file has; nothing has changed then.
 WriteOutcome ReplaceFile(
-    const OutputPane& pane, const SaveTarget& target, int old, const struct stat& status);
+    const SaveContent& content, const SaveTarget& target, int old, const struct stat& status);
 
 // Writes over the old file itself, open for writing on `file`.
-bool WriteInPlace(const OutputPane& pane, Descriptor& file, const struct stat& status);
+bool WriteInPlace(const SaveContent& content, Descriptor& file, const struct stat& status);
 
-// Writes what the pane saves to `fd`; false on any failed write.
-bool WritePane(const OutputPane& pane, int fd, qint64* written = nullptr);
+// Writes `content` to `fd`; false on any failed write.
+bool WriteContent(const SaveContent& content, int fd, qint64* written = nullptr);
 
 }  // namespace files

@@ -10,8 +10,8 @@
 // line breaks: the pane's lines are exactly the lines that were put in.
 
 #include "platform/linelist.h"
-#include "text/linesource.h"
 #include "platform/widestline.h"
+#include "text/linesource.h"
 
 #include <QAbstractScrollArea>
 

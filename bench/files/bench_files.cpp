@@ -111,7 +111,8 @@ Figures Measure(const QString& path, const QString& folder)
         figures.producedSeconds[radix] = SecondsSince(start);
         const QString out = folder + QStringLiteral("/codes%1.ASCII").arg(radix);
         start = Clock::now();
-        if (!files::WriteOutputFile(*form.Memo2, QFile::encodeName(out)))
+        if (!files::WriteFile(
+                QFile::encodeName(out), [&](QIODevice& d) { form.Memo2->SaveToFile(d); }))
             return figures;
         figures.saveSeconds[radix] = SecondsSince(start);
         figures.savedMb[radix] = double(QFileInfo(out).size()) / 1e6;

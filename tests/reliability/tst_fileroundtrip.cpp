@@ -126,7 +126,8 @@ void FileRoundTripTest::roundTrip()
         QVERIFY2(
             ReadLines(form_->Memo2->lines()) == codes, qPrintable(QString("round %1").arg(round)));
 
-        QVERIFY(files::WriteOutputFile(*form_->Memo2, QFile::encodeName(saved)));
+        QVERIFY(files::WriteFile(
+            QFile::encodeName(saved), [&](QIODevice& d) { form_->Memo2->SaveToFile(d); }));
         std::string expected;
         for (const std::string& line : codes)
             expected += line + "\r\n";
