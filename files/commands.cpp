@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "files/commands.h"
 
+#include "files/asciiformat.h"
 #include "files/currentfilename.h"
 #include "files/messages.h"
+#include "files/readfile.h"
 #include "files/title.h"
 #include "files/writefile.h"
 #include "platform/busycursor.h"
 #include "platform/filedialog.h"
-#include "platform/inputpane.h"
 #include "platform/message.h"
-#include "platform/outputpane.h"
-#include "platform/readfile.h"
+#include "text/linesource.h"
+#include "text/textbuffer.h"
 
 #include <QFile>
 #include <QWidget>
@@ -24,9 +25,9 @@ namespace {
 // does not hold the output pane.
 void WriteStep(const Document& document, const SaveMessages& messages)
 {
-    const OutputPane& output = *document.output;
+    const LineSource& lines = document.output.lines();
     if (!WriteFile(
-            CurrentFileName.local(), [&](QIODevice& device) { output.SaveToFile(device); })) {
+            CurrentFileName.local(), [&](QIODevice& device) { SaveToFile(lines, device); })) {
         ShowMessage(messages.failure + CurrentFileName.shown());
         return;
     }
@@ -48,8 +49,8 @@ bool AskSaveName(const Document& document)
 
 void New(const Document& document)
 {
-    document.input->lines().clear();
-    document.output->lines().clear();
+    document.input.clear();
+    document.output.clear();
     document.window->setWindowTitle(NoFileTitle);
 }
 
@@ -69,7 +70,7 @@ void OpenPath(const Document& document, const QByteArray& localPath)
 {
     CurrentFileName = FileName::fromLocal(localPath);
     // The probe: only a regular file the user may read gets this far, and
-    // it is the very file the pane then reads.
+    // it is the very file that is then read.
     const ReadableFile probe(CurrentFileName.local());
     if (!probe.isOpen()) {
         ShowMessage(OpenFailedText + CurrentFileName.shown());
@@ -77,12 +78,10 @@ void OpenPath(const Document& document, const QByteArray& localPath)
     }
     {
         BusyCursor busy;
-        // Should the load fail, its error goes on to the error report. The
+        // Should the read fail, its error goes on to the error report. The
         // title keeps naming the document that is still in the pane, so a
         // later Save cannot write over a file that was never loaded.
-        const QString shown = CurrentFileName.shown();
-        const ReadFromOpenFile fromProbe(probe, shown);
-        document.input->LoadFromFile(shown);
+        document.input.LoadFromFile(ReadText(probe, CurrentFileName.shown()));
     }
     SetDocumentTitle(document.window, CurrentFileName);
 }
@@ -90,7 +89,7 @@ void OpenPath(const Document& document, const QByteArray& localPath)
 void Save(const Document& document)
 {
     if (NamesAsciiDocument(document.window->windowTitle())) {
-        CurrentFileName = TitleFileName(*document.window);
+        CurrentFileName = TitleFileName(*document.window, CurrentFileName);
         WriteStep(document, SaveInPlaceMessages);
         return;
     }

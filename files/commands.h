@@ -6,19 +6,40 @@
 #include <QByteArray>
 #include <QString>
 
-class QWidget;
-class InputPane;
-class OutputPane;
+#include <functional>
+
 class FileDialog;
+class LineSource;
+class QWidget;
+class TextBuffer;
 
 namespace files {
+
+// The input pane as the commands use it.
+struct InputText {
+    // Empties it, raising no change event.
+    std::function<void()> clear;
+    // Gives it a file's text as ReadText builds it: when that equals its
+    // text nothing changes and no change event is raised; otherwise it takes
+    // its place and raises the change event once. Named as the classic
+    // line-list call it stands for.
+    std::function<void(TextBuffer&&)> LoadFromFile;
+};
+
+// The output pane as the commands use it.
+struct OutputLines {
+    // Empties it.
+    std::function<void()> clear;
+    // The lines it shows: what Save writes.
+    std::function<const LineSource&()> lines;
+};
 
 // The parts of the window the commands work on. The window's title is the
 // name of the current document.
 struct Document {
     QWidget* window;
-    InputPane* input;
-    OutputPane* output;
+    InputText input;
+    OutputLines output;
     FileDialog* openDialog;
     FileDialog* saveDialog;
 };

@@ -3,6 +3,6 @@
 
 namespace files {
 
-FileName CurrentFileName;
+FileNameBuffer CurrentFileName;
 
 }  // namespace files

@@ -1,16 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "files/title.h"
 
-#include <QVariant>
 #include <QWidget>
 
 namespace files {
-
-namespace {
-
-const char DocumentProperty[] = "charcodesDocument";
-
-}  // namespace
 
 bool NamesAsciiDocument(const QString& title)
 {
@@ -18,16 +11,16 @@ bool NamesAsciiDocument(const QString& title)
         && title.endsWith(AsciiExtension, Qt::CaseSensitive);
 }
 
-void SetDocumentTitle(QWidget* window, const FileName& name)
+void SetDocumentTitle(QWidget* window, FileNameBuffer& names)
 {
-    window->setProperty(DocumentProperty, name.local());
-    window->setWindowTitle(name.shown());
+    names.keepTitled();
+    window->setWindowTitle(names.shown());
 }
 
-FileName TitleFileName(const QWidget& window)
+FileName TitleFileName(const QWidget& window, const FileNameBuffer& names)
 {
     const QString title = window.windowTitle();
-    const FileName kept = FileName::fromLocal(window.property(DocumentProperty).toByteArray());
+    const FileName& kept = names.titled();
     return kept.shown() == title ? kept : FileName::fromShown(title);
 }
 

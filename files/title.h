@@ -2,7 +2,7 @@
 #pragma once
 // The window title as the name of the current document.
 
-#include "files/filename.h"
+#include "files/currentfilename.h"
 
 #include <QString>
 
@@ -20,13 +20,12 @@ inline const QString AsciiExtension = QStringLiteral(".ASCII");
 // longer than six characters and ending in exactly ".ASCII" (case counts).
 bool NamesAsciiDocument(const QString& title);
 
-// Makes `name` the window's title, as the user reads it, and keeps its bytes
-// with the window, for a name that is not UTF-8 cannot be read back from the
-// title's text.
-void SetDocumentTitle(QWidget* window, const FileName& name);
+// Makes the path `names` holds the window's title, as the user reads it, and
+// has `names` keep its bytes.
+void SetDocumentTitle(QWidget* window, FileNameBuffer& names);
 
-// The file the window's title names: the one SetDocumentTitle gave it while
-// the title still shows that name, otherwise the title's text as a path.
-FileName TitleFileName(const QWidget& window);
+// The file the window's title names: the one `names` last gave it while the
+// title still shows that name, otherwise the title's text as a path.
+FileName TitleFileName(const QWidget& window, const FileNameBuffer& names);
 
 }  // namespace files

@@ -2,8 +2,6 @@
 #include "platform/inputpane.h"
 
 #include "platform/cp1251.h"
-#include "platform/fileerror.h"
-#include "platform/readfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,11 +30,6 @@ constexpr std::int64_t UnitsPerPixel = 64;  // widths are kept in 1/64 pixel
 
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-QString NoMemoryError(const QString& path)
-{
-    return QStringLiteral("Недостаточно памяти, чтобы открыть файл ") + path;
-}
 
 // Text from outside in the code page: characters it lacks become "?", and
 // every kind of line break one '\n'.
@@ -213,7 +206,7 @@ void InputPane::appendLine(std::string_view line)
 
 void InputPane::clearText()
 {
-    const int oldLines = text_.lineCount();
+    const int oldLines = countedLines();
     TextBuffer empty;
     empty.setAdvances(text_.advances());
     text_.swap(empty);
@@ -223,7 +216,7 @@ void InputPane::clearText()
     updateScrollBars();
     viewport()->update();
     unchangedColumns_ = 0;
-    emit linesReplaced(0, oldLines, 1);
+    emit linesReplaced(0, oldLines, 0);
 }
 
 void InputPane::resetHistory()
@@ -231,37 +224,32 @@ void InputPane::resetHistory()
     history_.clear();
 }
 
-void InputPane::LoadFromFile(const QString& path)
+void InputPane::LoadFromFile(TextBuffer&& text)
 {
-    // The new text is built whole beside the old one before it takes the
-    // old one's place, so running out of memory anywhere on the way leaves
-    // the pane as it was.
-    try {
-        TextBuffer fresh = TextBuffer::fromFileBytes(ReadFileBytes(path), text_.advances());
-        if (fresh.equals(text_))
-            return;
-        const int oldLines = text_.lineCount();
-        text_.swap(fresh);
-        resetHistory();
-        caret_ = anchor_ = 0;
-        goalX_ = -1;
-        preedit_.clear();
-        updateScrollBars();
-        verticalScrollBar()->setValue(0);
-        horizontalScrollBar()->setValue(0);
-        viewport()->update();
-        unchangedColumns_ = 0;
-        emit linesReplaced(0, oldLines, text_.lineCount());
-        emit changed();
-    } catch (const std::bad_alloc&) {
-        throw FileError(NoMemoryError(path));
-    }
+    // Built whole before it gets here, so the load cannot fail half-way.
+    if (text.equals(text_))
+        return;
+    text.setAdvances(text_.advances());
+    const int oldLines = countedLines();
+    text_.swap(text);
+    resetHistory();
+    caret_ = anchor_ = 0;
+    goalX_ = -1;
+    preedit_.clear();
+    updateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    unchangedColumns_ = 0;
+    emit linesReplaced(0, oldLines, countedLines());
+    emit changed();
 }
 
 // ---- editing --------------------------------------------------------------
 
 void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted)
 {
+    const int oldLines = countedLines();
     const TextBuffer::Change c = text_.replace(pos, removed, inserted);
     unchangedColumns_ = pos - text_.lineStart(c.first);
     // Positions after the edit move with the text.
@@ -274,7 +262,12 @@ void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view i
     }
     updateScrollBars();
     viewport()->update();
-    emit linesReplaced(c.first, c.removedLines, c.addedLines);
+    // The store counts the empty line after a final break; the lines told
+    // of are those lines() counts.
+    const int newLines = countedLines();
+    const int removedLines = std::max(std::min(c.first + c.removedLines, oldLines) - c.first, 0);
+    const int addedLines = std::max(std::min(c.first + c.addedLines, newLines) - c.first, 0);
+    emit linesReplaced(c.first, removedLines, addedLines);
     emit changed();
 }
 

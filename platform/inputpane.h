@@ -9,8 +9,8 @@
 // Looks: the palette's Base, Text, Highlight and HighlightedText colours and
 // the widget's font, as the window sets them.
 
-#include "text/edithistory.h"
 #include "platform/linelist.h"
+#include "text/edithistory.h"
 #include "text/textbuffer.h"
 
 #include <QAbstractScrollArea>
@@ -40,13 +40,12 @@ public:
     LineList& lines();
     const LineList& lines() const;
 
-    // Reads every byte of the file; CR LF, a lone CR and a lone LF each end a
-    // line, and a final break stays in the text as it was in the file. When
-    // the result equals the pane's text, nothing changes and no change event
-    // is raised; otherwise it replaces the text and raises the change event
-    // once. Throws FileError when the file cannot be read or its text cannot
-    // be held; the pane is then exactly as it was.
-    void LoadFromFile(const QString& path);
+    // Takes `text`, a file's text as files::ReadText builds it, as the whole
+    // text of the pane. When it equals the pane's text, nothing changes and
+    // no change event is raised; otherwise it replaces the text and raises
+    // the change event once. Named as the classic line-list call it stands
+    // for; the file was read before, so nothing here can fail.
+    void LoadFromFile(TextBuffer&& text);
 
     // The whole text as bytes, lines joined by CR LF (no break after the
     // last; a text that ends in a break ends in CR LF).
@@ -95,9 +94,8 @@ signals:
     void changed();
     // Which lines an edit touched, before `changed`: lines [first, first +
     // removed) of the old text became [first, first + added) of the new.
-    // Lines here include the empty one after a final break. Raised for every
-    // change of the text, clear() too, so that whatever mirrors the lines
-    // stays in step.
+    // Lines are counted as lines() counts them. Raised for every change of
+    // the text, clear() too, so that whatever mirrors the lines stays in step.
     void linesReplaced(int first, int removed, int added);
 
 protected:

@@ -2,14 +2,11 @@
 #include "platform/outputpane.h"
 
 #include "platform/cp1251.h"
-#include "platform/fileerror.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileDevice>
 #include <QFontMetricsF>
-#include <QIODevice>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -63,115 +60,7 @@ SumOf(const std::array<std::int64_t, 256>& table, const unsigned char* p, std::s
     return s0 + s1 + s2 + s3;
 }
 
-// Writes lines through a large buffer, so that saving costs few system calls.
-class ChunkWriter {
-public:
-    explicit ChunkWriter(QIODevice& device)
-        : device_(device)
-    {
-        buffer_.reserve(Chunk + 4096);
-    }
-
-    void add(std::string_view line)
-    {
-        if (line.size() >= Chunk) {
-            flush();
-            write(line.data(), line.size());
-            write("\r\n", 2);
-            return;
-        }
-        buffer_.append(line);
-        buffer_.append("\r\n", 2);
-        if (buffer_.size() >= Chunk)
-            flush();
-    }
-
-    void flush()
-    {
-        write(buffer_.data(), buffer_.size());
-        buffer_.clear();
-    }
-
-private:
-    static constexpr std::size_t Chunk = std::size_t(4) << 20;
-
-    void write(const char* data, std::size_t size)
-    {
-        if (size == 0)
-            return;
-        if (device_.write(data, qint64(size)) != qint64(size))
-            throw FileError(QStringLiteral("Ошибка записи в файл ") + name());
-    }
-
-    QString name() const
-    {
-        const auto* file = qobject_cast<const QFileDevice*>(&device_);
-        return file ? file->fileName() : QString();
-    }
-
-    QIODevice& device_;
-    std::string buffer_;
-};
-
 }  // namespace
-
-// ---- the pane's own lines -------------------------------------------------
-
-// Lines put in by setLines or append: each byte a unit that reads as itself.
-class OutputPane::OwnLines final : public LineSource {
-public:
-    int lineCount() const override { return int(lines_.size()); }
-    std::int64_t unitCount(int index) const override
-    {
-        return index >= 0 && index < lineCount() ? std::int64_t(lines_[std::size_t(index)].size())
-                                                 : 0;
-    }
-    std::int64_t maxUnitCount() const override { return longest_; }
-    void readUnits(
-        int index, std::int64_t from, std::int64_t count, std::string& out) const override
-    {
-        out.clear();
-        out.append(slice(index, from, count));
-    }
-    void appendText(
-        int index, std::int64_t from, std::int64_t count, std::string& out) const override
-    {
-        out.append(slice(index, from, count));
-    }
-    void forEachText(const std::function<void(std::string_view)>& visit) const override
-    {
-        for (const std::string& line : lines_)
-            visit(line);
-    }
-
-    void assign(std::vector<std::string> lines)
-    {
-        lines_ = std::move(lines);
-        longest_ = 0;
-        for (const std::string& line : lines_)
-            longest_ = std::max(longest_, std::int64_t(line.size()));
-    }
-    void add(std::string_view line)
-    {
-        lines_.emplace_back(line);
-        longest_ = std::max(longest_, std::int64_t(line.size()));
-        notifyReplaced(lineCount() - 1, 0, 1);
-    }
-
-private:
-    std::string_view slice(int index, std::int64_t from, std::int64_t count) const
-    {
-        if (index < 0 || index >= lineCount() || count <= 0)
-            return {};
-        const std::string& line = lines_[std::size_t(index)];
-        const std::size_t begin =
-            std::size_t(std::clamp<std::int64_t>(from, 0, std::int64_t(line.size())));
-        return std::string_view(line).substr(begin, std::size_t(count));
-    }
-
-    std::vector<std::string> lines_;
-    std::int64_t longest_ = 0;
-};
 
 class OutputPane::Lines : public LineList {
 public:
@@ -196,7 +85,7 @@ private:
 OutputPane::OutputPane(QWidget* parent)
     : QAbstractScrollArea(parent)
     , lines_(std::make_unique<Lines>(this))
-    , own_(std::make_unique<OwnLines>())
+    , own_(std::make_unique<StoredLines>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -353,11 +242,9 @@ void OutputPane::resetSelection()
     selecting_ = false;
 }
 
-void OutputPane::SaveToFile(QIODevice& device) const
+const LineSource& OutputPane::shownLines() const
 {
-    ChunkWriter writer(device);
-    source_->forEachText([&writer](std::string_view line) { writer.add(line); });
-    writer.flush();
+    return *source_;
 }
 
 // ---- measuring ------------------------------------------------------------

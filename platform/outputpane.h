@@ -12,6 +12,7 @@
 #include "platform/linelist.h"
 #include "platform/widestline.h"
 #include "text/linesource.h"
+#include "text/storedlines.h"
 
 #include <QAbstractScrollArea>
 
@@ -24,7 +25,6 @@
 #include <string_view>
 #include <vector>
 
-class QIODevice;
 class QPainter;
 
 // Looks: the background is the palette's Base colour, the text its Text
@@ -47,9 +47,8 @@ public:
     // Not owned: a source that goes away leaves the pane empty.
     void showSource(const LineSource* source);
 
-    // Writes every line followed by CR LF, byte for byte, and nothing else.
-    // Throws FileError when a write fails.
-    void SaveToFile(QIODevice& device) const;
+    // The lines the pane shows now: what Save writes.
+    const LineSource& shownLines() const;
 
     QString selectedText() const;  // real characters, lines joined by "\n"
     bool hasSelection() const;
@@ -76,7 +75,6 @@ protected:
 
 private:
     class Lines;
-    class OwnLines;
     friend class Lines;
 
     using Width = WidestLine::Width;  // in 1/64 pixel, so that sums are exact
@@ -143,7 +141,7 @@ private:
     void drawLine(QPainter& painter, int index, int y, Place from, Place to);
 
     std::unique_ptr<Lines> lines_;
-    std::unique_ptr<OwnLines> own_;
+    std::unique_ptr<StoredLines> own_;
     const LineSource* source_ = nullptr;  // own_ or a source shown
     Place anchor_;
     Place caret_;

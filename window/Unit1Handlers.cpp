@@ -23,7 +23,14 @@ convert::Radix TForm1::radix() const
 
 files::Document TForm1::document()
 {
-    return files::Document {this, Memo1, Memo2, OpenDialog1.get(), SaveDialog1.get()};
+    InputPane* input = Memo1;
+    OutputPane* output = Memo2;
+    return files::Document {this,
+        {[input] { input->lines().clear(); },
+            [input](TextBuffer&& text) { input->LoadFromFile(std::move(text)); }},
+        {[output] { output->lines().clear(); },
+            [output]() -> const LineSource& { return output->shownLines(); }},
+        OpenDialog1.get(), SaveDialog1.get()};
 }
 
 void TForm1::FormCreate()

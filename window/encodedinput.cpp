@@ -3,7 +3,6 @@
 
 #include "platform/inputpane.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -22,7 +21,6 @@ EncodedInput::EncodedInput(const InputPane& input, convert::Radix radix)
     : input_(input)
     , radix_(radix)
     , codes_(CodesOf(radix))
-    , count_(input.lines().count())
 {
     replaced_ = QObject::connect(&input, &InputPane::linesReplaced, &input,
         [this](int first, int removed, int added) { inputReplaced(first, removed, added); });
@@ -49,26 +47,9 @@ convert::Radix EncodedInput::radix() const
 
 void EncodedInput::inputReplaced(int first, int removed, int added)
 {
-    // The input pane may count an empty block after a final line break that
-    // is not a line; what is passed on agrees with lineCount() before and
-    // after.
-    const int count = lineCount();
-    const int before = count_;
-    count_ = count;
-    if (first < 0 || first > before) {
-        notifyReset();
-        return;
-    }
-    const int gone = std::clamp(removed, 0, before - first);
-    const int come = count - before + gone;
-    if (come < 0 || first + come > count) {
-        notifyReset();
-        return;
-    }
-    (void)added;
     // One input byte is one code, so the bytes the edit left at the start of
     // its first line are the units the output pane need not measure again.
-    notifyReplaced(first, gone, come, input_.unchangedColumns());
+    notifyReplaced(first, removed, added, input_.unchangedColumns());
 }
 
 int EncodedInput::lineCount() const

@@ -42,7 +42,6 @@ private:
     const InputPane& input_;
     convert::Radix radix_;
     std::array<std::string, 256> codes_;  // a space and the code of each byte
-    int count_ = 0;  // the input's lines when last told
     QMetaObject::Connection replaced_;
     mutable std::string bytes_;
 };

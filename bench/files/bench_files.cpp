@@ -9,6 +9,7 @@
 // its own.
 
 #include "childtime.h"
+#include "files/asciiformat.h"
 #include "files/commands.h"
 #include "files/writefile.h"
 #include "platform/errorreport.h"
@@ -107,12 +108,12 @@ Figures Measure(const QString& path, const QString& folder)
         NullDevice null;
         null.open(QIODevice::WriteOnly);
         start = Clock::now();
-        form.Memo2->SaveToFile(null);
+        files::SaveToFile(form.Memo2->shownLines(), null);
         figures.producedSeconds[radix] = SecondsSince(start);
         const QString out = folder + QStringLiteral("/codes%1.ASCII").arg(radix);
         start = Clock::now();
-        if (!files::WriteFile(
-                QFile::encodeName(out), [&](QIODevice& d) { form.Memo2->SaveToFile(d); }))
+        if (!files::WriteFile(QFile::encodeName(out),
+                [&](QIODevice& d) { files::SaveToFile(form.Memo2->shownLines(), d); }))
             return figures;
         figures.saveSeconds[radix] = SecondsSince(start);
         figures.savedMb[radix] = double(QFileInfo(out).size()) / 1e6;

@@ -8,6 +8,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "convert/convert.h"
+#include "files/readfile.h"
 #include "platform/cp1251.h"
 #include "platform/errorreport.h"
 #include "window/Unit1.h"
@@ -202,7 +203,7 @@ int main(int argc, char** argv)
         TForm1 form;
         Form1 = &form;
         form.show();
-        form.Memo1->LoadFromFile(path);
+        form.Memo1->LoadFromFile(files::ReadText(path));
         form.Memo1->setFocus();
         for (convert::Radix radix : radixes) {
             QRadioButton* button = radix == convert::Radix::Dec ? form.RadioButton1

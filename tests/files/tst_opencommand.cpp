@@ -6,13 +6,13 @@
 #include "convert/convert.h"
 #include "files/commands.h"
 #include "files/currentfilename.h"
+#include "files/readfile.h"
 #include "files/title.h"
 #include "formfixture.h"
 #include "lines.h"
 #include "modalscript.h"
 #include "platform/errorreport.h"
 #include "platform/fileerror.h"
-#include "platform/readfile.h"
 #include "testfiles.h"
 #include "typing.h"
 
@@ -587,7 +587,7 @@ void OpenCommandTest::tooLargeForMemoryLeft()
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(3);
         try {
-            ReadFileBytes(path);
+            files::ReadFileBytes(path);
         } catch (const FileError& error) {
             _exit(error.message() == "Недостаточно памяти, чтобы открыть файл " + path ? 0 : 1);
         } catch (...) {

@@ -3,6 +3,7 @@
 #include "testmain.h"
 #include "typing.h"
 
+#include "files/readfile.h"
 #include "platform/fileerror.h"
 #include "platform/inputpane.h"
 
@@ -58,8 +59,7 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// The pane's lines, the empty one after a final break included, as a
-// follower of linesReplaced sees them.
+// The pane's lines as a follower of linesReplaced sees them.
 class Mirror : public QObject {
 public:
     explicit Mirror(InputPane* pane)
@@ -73,6 +73,9 @@ public:
         std::vector<std::string> out;
         for (const QByteArray& line : QByteArray::fromStdString(pane_->bytes()).split('\r'))
             out.push_back(line.startsWith('\n') ? line.mid(1).toStdString() : line.toStdString());
+        // As lines() counts them: no line after a final break.
+        if (out.back().empty())
+            out.pop_back();
         return out;
     }
     const std::vector<std::string>& blocks() const { return blocks_; }
@@ -118,7 +121,7 @@ void SetMarked(InputPane& pane, const QTemporaryDir& dir, QByteArray marked)
     marked.remove(std::max(caretMark, anchorMark), 1);
     if (anchorMark >= 0)
         marked.remove(std::min(caretMark, anchorMark), 1);
-    pane.LoadFromFile(WriteFile(dir, "start", marked));
+    pane.LoadFromFile(files::ReadText(WriteFile(dir, "start", marked)));
     pane.setSelection(anchor, caret);
 }
 
@@ -201,7 +204,7 @@ int LoadUnderLimit(int argc, char** argv)
         return 92;
     const QString path = QString::fromLocal8Bit(argv[2]);
     try {
-        pane.LoadFromFile(path);
+        pane.LoadFromFile(files::ReadText(path));
         std::fprintf(stderr, "the file was loaded under the limit\n");
         return 1;
     } catch (const FileError& e) {
@@ -317,7 +320,7 @@ void InputPaneTest::lineCount()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, count);
-    pane_->LoadFromFile(WriteFile(dir_, "f", file));
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "f", file)));
     QCOMPARE(pane_->lines().count(), count);
 }
 
@@ -428,7 +431,7 @@ void InputPaneTest::inputMethodPreeditChangesNoText()
 
 void InputPaneTest::droppedTextGoesWhereItIsDropped()
 {
-    pane_->LoadFromFile(WriteFile(dir_, "drop", "abcd"));
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "drop", "abcd")));
     QMimeData data;
     data.setText(QStringLiteral("Я\r\n"));
     const QPoint at = pane_->viewport()->mapTo(pane_, PointAt(*pane_, 2));
@@ -443,7 +446,8 @@ void InputPaneTest::droppedTextGoesWhereItIsDropped()
 
 void InputPaneTest::copyGivesRealCharacters()
 {
-    pane_->LoadFromFile(WriteFile(dir_, "c", QByteArray("\x01\xdf\r\n\x98\xa0", 6)));
+    pane_->LoadFromFile(
+        files::ReadText(WriteFile(dir_, "c", QByteArray("\x01\xdf\r\n\x98\xa0", 6))));
     pane_->selectAll();
     pane_->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -574,7 +578,7 @@ void InputPaneTest::longLineReadWhole()
 {
     QByteArray line(100000, 'x');
     line[99999] = 'y';
-    pane_->LoadFromFile(WriteFile(dir_, "long", line + "\r\nz"));
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "long", line + "\r\nz")));
     QCOMPARE(pane_->lines().line(0).size(), std::size_t(100000));
     QCOMPARE(pane_->lines().line(0).back(), 'y');
     QCOMPARE(pane_->maxLineLength(), std::int64_t(100000));
@@ -642,7 +646,7 @@ void InputPaneTest::loadFromFile()
     QFETCH(QList<QByteArray>, lines);
     QFETCH(QByteArray, bytes);
     QSignalSpy changed(pane_, &InputPane::changed);
-    pane_->LoadFromFile(WriteFile(dir_, "load", file));
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "load", file)));
     QCOMPARE(changed.count(), 1);
     QList<QByteArray> actual;
     for (const std::string& l : LinesOf(*pane_))
@@ -659,13 +663,13 @@ void InputPaneTest::loadSameTextRaisesNothing()
     Type(pane_, "two");
     QTest::keyClick(pane_, Qt::Key_Return);
     QSignalSpy changed(pane_, &InputPane::changed);
-    pane_->LoadFromFile(path);
+    pane_->LoadFromFile(files::ReadText(path));
     QCOMPARE(changed.count(), 0);
     // The same lines with other breaks are the same text.
-    pane_->LoadFromFile(WriteFile(dir_, "same-lf", "one\ntwo\n"));
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "same-lf", "one\ntwo\n")));
     QCOMPARE(changed.count(), 0);
     // Without the final break it is another text.
-    pane_->LoadFromFile(WriteFile(dir_, "other", "one\ntwo"));
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "other", "one\ntwo")));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(pane_->lines().count(), 2);
 }
@@ -880,7 +884,7 @@ void InputPaneTest::longLineEndIsReachedAndEdited()
     constexpr int Size = 20 << 20;
     QByteArray line(Size, '\0');
     line[Size - 1] = 'q';
-    pane_->LoadFromFile(WriteFile(dir_, "long", line));
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "long", line)));
     QCOMPARE(pane_->lineLength(0), std::int64_t(Size));
     QTest::keyClick(pane_, Qt::Key_End);
     QCOMPARE(pane_->caretPosition(), std::int64_t(Size));
@@ -907,7 +911,7 @@ void InputPaneTest::lineWiderThanScrollBarRangeIsReached()
     pane_->setFont(huge);
     const int size = 4 << 20;
     QVERIFY(QFontMetricsF(huge).horizontalAdvance(u'W') * size > 1.5 * INT_MAX);
-    pane_->LoadFromFile(WriteFile(dir_, "wide", QByteArray(size, 'W')));
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "wide", QByteArray(size, 'W'))));
     QTest::keyClick(pane_, Qt::Key_End);
     const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     QVERIFY2(pane_->viewport()->geometry().contains(caret.topLeft() + QPoint(1, 1)),
@@ -967,7 +971,7 @@ void InputPaneTest::loadRefusesUnreadable()
     Type(pane_, "kept");
     QSignalSpy changed(pane_, &InputPane::changed);
     const QString path = dir_.filePath(name);
-    QVERIFY_THROWS_EXCEPTION(FileError, pane_->LoadFromFile(path));
+    QVERIFY_THROWS_EXCEPTION(FileError, pane_->LoadFromFile(files::ReadText(path)));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(BytesOf(*pane_), QByteArray("kept"));
 }

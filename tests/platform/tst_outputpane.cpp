@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The output pane: exact lines, drawing, selection by real mouse and key
 // events, and saving.
+#include "files/asciiformat.h"
 #include "platform/fileerror.h"
 #include "platform/outputpane.h"
 
@@ -37,7 +38,7 @@ QByteArray Saved(const OutputPane& pane)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    pane.SaveToFile(buffer);
+    files::SaveToFile(pane.shownLines(), buffer);
     return buffer.data();
 }
 
@@ -298,7 +299,7 @@ void OutputPaneTest::saveFailureThrows()
     fill({"a"});
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
-    QVERIFY_THROWS_EXCEPTION(FileError, pane_->SaveToFile(readOnly));
+    QVERIFY_THROWS_EXCEPTION(FileError, files::SaveToFile(pane_->shownLines(), readOnly));
 }
 
 void OutputPaneTest::drawsOnBackgroundAndControlBytesStayInTheirRow()

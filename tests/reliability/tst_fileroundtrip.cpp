@@ -9,6 +9,7 @@
 #include "window.h"
 
 #include "convert/convert.h"
+#include "files/asciiformat.h"
 #include "files/writefile.h"
 #include "tests/reference/linebreaks.h"
 #include "window/Unit1.h"
@@ -126,8 +127,8 @@ void FileRoundTripTest::roundTrip()
         QVERIFY2(
             ReadLines(form_->Memo2->lines()) == codes, qPrintable(QString("round %1").arg(round)));
 
-        QVERIFY(files::WriteFile(
-            QFile::encodeName(saved), [&](QIODevice& d) { form_->Memo2->SaveToFile(d); }));
+        QVERIFY(files::WriteFile(QFile::encodeName(saved),
+            [&](QIODevice& d) { files::SaveToFile(form_->Memo2->shownLines(), d); }));
         std::string expected;
         for (const std::string& line : codes)
             expected += line + "\r\n";

@@ -9,7 +9,6 @@
 #include "window.h"
 
 #include "platform/inputpane.h"
-#include "platform/readfile.h"
 
 #include <QAction>
 #include <QFile>

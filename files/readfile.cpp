@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/readfile.h"
+#include "files/readfile.h"
 
 #include "platform/fileerror.h"
 #include "text/prefault.h"
@@ -18,10 +18,9 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
-namespace {
+namespace files {
 
-const ReadableFile* openFile = nullptr;
-QString openFileName;
+namespace {
 
 QString ReadError(const QString& name)
 {
@@ -50,10 +49,23 @@ unsigned long long MemoryBound()
     return bound;
 }
 
-// The first room to read into: the size the file claims and one byte more,
-// so that a file as large as it says ends without a second allocation. Files
-// of /proc claim 0 and those of /sys a page, whatever they hold.
+// The first room to read into when the size is not known: files of /proc
+// claim 0 whatever they hold. It doubles as it fills.
 constexpr std::size_t FirstRoom = std::size_t(64) << 10;
+
+// Whether the file really holds a byte at `offset`: a sparse file gives a
+// zero there, a size the file system made up gives the end.
+bool HoldsByteAt(int fd, off_t offset)
+{
+    char byte;
+    while (true) {
+        const ssize_t got = ::pread(fd, &byte, 1, offset);
+        if (got >= 0)
+            return got == 1;
+        if (errno != EINTR)
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -88,27 +100,44 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name)
 {
     if (!file.isOpen())
         throw FileError(ReadError(name));
-    const int fd = file.descriptor();
     struct stat status { };
-    if (::fstat(fd, &status) != 0)
+    if (::fstat(file.descriptor(), &status) != 0)
         throw FileError(ReadError(name));
-    const auto claimed = static_cast<unsigned long long>(std::max<off_t>(status.st_size, 0));
-    if (claimed >= MemoryBound())
+    return ReadFileBytes(file, name, status.st_size);
+}
+
+std::string ReadFileBytes(const ReadableFile& file, const QString& name, long long claimedSize)
+{
+    if (!file.isOpen())
+        throw FileError(ReadError(name));
+    const int fd = file.descriptor();
+    const off_t at = std::max<off_t>(::lseek(fd, 0, SEEK_CUR), 0);
+    // What is left from here to the claimed end, if the file claims one.
+    const auto left = static_cast<unsigned long long>(std::max<long long>(claimedSize - at, 0));
+    const bool sized = claimedSize > 0;
+    // Believed only where asking costs more than a read: a small claim is
+    // read as it is, and a false one merely leaves room unused.
+    const bool believed =
+        sized && left > 0 && (left <= FirstRoom || HoldsByteAt(fd, off_t(claimedSize - 1)));
+    if (believed && left >= MemoryBound())
         throw FileError(NoMemoryError(name));
+    const unsigned long long limit = sized ? left : ~0ULL;
 
     std::string data;
     std::size_t used = 0;
     try {
-        const std::size_t first = claimed > 0 ? std::size_t(claimed) + 1 : FirstRoom;
+        const std::size_t first =
+            believed ? std::max<std::size_t>(std::size_t(left), 1) : FirstRoom;
         // Zeroing a large string faults its pages in one at a time; faulted
         // in at once first, the zeroing only writes them.
         data.reserve(first);
         Prefault(data.data(), first);
         data.resize(first);
-        while (true) {
+        while (used < limit) {
             if (used == data.size())
-                data.resize(data.size() * 2);
-            const ssize_t got = ::read(fd, data.data() + used, data.size() - used);
+                data.resize(std::size_t(std::min<unsigned long long>(data.size() * 2, limit)));
+            const ssize_t got = ::read(fd, data.data() + used,
+                std::size_t(std::min<unsigned long long>(data.size() - used, limit - used)));
             if (got > 0) {
                 used += std::size_t(got);
                 continue;
@@ -128,8 +157,8 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name)
         throw FileError(NoMemoryError(name));
     }
     data.resize(used);
-    // A file that grew while it was read may have left twice the room it
-    // needs; what the pane keeps should not carry that.
+    // A file of unknown size may have left twice the room it needs; what the
+    // pane keeps should not carry that.
     if (data.capacity() - used > used / 4 + FirstRoom) {
         try {
             data.shrink_to_fit();
@@ -141,24 +170,28 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name)
 
 std::string ReadFileBytes(const QString& path)
 {
-    if (openFile && path == openFileName)
-        return ReadFileBytes(*openFile, path);
     const ReadableFile file(QFile::encodeName(path));
     if (!file.isOpen())
         throw FileError(ReadError(path));
     return ReadFileBytes(file, path);
 }
 
-ReadFromOpenFile::ReadFromOpenFile(const ReadableFile& file, const QString& name)
-    : previousFile_(openFile)
-    , previousName_(openFileName)
+TextBuffer ReadText(const ReadableFile& file, const QString& name)
 {
-    openFile = &file;
-    openFileName = name;
+    std::string bytes = ReadFileBytes(file, name);
+    try {
+        return TextBuffer::fromFileBytes(std::move(bytes), TextBuffer::Advances {});
+    } catch (const std::bad_alloc&) {
+        throw FileError(NoMemoryError(name));
+    }
 }
 
-ReadFromOpenFile::~ReadFromOpenFile()
+TextBuffer ReadText(const QString& path)
 {
-    openFile = previousFile_;
-    openFileName = previousName_;
+    const ReadableFile file(QFile::encodeName(path));
+    if (!file.isOpen())
+        throw FileError(ReadError(path));
+    return ReadText(file, path);
 }
+
+}  // namespace files
