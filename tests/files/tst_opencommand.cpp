@@ -21,12 +21,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -100,6 +102,8 @@ private slots:
     void readsToTheEndWhateverTheSize_data();
     void readsToTheEndWhateverTheSize();
     void growingFileGivesWhatWasThere();
+    void readsWhatTheFileHolds_data();
+    void readsWhatTheFileHolds();
     void tooLargeForMemoryLeft();
     void nameThatIsNotUtf8();
     void newEmptiesPanesAndTitle();
@@ -486,17 +490,36 @@ void OpenCommandTest::readsToTheEndWhateverTheSize_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("stable");  // reads the same twice in a row
+    QTest::addColumn<int>("mappings");  // made first, each a line of /proc/self/maps
     // Their size is 0 or a whole page, whatever they hold.
-    QTest::newRow("/proc/version") << "/proc/version" << true;
-    QTest::newRow("/proc/self/status") << "/proc/self/status" << false;
-    QTest::newRow("/proc/cpuinfo") << "/proc/cpuinfo" << false;
-    QTest::newRow("/sys/devices/system/cpu/online") << "/sys/devices/system/cpu/online" << true;
+    QTest::newRow("/proc/version") << "/proc/version" << true << 0;
+    QTest::newRow("/proc/self/status") << "/proc/self/status" << false << 0;
+    QTest::newRow("/proc/cpuinfo") << "/proc/cpuinfo" << false << 0;
+    QTest::newRow("/sys/devices/system/cpu/online")
+        << "/sys/devices/system/cpu/online" << true << 0;
+    // Far more than the first room a file of size 0 is read into.
+    QTest::newRow("/proc/self/maps of 3000 more mappings") << "/proc/self/maps" << false << 3000;
 }
 
 void OpenCommandTest::readsToTheEndWhateverTheSize()
 {
     QFETCH(QString, path);
     QFETCH(bool, stable);
+    QFETCH(int, mappings);
+    // Pages that differ in access from the next are mappings of their own.
+    const long page = sysconf(_SC_PAGESIZE);
+    char* region = nullptr;
+    if (mappings > 0) {
+        region = static_cast<char*>(::mmap(nullptr, std::size_t(2 * mappings * page), PROT_NONE,
+            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        QVERIFY(region != MAP_FAILED);
+        for (int i = 0; i < mappings; ++i)
+            QCOMPARE(::mprotect(region + 2 * i * page, std::size_t(page), PROT_READ), 0);
+    }
+    const auto unmap = qScopeGuard([&] {
+        if (region)
+            ::munmap(region, std::size_t(2 * mappings * page));
+    });
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         QSKIP(qPrintable(path + " is not there to read"));
@@ -504,7 +527,21 @@ void OpenCommandTest::readsToTheEndWhateverTheSize()
     QVERIFY(!expected.isEmpty());
     QVERIFY(fixture.open(path));
     const Strings lines = ReadLines(form().Memo1->lines());
-    if (stable) {
+    if (mappings > 0) {
+        // The window maps more of its own meanwhile; every mapping made here
+        // and the last line show the whole file was read.
+        QVERIFY(expected.size() > (qint64(64) << 10));
+        std::string loaded;
+        for (const std::string& line : lines)
+            loaded += line + '\n';
+        for (int i = 0; i < mappings; ++i) {
+            const auto start = reinterpret_cast<quintptr>(region + 2 * i * page);
+            const QByteArray range = QByteArray::number(start, 16) + '-'
+                + QByteArray::number(start + quintptr(page), 16) + " r--p";
+            QVERIFY2(loaded.find(range.toStdString()) != std::string::npos, range.constData());
+        }
+        QCOMPARE(lines.back(), LinesOf(expected).back());
+    } else if (stable) {
         QCOMPARE(lines, LinesOf(expected));
     } else {
         // What changes between two reads is in the numbers, not the names.
@@ -554,6 +591,41 @@ void OpenCommandTest::growingFileGivesWhatWasThere()
         qPrintable(QStringLiteral("%1 of %2 bytes").arg(loaded.size()).arg(before)));
     QVERIFY(final.startsWith(loaded.left(loaded.size() - 1)));
     QCOMPARE(form().windowTitle(), path);
+}
+
+void OpenCommandTest::readsWhatTheFileHolds_data()
+{
+    QTest::addColumn<qint64>("holds");
+    QTest::addColumn<qint64>("claims");  // the size the system would give
+    QTest::addColumn<qint64>("read");
+    const qint64 room = qint64(64) << 10;  // what a file of unknown size is first read into
+    QTest::newRow("a size the file does not hold") << qint64(10) << (qint64(1) << 40) << qint64(10);
+    QTest::newRow("a false size, more than the first room")
+        << 3 * room << (qint64(1) << 30) << 3 * room;
+    QTest::newRow("grown since its size was taken") << qint64(100) << qint64(40) << qint64(40);
+    QTest::newRow("much grown since") << 5 * room << 2 * room << 2 * room;
+    QTest::newRow("no size: to the end") << 5 * room + 1 << qint64(0) << 5 * room + 1;
+    QTest::newRow("smaller than its size") << qint64(100) << qint64(300) << qint64(100);
+}
+
+// The size a file gives when the read starts bounds the read, so a file that
+// keeps growing still ends; a size the file does not hold is not believed,
+// and what is there is read.
+void OpenCommandTest::readsWhatTheFileHolds()
+{
+    QFETCH(qint64, holds);
+    QFETCH(qint64, claims);
+    QFETCH(qint64, read);
+    const QString path = fixture.path("file.bin");
+    QByteArray bytes(holds, '\0');
+    for (qint64 i = 0; i < holds; ++i)
+        bytes[i] = char('a' + i % 26);
+    WriteBytes(path, bytes);
+    const files::ReadableFile file(QFile::encodeName(path));
+    QVERIFY(file.isOpen());
+    const std::string got = files::ReadFileBytes(file, path, claims);
+    QCOMPARE(qint64(got.size()), read);
+    QVERIFY(got == bytes.left(read).toStdString());
 }
 
 // A file that memory cannot hold, under a limit that leaves it too little
