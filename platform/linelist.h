@@ -10,7 +10,8 @@ class LineList {
 public:
     virtual ~LineList() = default;
     // An empty last line after a final line break is not counted: "abc\r\n"
-    // has one line, "abc\r\n\r\n" two, an empty pane none.
+    // has one line, "abc\r\n\r\n" two, an empty pane none. Lines are counted
+    // so wherever the panes give or report them (LineSource, linesReplaced).
     virtual int count() const = 0;
     // The bytes of line `index` (from 0) without its line break, whole.
     virtual std::string line(int index) const = 0;
