@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+#include "platform/longwork.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+constexpr int RefreshMs = 50;  // how often the progress window looks at the work
+
+QPointer<QDialog> CurrentWindow;
+
+// Keeps every input event from every window but the progress window, so
+// nothing can change the text or start another command while the work reads
+// or writes it. Paint and other events go through: the window stays drawn.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(const QPointer<QDialog>& allowed)
+        : allowed_(allowed)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsInput(event->type()))
+            return false;
+        if (allowed_) {
+            for (QObject* o = watched; o; o = o->parent())
+                if (o == allowed_.data())
+                    return false;
+        }
+        return true;
+    }
+
+private:
+    static bool IsInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    const QPointer<QDialog>& allowed_;
+};
+
+class ProgressWindow : public QDialog {
+public:
+    ProgressWindow(QWidget* parent, const LongWorkText& text, WorkProgress& progress)
+        : QDialog(parent)
+        , text_(text)
+        , progress_(progress)
+    {
+        setObjectName(QStringLiteral("longWorkProgress"));
+        setWindowTitle(text.title);
+        setWindowModality(Qt::WindowModal);
+        auto* layout = new QVBoxLayout(this);
+        label_ = new QLabel(text.title, this);
+        label_->setObjectName(QStringLiteral("what"));
+        layout->addWidget(label_);
+        bar_ = new QProgressBar(this);
+        bar_->setRange(0, 1000);
+        bar_->setFormat(QStringLiteral("%p %"));
+        layout->addWidget(bar_);
+        note_ = new QLabel(this);
+        note_->setObjectName(QStringLiteral("note"));
+        note_->hide();
+        layout->addWidget(note_);
+        button_ = new QPushButton(QStringLiteral("Отмена"), this);
+        button_->setObjectName(QStringLiteral("cancel"));
+        layout->addWidget(button_, 0, Qt::AlignRight);
+        connect(button_, &QPushButton::clicked, this, &ProgressWindow::cancel);
+        refresh();
+    }
+
+    void refresh()
+    {
+        const int perMille = progress_.perMille();
+        if (perMille < 0) {
+            bar_->setRange(0, 0);
+        } else {
+            bar_->setRange(0, 1000);
+            bar_->setValue(perMille);
+        }
+        if (!progress_.cancellable() && !progress_.cancelled() && button_->isVisible()) {
+            button_->hide();
+            note_->setText(text_.noCancel);
+            note_->show();
+        }
+    }
+
+protected:
+    // Escape and the close box mean what the button means.
+    void reject() override { cancel(); }
+
+private:
+    void cancel()
+    {
+        if (!progress_.requestCancel())
+            return;
+        button_->setEnabled(false);
+        label_->setText(text_.title + QStringLiteral(" Отмена…"));
+    }
+
+    const LongWorkText& text_;
+    WorkProgress& progress_;
+    QLabel* label_;
+    QLabel* note_;
+    QProgressBar* bar_;
+    QPushButton* button_;
+};
+
+}  // namespace
+
+void WorkProgress::report(std::int64_t done, std::int64_t total)
+{
+    if (total > 0) {
+        const double part = double(std::clamp<std::int64_t>(done, 0, total)) / double(total);
+        perMille_.store(int(part * 1000), std::memory_order_relaxed);
+    }
+    checkCancel();
+}
+
+void WorkProgress::checkCancel() const
+{
+    if (cancelled_.load(std::memory_order_relaxed))
+        throw WorkCancelled();
+}
+
+void WorkProgress::forbidCancel()
+{
+    cancellable_.store(false, std::memory_order_relaxed);
+    // A cancel asked for just before still counts: the work has not yet
+    // begun what cannot be undone.
+    checkCancel();
+}
+
+bool WorkProgress::requestCancel()
+{
+    if (!cancellable_.load(std::memory_order_relaxed))
+        return false;
+    cancelled_.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+bool RunLongWork(QWidget* window, const LongWorkText& text,
+    const std::function<void(WorkProgress&)>& work, int showAfterMs)
+{
+    WorkProgress progress;
+    std::exception_ptr failure;
+    bool cancelled = false;
+    QEventLoop loop;
+    std::atomic<bool> finished {false};
+
+    std::thread worker([&] {
+        try {
+            work(progress);
+        } catch (const WorkCancelled&) {
+            cancelled = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+
+    QPointer<QDialog> shown;
+    {
+        const InputBlocker blocker(shown);
+        QTimer show;
+        show.setSingleShot(true);
+        QObject::connect(&show, &QTimer::timeout, &loop, [&] {
+            auto* w = new ProgressWindow(window, text, progress);
+            shown = w;
+            CurrentWindow = w;
+            w->show();
+        });
+        QTimer refresh;
+        QObject::connect(&refresh, &QTimer::timeout, &loop, [&] {
+            if (auto* w = static_cast<ProgressWindow*>(shown.data()))
+                w->refresh();
+        });
+        show.start(showAfterMs);
+        refresh.start(RefreshMs);
+        if (!finished.load())
+            loop.exec();
+        worker.join();
+    }
+    delete shown.data();
+
+    if (failure)
+        std::rethrow_exception(failure);
+    return !cancelled;
+}
+
+QWidget* LongWorkWindow()
+{
+    return CurrentWindow.data();
+}
