@@ -9,12 +9,15 @@
 #include "files/writefile.h"
 #include "platform/busycursor.h"
 #include "platform/filedialog.h"
+#include "platform/longwork.h"
 #include "platform/message.h"
 #include "text/linesource.h"
 #include "text/textbuffer.h"
 
 #include <QFile>
 #include <QWidget>
+
+#include <optional>
 
 namespace files {
 
@@ -76,13 +79,19 @@ void OpenPath(const Document& document, const QByteArray& localPath)
         ShowMessage(OpenFailedText + CurrentFileName.shown());
         return;
     }
+    // Should the read fail, its error goes on to the error report. The title
+    // keeps naming the document that is still in the pane, so a later Save
+    // cannot write over a file that was never loaded; a cancelled Open leaves
+    // everything as it was.
+    const QString shown = CurrentFileName.shown();
+    std::optional<TextBuffer> text;
     {
         BusyCursor busy;
-        // Should the read fail, its error goes on to the error report. The
-        // title keeps naming the document that is still in the pane, so a
-        // later Save cannot write over a file that was never loaded.
-        document.input.LoadFromFile(ReadText(probe, CurrentFileName.shown()));
+        if (!RunLongWork(document.window, {OpeningText + shown, {}},
+                [&](WorkProgress& progress) { text = ReadText(probe, shown, &progress); }))
+            return;
     }
+    document.input.LoadFromFile(std::move(*text));
     SetDocumentTitle(document.window, CurrentFileName);
 }
 

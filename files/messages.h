@@ -10,6 +10,12 @@ namespace files {
 
 inline const QString OpenFailedText = QStringLiteral("Ошибка доступа к файлу ");
 
+// What the progress window of a long Open or Save says it is doing.
+inline const QString OpeningText = QStringLiteral("Открытие файла ");
+inline const QString SavingText = QStringLiteral("Сохранение файла ");
+inline const QString SaveCannotStopText =
+    QStringLiteral("Файл перезаписывается на месте; сохранение уже нельзя отменить");
+
 // The two outcomes of one way of saving.
 struct SaveMessages {
     QString failure;

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "files/readfile.h"
 
+#include "files/parallelread.h"
 #include "platform/fileerror.h"
+#include "platform/longwork.h"
 #include "text/prefault.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <new>
@@ -16,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <thread>
 #include <unistd.h>
 
 namespace files {
@@ -52,6 +57,19 @@ unsigned long long MemoryBound()
 // The first room to read into when the size is not known: files of /proc
 // claim 0 whatever they hold. It doubles as it fills.
 constexpr std::size_t FirstRoom = std::size_t(64) << 10;
+// The most one read asks for, so that progress is told and a cancel is seen
+// while a large file is read.
+constexpr std::size_t ReadPiece = std::size_t(8) << 20;
+// From this size a file is read on several threads.
+constexpr std::size_t ParallelFrom = std::size_t(64) << 20;
+
+std::atomic<int> ReadPauseMs {0};
+
+void PauseAfterPiece()
+{
+    if (const int ms = ReadPauseMs.load(std::memory_order_relaxed))
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Whether the file really holds a byte at `offset`: a sparse file gives a
 // zero there, a size the file system made up gives the end.
@@ -106,7 +124,8 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name)
     return ReadFileBytes(file, name, status.st_size);
 }
 
-std::string ReadFileBytes(const ReadableFile& file, const QString& name, long long claimedSize)
+std::string ReadFileBytes(
+    const ReadableFile& file, const QString& name, long long claimedSize, WorkProgress* progress)
 {
     if (!file.isOpen())
         throw FileError(ReadError(name));
@@ -122,6 +141,9 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name, long lo
     if (believed && left >= MemoryBound())
         throw FileError(NoMemoryError(name));
     const unsigned long long limit = sized ? left : ~0ULL;
+    // Read from its start by several threads at once, whose pages of fresh
+    // memory the system then fills side by side.
+    const bool parallel = believed && at == 0 && left >= ParallelFrom;
 
     std::string data;
     std::size_t used = 0;
@@ -133,13 +155,28 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name, long lo
         data.reserve(first);
         Prefault(data.data(), first);
         data.resize(first);
-        while (used < limit) {
+        if (parallel) {
+            const std::int64_t got =
+                ReadInParallel(fd, data.data(), std::size_t(left), [&](std::size_t done) {
+                    PauseAfterPiece();
+                    if (progress)
+                        progress->report(std::int64_t(done), std::int64_t(left));
+                });
+            if (got < 0)
+                throw FileError(ReadError(name));
+            used = std::size_t(got);
+        }
+        while (!parallel && used < limit) {
             if (used == data.size())
                 data.resize(std::size_t(std::min<unsigned long long>(data.size() * 2, limit)));
             const ssize_t got = ::read(fd, data.data() + used,
-                std::size_t(std::min<unsigned long long>(data.size() - used, limit - used)));
+                std::size_t(
+                    std::min<unsigned long long>({data.size() - used, limit - used, ReadPiece})));
             if (got > 0) {
                 used += std::size_t(got);
+                PauseAfterPiece();
+                if (progress)
+                    progress->report(std::int64_t(used), sized ? std::int64_t(limit) : 0);
                 continue;
             }
             if (got == 0)
@@ -168,6 +205,11 @@ std::string ReadFileBytes(const ReadableFile& file, const QString& name, long lo
     return data;
 }
 
+void SetReadPauseForTests(int milliseconds)
+{
+    ReadPauseMs.store(milliseconds);
+}
+
 std::string ReadFileBytes(const QString& path)
 {
     const ReadableFile file(QFile::encodeName(path));
@@ -176,9 +218,14 @@ std::string ReadFileBytes(const QString& path)
     return ReadFileBytes(file, path);
 }
 
-TextBuffer ReadText(const ReadableFile& file, const QString& name)
+TextBuffer ReadText(const ReadableFile& file, const QString& name, WorkProgress* progress)
 {
-    std::string bytes = ReadFileBytes(file, name);
+    if (!file.isOpen())
+        throw FileError(ReadError(name));
+    struct stat status { };
+    if (::fstat(file.descriptor(), &status) != 0)
+        throw FileError(ReadError(name));
+    std::string bytes = ReadFileBytes(file, name, status.st_size, progress);
     try {
         return TextBuffer::fromFileBytes(std::move(bytes), TextBuffer::Advances {});
     } catch (const std::bad_alloc&) {

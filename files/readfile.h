@@ -11,6 +11,8 @@
 
 #include <string>
 
+class WorkProgress;
+
 namespace files {
 
 // A regular file open for reading; closed when it goes.
@@ -42,16 +44,22 @@ private:
 // Throws FileError when a read fails or the bytes cannot be held in memory.
 std::string ReadFileBytes(const ReadableFile& file, const QString& name);
 // The same, with `claimedSize` in place of the size the system gives.
-std::string ReadFileBytes(const ReadableFile& file, const QString& name, long long claimedSize);
+std::string ReadFileBytes(const ReadableFile& file, const QString& name, long long claimedSize,
+    WorkProgress* progress = nullptr);
 // The bytes of the file at `path` (named as QFile::encodeName gives it), as
 // above. Throws FileError also when it cannot be opened or is not a regular
 // file.
 std::string ReadFileBytes(const QString& path);
 
+// A pause after every piece that is read, for tests of a slow file: they can
+// see a long Open and cancel it half-way. None unless a test sets one.
+void SetReadPauseForTests(int milliseconds);
+
 // The text of `file` as the input pane holds it (see TextBuffer::fromFileBytes):
 // what Open loads. Throws FileError as ReadFileBytes does, and when the text
-// cannot be held.
-TextBuffer ReadText(const ReadableFile& file, const QString& name);
+// cannot be held. Tells `progress` how far it is, which may stop it.
+TextBuffer ReadText(
+    const ReadableFile& file, const QString& name, WorkProgress* progress = nullptr);
 // The same for the file at `path`.
 TextBuffer ReadText(const QString& path);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "modalscript.h"
 
+#include "platform/longwork.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -95,6 +97,10 @@ void ModalScript::poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
+        return;
+    // The progress window of a long command is no box to answer: it goes by
+    // itself, and the tests that cancel it press its button themselves.
+    if (modal == LongWorkWindow())
         return;
     if (auto* dialog = qobject_cast<QFileDialog*>(modal))
         handleFileDialog(dialog);

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// Open of a large, slow file through the real window: the progress window
+// says what is being read and how far, the window paints meanwhile, and a
+// cancel half-way leaves everything as it was before the command.
+#include "files/readfile.h"
+#include "formfixture.h"
+#include "modalscript.h"
+#include "platform/inputpane.h"
+#include "platform/longwork.h"
+#include "platform/outputpane.h"
+#include "testfiles.h"
+#include "typing.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Enough pieces of the read that, with a pause after each, the progress
+// window shows and can be answered well before the end.
+constexpr int Pieces = 6;
+constexpr int PieceBytes = 8 << 20;
+constexpr int PauseMs = 150;
+
+QByteArray SlowFileBytes()
+{
+    QByteArray line = QByteArrayLiteral("0123456789 abcdefghijklmnopqrstuvwxyz\r\n");
+    QByteArray bytes;
+    bytes.reserve(Pieces * PieceBytes);
+    while (bytes.size() + line.size() <= Pieces * PieceBytes)
+        bytes += line;
+    return bytes;
+}
+
+// Counts the paints of a widget while the long work's window is up.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && LongWorkWindow())
+            ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+class LongCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        fixture.setUp();
+        files::SetReadPauseForTests(PauseMs);
+    }
+    void cleanup()
+    {
+        files::SetReadPauseForTests(0);
+        fixture.tearDown();
+    }
+
+    void slowOpenShowsProgressAndLoads();
+    void openCancelledHalfWayChangesNothing();
+
+private:
+    FormFixture fixture;
+};
+
+void LongCommandsTest::slowOpenShowsProgressAndLoads()
+{
+    TForm1& form = fixture.form();
+    const QString path = fixture.path(QStringLiteral("slow.txt"));
+    const QByteArray bytes = SlowFileBytes();
+    WriteBytes(path, bytes);
+
+    PaintCounter counter;
+    form.Memo2->viewport()->installEventFilter(&counter);
+    QString what;
+    bool partway = false;  // a value seen between nothing and all
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = LongWorkWindow();
+        if (!w)
+            return;
+        what = w->findChild<QLabel*>(QStringLiteral("what"))->text();
+        const int value = w->findChild<QProgressBar*>()->value();
+        partway = partway || (value > 0 && value < 1000);
+        form.Memo2->viewport()->update();
+    });
+    poll.start(30);
+    QVERIFY(fixture.open(path));
+    poll.stop();
+
+    QCOMPARE(what, QStringLiteral("Открытие файла ") + path);
+    QVERIFY(partway);
+    QVERIFY(counter.paints > 0);
+    QCOMPARE(QByteArray::fromStdString(form.Memo1->bytes()), bytes);
+    QVERIFY(!LongWorkWindow());
+}
+
+void LongCommandsTest::openCancelledHalfWayChangesNothing()
+{
+    TForm1& form = fixture.form();
+    const QString first = fixture.path(QStringLiteral("first.txt"));
+    WriteBytes(first, "first\r\n");
+    files::SetReadPauseForTests(0);
+    QVERIFY(fixture.open(first));
+    files::SetReadPauseForTests(PauseMs);
+    form.Memo1->setFocus();
+    Type(form.Memo1, QStringLiteral("ab"));
+    form.Memo1->setSelection(1, 3);
+    const FormState before = FormState::of(form);
+    const std::int64_t anchor = form.Memo1->anchorPosition();
+    const std::int64_t caret = form.Memo1->caretPosition();
+
+    const QString path = fixture.path(QStringLiteral("slow.txt"));
+    WriteBytes(path, SlowFileBytes());
+    bool clicked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = LongWorkWindow();
+        if (!w || clicked)
+            return;
+        auto* button = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+        if (w->findChild<QProgressBar*>()->value() > 0) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            clicked = true;
+        }
+    });
+    poll.start(30);
+    ModalScript script(&form);
+    script.acceptFile(path);
+    form.N4->trigger();
+    poll.stop();
+
+    QVERIFY(clicked);
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList());
+    const FormState after = FormState::of(form);
+    QVERIFY2(after == before, qPrintable(Describe(after) + " / " + Describe(before)));
+    QCOMPARE(form.Memo1->anchorPosition(), anchor);
+    QCOMPARE(form.Memo1->caretPosition(), caret);
+    // The typing is still there to undo, so the history was not reset.
+    QVERIFY(form.Memo1->isUndoAvailable());
+    form.Memo1->undo();
+    QCOMPARE(form.Memo1->bytes(), std::string("first\r\n"));
+}
+
+CHARCODES_TEST_MAIN(LongCommandsTest)
+#include "tst_longcommands.moc"
