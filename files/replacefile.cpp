@@ -169,7 +169,7 @@ Descriptor MakeSideFile(const SaveTarget& target, SideFile kind, mode_t mode, QB
         for (int i = 0; i < RandomLetters; ++i)
             name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
         const int fd = ::openat(target.folder.get(), name.constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0)
             return Descriptor(fd);
         if (errno != EEXIST)

@@ -50,9 +50,10 @@ std::optional<QByteArray> LinkText(int link)
 
 // The system's rule for links in shared folders such as /tmp: there anyone
 // may plant a link, so one is followed only when it is the user's own or
-// the folder owner's. The system applies it only to links it follows itself
-// and only where it is switched on; a save follows its links itself, so it
-// applies the rule always.
+// the folder owner's. The system applies it only where it is switched on,
+// only to links it follows itself, and only to the last of a path; a save
+// follows its links itself and applies the rule always and to every link,
+// for a planted link on the way would choose the folder the save writes in.
 bool MayFollow(const struct stat& folder, const struct stat& link)
 {
     if (link.st_uid == ::geteuid())

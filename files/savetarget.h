@@ -30,9 +30,9 @@ struct SaveTarget {
 // they name, which is then replaced while the links stay. Each part of the
 // path is looked up in the folder found before it, and links are read and
 // followed here, never by the system, under the system's own rule for
-// shared folders: a link in a folder that is sticky and writable by all is
-// followed only when it is the user's own or its folder owner's, for
-// anyone else may have put it there. Nothing when the file is neither a
+// shared folders, at every link of the path: a link in a folder that is
+// sticky and writable by all is followed only when it is the user's own or
+// its folder owner's, for anyone else may have put it there. Nothing when the file is neither a
 // regular file nor a free name: a folder, a FIFO, a socket, a device, a loop
 // of links, a link that rule refuses, or a path that cannot be looked up.
 std::optional<SaveTarget> ResolveSaveTarget(const QByteArray& path);

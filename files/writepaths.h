@@ -30,7 +30,8 @@ void RemoveLeftovers(const SaveTarget& target);
 // The file a save makes beside the target `name`: its name tells what it is
 // and whose, and is short enough for a folder whatever the target's name.
 enum class SideFile { Temporary, Backup };
-// A new file of that kind in the folder, open for writing with `mode`;
+// A new file of that kind in the folder, open for reading and writing with
+// `mode`;
 // `name` is set to its name. Not open, with errno, when it cannot be made.
 Descriptor MakeSideFile(const SaveTarget& target, SideFile kind, mode_t mode, QByteArray& name);
 
