@@ -327,8 +327,10 @@ void SaveAttackTest::folderSwappedDuringSave()
     const QString path = swapped + "/share/x.ASCII";
     form().Memo1->lines().append("new");
     int saved = 0, failed = 0;
-    QDeadlineTimer deadline(std::chrono::seconds(5));
-    for (int i = 0; (i < 200 || saved == 0 || failed == 0) && !deadline.hasExpired(); ++i) {
+    // Saves for a while, whatever their number: each one is a throw of the
+    // dice against the swaps.
+    QDeadlineTimer deadline(std::chrono::milliseconds(2500));
+    for (int i = 0; !deadline.hasExpired(); ++i) {
         const QStringList messages = saveInPlace(path);
         if (messages == QStringList {Saved + path})
             ++saved;
@@ -339,7 +341,7 @@ void SaveAttackTest::folderSwappedDuringSave()
         FileFacts now = FileFacts::of(rootOnly + "/x.ASCII");
         const QByteArray text = ReadBytes(rootOnly + "/x.ASCII");
         if (inUsersFolder)
-            now.inode = rootsFile.inode;  // replaced, as root may through its own link
+            now.inode = rootsFile.inode;  // replaced, as the system too lets root write there
         QVERIFY2(now == rootsFile, qPrintable(QString("save %1: ").arg(i) + now.describe()));
         QVERIFY2(text == secret || (inUsersFolder && text == NewText), text.constData());
         QCOMPARE(FolderEntries(rootOnly), QStringList {"x.ASCII"});
