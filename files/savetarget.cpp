@@ -108,8 +108,16 @@ std::optional<SaveTarget> ResolveSaveTarget(const QByteArray& path)
             continue;
         }
         // Opened for lookups only, not through a link: nothing of a FIFO or
-        // a device happens, and what is looked at is what is then used.
-        Descriptor found(::openat(folder.get(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        // a device happens, and what is looked at is what is then used. On
+        // the way, as a folder first, for only then does a folder that is
+        // mounted on demand get mounted.
+        Descriptor found;
+        if (!last)
+            found = Descriptor(::openat(
+                folder.get(), part.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (!found.isOpen())
+            found = Descriptor(
+                ::openat(folder.get(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!found.isOpen()) {
             // A free name; whether its folder takes a new file shows when
             // the file is made.
