@@ -253,7 +253,9 @@ private slots:
     void killedInPlaceSaveLeavesOldText();
     void leftoversOfKilledSaves_data();
     void leftoversOfKilledSaves();
+    void killedSaveLeftoverGoesWithNextSave_data();
     void killedSaveLeftoverGoesWithNextSave();
+    void inPlaceCopyOfLongestName();
 
 private:
     TForm1& form() { return fixture.form(); }
@@ -361,18 +363,28 @@ void SaveAttackTest::linkInSharedFolder_data()
     QTest::addColumn<unsigned>("linkOwner");
     QTest::addColumn<unsigned>("folderOwner");
     QTest::addColumn<int>("folderMode");
-    QTest::addColumn<QString>("to");  // "file", "free name", or "folder" (a link on the way)
+    // "file", "free name", or "folder" (a link on the way to root's file)
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("throughDialog");
     QTest::addColumn<bool>("followed");
     const unsigned other = ChildUser;
-    QTest::newRow("another user's link to root's file") << other << 0u << 01777 << "file" << false;
+    QTest::newRow("another user's link to root's file")
+        << other << 0u << 01777 << "file" << false << false;
     QTest::newRow("another user's link to a free name in root's folder")
-        << other << 0u << 01777 << "free name" << false;
+        << other << 0u << 01777 << "free name" << false << false;
+    QTest::newRow("the same, through the dialog")
+        << other << 0u << 01777 << "free name" << true << false;
     QTest::newRow("another user's link to root's folder, on the way")
-        << other << 0u << 01777 << "folder" << false;
-    QTest::newRow("root's own link") << 0u << 0u << 01777 << "file" << true;
-    QTest::newRow("the folder owner's link") << other << other << 01777 << "file" << true;
-    QTest::newRow("a folder that is not sticky") << other << 0u << 0777 << "file" << true;
-    QTest::newRow("a sticky folder not writable by all") << other << 0u << 01770 << "file" << true;
+        << other << 0u << 01777 << "folder" << false << false;
+    QTest::newRow("root's own link") << 0u << 0u << 01777 << "file" << false << true;
+    QTest::newRow("root's own link to a free name, through the dialog")
+        << 0u << 0u << 01777 << "free name" << true << true;
+    QTest::newRow("root's own link to its folder, on the way")
+        << 0u << 0u << 01777 << "folder" << false << true;
+    QTest::newRow("the folder owner's link") << other << other << 01777 << "file" << false << true;
+    QTest::newRow("a folder that is not sticky") << other << 0u << 0777 << "file" << false << true;
+    QTest::newRow("a sticky folder not writable by all")
+        << other << 0u << 01770 << "file" << false << true;
 }
 
 // Another user plants a link in a shared folder, to a file or a free name
@@ -385,6 +397,7 @@ void SaveAttackTest::linkInSharedFolder()
     QFETCH(unsigned, folderOwner);
     QFETCH(int, folderMode);
     QFETCH(QString, to);
+    QFETCH(bool, throughDialog);
     QFETCH(bool, followed);
     if (!IsRoot())
         QSKIP("links of other users take root to make; the suite runs as root in CI");
@@ -414,15 +427,32 @@ void SaveAttackTest::linkInSharedFolder()
         QCOMPARE(*refused, !followed);
 
     form().Memo1->lines().append("new");
-    const QStringList messages = saveInPlace(path);
-    QCOMPARE(messages, QStringList {(followed ? Saved : NotSaved) + path});
-    QCOMPARE(ReadBytes(rootOnly + "/secret.ASCII"), followed ? NewText : secret);
+    QStringList messages;
+    if (throughDialog) {
+        ModalScript script(&form());
+        script.acceptFile(path.chopped(6)).answerMessage();
+        form().N5->trigger();
+        QVERIFY2(script.finished(), qPrintable(script.problems()));
+        messages = script.messageTexts();
+        QCOMPARE(messages, QStringList {(followed ? Created : NotCreated) + path});
+        QCOMPARE(form().windowTitle(), followed ? path : QStringLiteral("Нет файла"));
+    } else {
+        messages = saveInPlace(path);
+        QCOMPARE(messages, QStringList {(followed ? Saved : NotSaved) + path});
+        QCOMPARE(form().windowTitle(), path);
+    }
+    const bool secretWritten = followed && to != "free name";
+    QCOMPARE(ReadBytes(rootOnly + "/secret.ASCII"), secretWritten ? NewText : secret);
     FileFacts after = FileFacts::of(rootOnly + "/secret.ASCII");
     after.inode = before.inode;
     QCOMPARE(after, before);
-    QCOMPARE(FolderEntries(rootOnly), QStringList {"secret.ASCII"});
+    QStringList rootsEntries {"secret.ASCII"};
+    if (followed && to == "free name") {
+        QCOMPARE(ReadBytes(rootOnly + "/new.ASCII"), NewText);
+        rootsEntries.prepend("new.ASCII");
+    }
+    QCOMPARE(FolderEntries(rootOnly), rootsEntries);
     QCOMPARE(FolderEntries(shared), sharedEntries);
-    QCOMPARE(form().windowTitle(), path);
 }
 
 void SaveAttackTest::failingSyncOrRename_data()
@@ -698,12 +728,21 @@ void SaveAttackTest::leftoversOfKilledSaves()
         QCOMPARE(ReadBytes(linked), QByteArray("kept\r\n"));
 }
 
+void SaveAttackTest::killedSaveLeftoverGoesWithNextSave_data()
+{
+    QTest::addColumn<int>("length");  // of the file's name, ".ASCII" included
+    QTest::newRow("a short name") << 9;
+    QTest::newRow("the longest name") << 255;
+}
+
 // The leftover of a save that was really killed is named after its file,
 // and the next save of that file removes it.
 void SaveAttackTest::killedSaveLeftoverGoesWithNextSave()
 {
+    QFETCH(int, length);
     const QString folder = sharedFolder();
-    const QString path = folder + "/doc.ASCII";
+    const QString name = QString(length - 6, u'd') + ".ASCII";
+    const QString path = folder + "/" + name;
     MakeFile(path, " 111 108 100\r\n", 0666, IsRoot() ? ChildUser : ::geteuid());
     ChildSave big;
     big.title = path;
@@ -714,7 +753,7 @@ void SaveAttackTest::killedSaveLeftoverGoesWithNextSave()
     bool killed = false;
     for (int i = 0; i < 20000 && !killed; ++i) {
         for (const QString& entry : FolderEntries(folder))
-            if (entry != "doc.ASCII" && QFileInfo(folder + "/" + entry).size() > 0) {
+            if (entry != name && QFileInfo(folder + "/" + entry).size() > 0) {
                 ::kill(child, SIGKILL);
                 killed = true;
             }
@@ -724,8 +763,10 @@ void SaveAttackTest::killedSaveLeftoverGoesWithNextSave()
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY2(killed, "the save ended before it was seen under way");
-    const QStringList left = EntriesStarting(folder, ".charcodes-saving-doc.ASCII-");
+    // A long name is cut, but what is kept of it still says whose it is.
+    const QStringList left = EntriesStarting(folder, ".charcodes-saving-" + name.left(180));
     QCOMPARE(left.size(), 1);
+    QCOMPARE(FolderEntries(folder).size(), 2);
 
     ChildSave next;
     next.title = path;
@@ -733,7 +774,22 @@ void SaveAttackTest::killedSaveLeftoverGoesWithNextSave()
     QVERIFY(seen.ran);
     QCOMPARE(seen.messages, QStringList {Saved + path});
     QCOMPARE(ReadBytes(path), NewText);
-    QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
+    QCOMPARE(FolderEntries(folder), QStringList {name});
+}
+
+// A copy of the old text fits beside a file of the longest name there is.
+void SaveAttackTest::inPlaceCopyOfLongestName()
+{
+    const QString path = fixture.path(QString(249, u'n') + ".ASCII");
+    WriteBytes(path, "old\r\n");
+    const QString other = fixture.path("other");
+    QCOMPARE(::link(Native(path).constData(), Native(other).constData()), 0);
+    const QStringList entries = FolderEntries(fixture.folder());
+    form().Memo1->lines().append("new");
+    QCOMPARE(saveInPlace(path), QStringList {Saved + path});
+    QCOMPARE(ReadBytes(path), NewText);
+    QCOMPARE(ReadBytes(other), NewText);
+    QCOMPARE(FolderEntries(fixture.folder()), entries);
 }
 
 CHARCODES_TEST_MAIN_WITH_CHILD(SaveAttackTest, ChildFlag, AttackChildMain)
