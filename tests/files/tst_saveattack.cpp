@@ -125,6 +125,7 @@ struct ChildSave {
 struct SaveSeen {
     bool ran = false;
     QStringList messages;
+    QStringList firstButtons;  // of the first box
     QString title;
     QString problems;
 };
@@ -171,6 +172,8 @@ SaveSeen RunSave(const ChildSave& save, const QString& result)
     seen.ran = true;
     for (const QJsonValue& message : json["messages"].toArray())
         seen.messages.append(message.toString());
+    for (const QJsonValue& button : json["firstButtons"].toArray())
+        seen.firstButtons.append(button.toString());
     seen.title = json["title"].toString();
     seen.problems = json["problems"].toString();
     return seen;
@@ -195,6 +198,8 @@ int SaveInChild(const QStringList& arguments)
     form->N5->trigger();
     QJsonObject json;
     json["messages"] = QJsonArray::fromStringList(script.messageTexts());
+    if (!script.messages.isEmpty())
+        json["firstButtons"] = QJsonArray::fromStringList(script.messages[0].buttons);
     json["title"] = form->windowTitle();
     json["problems"] = script.finished() ? QString() : script.problems();
     QFile file(result);
@@ -617,6 +622,7 @@ void SaveAttackTest::nowhereToKeepOldText()
     if (answers.size() > 1)
         expected.append(diskFills ? NotSaved + path + files::OldTextLostText : Saved + path);
     QCOMPARE(seen.messages, expected);
+    QCOMPARE(seen.firstButtons, (QStringList {files::RiskOldTextWrite, files::RiskOldTextCancel}));
     QCOMPARE(seen.title, path);
     QCOMPARE(ReadBytes(path) == old, answers.size() == 1);
     if (answers.size() > 1 && !diskFills)
