@@ -71,24 +71,28 @@ public:
             if (!fd.isOpen())
                 return;
             // Between making it and locking it another save could have
-            // taken it for a leftover and removed it: then it is made anew.
-            struct stat made {
-            }, named {};
-            if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &made) == 0
-                && ::fstatat(folder_, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-                && made.st_dev == named.st_dev && made.st_ino == named.st_ino) {
-                // The lock belongs to the open file, so a second descriptor
-                // keeps it while the first is closed to see that writing
-                // went well.
-                lock_ = Descriptor(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-                if (!lock_.isOpen()) {
-                    ::unlinkat(folder_, name.constData(), 0);
-                    return;
-                }
-                name_ = name;
-                fd_ = std::move(fd);
+            // taken it for a leftover: then that save removes it, and it is
+            // made anew. Where the file system has no locks, it goes unlocked,
+            // and no save takes it for a leftover either.
+            if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+                continue;
+            struct stat made { };
+            struct stat named { };
+            if (::fstat(fd.get(), &made) != 0
+                || ::fstatat(folder_, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+                || made.st_dev != named.st_dev || made.st_ino != named.st_ino)
+                continue;
+            // The lock belongs to the open file, so a second descriptor
+            // keeps it while the first is closed to see that writing went
+            // well.
+            lock_ = Descriptor(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+            if (!lock_.isOpen()) {
+                ::unlinkat(folder_, name.constData(), 0);
                 return;
             }
+            name_ = name;
+            fd_ = std::move(fd);
+            return;
         }
     }
     ~TemporaryFile()

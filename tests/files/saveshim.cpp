@@ -11,6 +11,8 @@
 //                                 N written bytes fails with ENOSPC...
 //   CHARCODES_SHIM_WRITE_FAILURES=K ...K times, and then works again (0 or
 //                                 unset: never again)
+//   CHARCODES_SHIM_PAUSE_MS=N     the first write to a regular file waits N ms
+//                                 first, so that the save lives that long
 
 #include <cerrno>
 #include <cstdlib>
@@ -33,6 +35,7 @@ struct Faults {
     long long writeLimit = -1;
     long long failures = 0;  // left; negative: for ever
     long long written = 0;
+    long long pauseMs = 0;  // still to come
 };
 
 Faults& TheFaults()
@@ -51,6 +54,8 @@ Faults& TheFaults()
         }
         if (const char* limit = std::getenv("CHARCODES_SHIM_WRITE_LIMIT"))
             f.writeLimit = std::atoll(limit);
+        if (const char* pause = std::getenv("CHARCODES_SHIM_PAUSE_MS"))
+            f.pauseMs = std::atoll(pause);
         const char* failures = std::getenv("CHARCODES_SHIM_WRITE_FAILURES");
         f.failures = failures && std::atoll(failures) > 0 ? std::atoll(failures) : -1;
         return f;
@@ -166,6 +171,11 @@ int fallocate64(int fd, int mode, off_t offset, off_t length)
 
 ssize_t write(int fd, const void* data, size_t size)
 {
+    struct stat status { };
+    if (TheFaults().pauseMs > 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        ::usleep(useconds_t(TheFaults().pauseMs * 1000));
+        TheFaults().pauseMs = 0;
+    }
     const ssize_t allowed = Allowed(fd, size);
     if (allowed < 0)
         return -1;

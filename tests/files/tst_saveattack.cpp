@@ -260,6 +260,7 @@ private slots:
     void leftoversOfKilledSaves();
     void killedSaveLeftoverGoesWithNextSave_data();
     void killedSaveLeftoverGoesWithNextSave();
+    void liveSaveKeepsItsTemporaryFile();
     void inPlaceCopyOfLongestName();
 
 private:
@@ -781,6 +782,45 @@ void SaveAttackTest::killedSaveLeftoverGoesWithNextSave()
     QCOMPARE(seen.messages, QStringList {Saved + path});
     QCOMPARE(ReadBytes(path), NewText);
     QCOMPARE(FolderEntries(folder), QStringList {name});
+}
+
+// Two saves of one file at once: the second takes the first one's locked
+// temporary file for no leftover. The first then finds the file it checked
+// replaced, and fails rather than undo the second.
+void SaveAttackTest::liveSaveKeepsItsTemporaryFile()
+{
+    const QString folder = sharedFolder();
+    const QString path = folder + "/doc.ASCII";
+    MakeFile(path, " 111 108 100\r\n", 0666, IsRoot() ? ChildUser : ::geteuid());
+    ChildSave slow;
+    slow.title = path;
+    slow.inputLines = QStringList {"slow"};
+    slow.faults = {{"CHARCODES_SHIM_PAUSE_MS", "4000"}};
+    const QString slowResult = fixture.path("slow.json");
+    const pid_t first = StartSave(slow, slowResult);
+    QVERIFY(first > 0);
+    QStringList live;
+    for (int i = 0; i < 10000 && live.isEmpty(); ++i) {
+        live = EntriesStarting(folder, ".charcodes-saving-doc.ASCII-");
+        if (live.isEmpty())
+            ::usleep(1000);
+    }
+    QCOMPARE(live.size(), 1);
+
+    ChildSave next;
+    next.title = path;
+    const SaveSeen second = RunSave(next, resultFile());
+    QVERIFY(second.ran);
+    QCOMPARE(second.messages, QStringList {Saved + path});
+    QVERIFY2(::waitpid(first, nullptr, WNOHANG) == 0, "the first save is over too soon");
+    QCOMPARE(FolderEntries(folder), (QStringList {live[0], "doc.ASCII"}));
+
+    QCOMPARE(WaitChild(first), 0);
+    const QJsonObject json = QJsonDocument::fromJson(ReadBytes(slowResult)).object();
+    QFile::remove(slowResult);
+    QCOMPARE(json["messages"].toArray().toVariantList().value(0).toString(), NotSaved + path);
+    QCOMPARE(ReadBytes(path), NewText);
+    QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
 }
 
 // A copy of the old text fits beside a file of the longest name there is.
