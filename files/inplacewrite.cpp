@@ -126,12 +126,15 @@ public:
         // The file's owner can then recover it; where that cannot be, the
         // copy stays the user's.
         if (now.st_uid != ::geteuid() && ::fchown(fd_.get(), now.st_uid, now.st_gid) != 0) { }
-        if (!CopyBytes(old.get(), fd_.get(), status.st_size) || ::fsync(fd_.get()) != 0
-            || !SyncFolder(target)) {
+        if (!CopyBytes(old.get(), fd_.get(), status.st_size) || ::fsync(fd_.get()) != 0) {
             state_ = NoRoom(errno) ? State::NoRoom : State::Failed;
             remove();
             return;
         }
+        // Its name is on disk once the folder is. Some file systems refuse
+        // to sync a folder at all; the copy still outlives a crash of the
+        // program, so the save goes on there.
+        SyncFolder(target);
         state_ = State::Made;
     }
     ~Backup() { remove(); }

@@ -469,6 +469,9 @@ void SaveAttackTest::failingSyncOrRename_data()
                                                         << "replace";
     QTest::newRow("folder sync fails after a new file") << "folder sync"
                                                         << "new file";
+    // In place the folder is synced only for the copy of the old text.
+    QTest::newRow("folder sync fails in place") << "folder sync"
+                                                << "hard link";
     QTest::newRow("file sync fails in place") << "file sync"
                                               << "hard link";
     QTest::newRow("rename fails") << "rename"
@@ -518,7 +521,9 @@ void SaveAttackTest::failingSyncOrRename()
         return;
     }
     QString expected = files::NotSyncedText + path;
-    if (way == "hard link") {
+    if (fault == "folder sync" && way == "hard link") {
+        expected = Saved + path;
+    } else if (way == "hard link") {
         // The old text stays beside it until the user knows the new one is safe.
         const QStringList backups = EntriesStarting(folder, "doc.ASCII" + BackupInfix);
         QCOMPARE(backups.size(), 1);
