@@ -15,6 +15,9 @@
 #include "text/textbuffer.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <optional>
@@ -23,18 +26,50 @@ namespace files {
 
 namespace {
 
-// The title changes only once the file is really written and the user has
-// seen the message, so a failed save never leaves a title naming a file that
-// does not hold the output pane.
+// Nowhere to keep a copy of the old text: the user decides whether to
+// write all the same. Writing is the default, for the user asked to save.
+bool MayRiskOldTextOf(const Document& document)
+{
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(),
+        RiskOldTextText + CurrentFileName.shown(), QMessageBox::NoButton, document.window);
+    QPushButton* write = box.addButton(RiskOldTextWrite, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(RiskOldTextCancel, QMessageBox::RejectRole);
+    box.setDefaultButton(write);
+    box.setEscapeButton(cancel);
+    // Not the busy cursor of the save that waits for the answer.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    box.exec();
+    QGuiApplication::restoreOverrideCursor();
+    return box.clickedButton() == write;
+}
+
+// The title changes only once the file really holds the output pane and the
+// user has seen the message, so a failed save never leaves a title naming a
+// file that does not hold it.
 void WriteStep(const Document& document, const SaveMessages& messages)
 {
     const LineSource& lines = document.output.lines();
-    if (!WriteFile(
-            CurrentFileName.local(), [&](QIODevice& device) { SaveToFile(lines, device); })) {
-        ShowMessage(messages.failure + CurrentFileName.shown());
+    const SaveResult result = WriteFile(
+        CurrentFileName.local(), [&](QIODevice& device) { SaveToFile(lines, device); },
+        [&] { return MayRiskOldTextOf(document); });
+    QString after;
+    if (!result.backup.isEmpty())
+        after = BackupKeptText + FileName::fromLocal(result.backup).shown();
+    else if (result.oldTextLost)
+        after = OldTextLostText;
+    switch (result.outcome) {
+    case SaveOutcome::Declined:
         return;
+    case SaveOutcome::Failed:
+        ShowMessage(messages.failure + CurrentFileName.shown() + after);
+        return;
+    case SaveOutcome::NotSynced:
+        ShowMessage(NotSyncedText + CurrentFileName.shown() + after);
+        break;
+    case SaveOutcome::Saved:
+        ShowMessage(messages.success + CurrentFileName.shown());
+        break;
     }
-    ShowMessage(messages.success + CurrentFileName.shown());
     SetDocumentTitle(document.window, CurrentFileName);
 }
 

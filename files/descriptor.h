@@ -37,6 +37,13 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     int get() const { return fd_; }
+    // Gives the descriptor up without closing it, to what closes it itself.
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     bool close()
     {
         const int fd = fd_;

@@ -35,4 +35,21 @@ inline const SaveMessages SaveThroughDialogMessages {
     QStringLiteral("Cоздан Файл "),
 };
 
+// A save that put the new text in place, but whose last sync the system
+// refused: the text may not be on disk yet.
+inline const QString NotSyncedText = QStringLiteral("Записан, но может быть еще не на диске Файл ");
+// These follow the name in a save's message, each on a line of its own:
+// where the old text of a file written in place is kept now, or that it is
+// gone.
+inline const QString BackupKeptText = QStringLiteral("\nПрежний текст остался в Файле ");
+inline const QString OldTextLostText = QStringLiteral("\nПрежний текст в нем уже частично заменен");
+
+// Asked before a file is written in place with nowhere to keep a copy of its
+// old text; the name follows.
+inline const QString RiskOldTextText = QStringLiteral(
+    "Копию прежнего текста сделать негде: если запись прервется, не останется ни прежнего "
+    "текста, ни нового. Все равно записать Файл ");
+inline const QString RiskOldTextWrite = QStringLiteral("Записать");
+inline const QString RiskOldTextCancel = QStringLiteral("Отмена");
+
 }  // namespace files

@@ -452,8 +452,8 @@ void SaveCommandTest::withoutPermission_data()
     QTest::newRow("read-only file, in place") << true << 0444 << 0755 << NotSaved;
     QTest::newRow("read-only file, through the dialog") << false << 0444 << 0755 << NotCreated;
     QTest::newRow("read-only folder, new file") << false << 0 << 0555 << NotCreated;
-    // No temporary file can be made beside it, so it is written in place.
-    QTest::newRow("read-only folder, writable file") << true << 0644 << 0555 << Saved;
+    // A writable file in a read-only folder is written in place after a
+    // question: see tst_saveattack.
 }
 
 void SaveCommandTest::withoutPermission()
