@@ -86,4 +86,17 @@ void SaveToFile(const LineSource& lines, QIODevice& device, std::size_t writeSiz
     writer.flush();
 }
 
+long long ApproximateSavedSize(const LineSource& lines)
+{
+    double unitText = 0;
+    for (int u = 0; u < 256; ++u)
+        unitText += double(lines.unitText((unsigned char)u).size());
+    unitText /= 256;
+    double units = 0;
+    const auto count = lines.lineCount();
+    for (std::remove_const_t<decltype(count)> i = 0; i < count; ++i)
+        units += double(lines.unitCount(i));
+    return (long long)(units * unitText) + 2 * (long long)count;
+}
+
 }  // namespace files

@@ -20,6 +20,9 @@ inline constexpr std::size_t AsciiWriteSize = std::size_t(1) << 20;
 // whatever it writes. Throws FileError when a write fails. Named as the
 // classic line-list call it stands for.
 void SaveToFile(const LineSource& lines, QIODevice& device);
+// About how many bytes SaveToFile writes: every line's units taken at the
+// mean length of a unit's text. Exact when every unit's text is as long.
+long long ApproximateSavedSize(const LineSource& lines);
 // The same in calls of `writeSize` bytes, for the benchmark that chose it.
 void SaveToFile(const LineSource& lines, QIODevice& device, std::size_t writeSize);
 

@@ -4,6 +4,7 @@
 #include "files/asciiformat.h"
 #include "files/currentfilename.h"
 #include "files/messages.h"
+#include "files/progressdevice.h"
 #include "files/readfile.h"
 #include "files/title.h"
 #include "files/writefile.h"
@@ -14,6 +15,7 @@
 #include "text/linesource.h"
 #include "text/textbuffer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -49,9 +51,38 @@ bool MayRiskOldTextOf(const Document& document)
 void WriteStep(const Document& document, const SaveMessages& messages)
 {
     const LineSource& lines = document.output.lines();
-    const SaveResult result = WriteFile(
-        CurrentFileName.local(), [&](QIODevice& device) { SaveToFile(lines, device); },
-        [&] { return MayRiskOldTextOf(document); });
+    const long long expected = ApproximateSavedSize(lines);
+    // The lines are read on the long work's thread while the panes paint
+    // from them: what they work out lazily is worked out here, first, so
+    // both threads only read.
+    lines.maxUnitCount();
+    SaveResult result;
+    {
+        BusyCursor busy;
+        const bool ended =
+            RunLongWork(document.window, {SavingText + CurrentFileName.shown(), SaveCannotStopText},
+                [&](WorkProgress& progress) {
+                    // The question needs the window's thread, which runs the
+                    // event loop meanwhile.
+                    const MayRiskOldText mayRisk = [&] {
+                        bool risk = false;
+                        QMetaObject::invokeMethod(
+                            qApp, [&] { risk = MayRiskOldTextOf(document); },
+                            Qt::BlockingQueuedConnection);
+                        return risk;
+                    };
+                    result = WriteFile(
+                        CurrentFileName.local(),
+                        [&](QIODevice& device) {
+                            ProgressDevice counted(device, progress, expected);
+                            SaveToFile(lines, counted);
+                        },
+                        mayRisk, [&] { progress.forbidCancel(); });
+                });
+        // Cancelled: the old file is as it was, and nothing is said.
+        if (!ended)
+            return;
+    }
     QString after;
     if (!result.backup.isEmpty())
         after = BackupKeptText + FileName::fromLocal(result.backup).shown();

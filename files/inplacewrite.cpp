@@ -174,7 +174,8 @@ private:
 }  // namespace
 
 SaveResult WriteInPlace(const SaveContent& content, const QByteArray& path,
-    const SaveTarget& target, Descriptor& file, const MayRiskOldText& mayRisk)
+    const SaveTarget& target, Descriptor& file, const MayRiskOldText& mayRisk,
+    const BeforeOverwrite& beforeOverwrite)
 {
     SaveResult result;
     ByteCounter counter;
@@ -207,6 +208,14 @@ SaveResult WriteInPlace(const SaveContent& content, const QByteArray& path,
     if (!StillTarget(path, target) || ::lseek(fd, 0, SEEK_SET) != 0) {
         undoReserve();
         return result;
+    }
+    if (beforeOverwrite) {
+        try {
+            beforeOverwrite();
+        } catch (...) {
+            undoReserve();
+            throw;
+        }
     }
     qint64 written = 0;
     if (!WriteContent(content, fd, &written) || written != size || ::ftruncate(fd, size) != 0) {

@@ -38,8 +38,8 @@ bool WriteContent(const SaveContent& content, int fd, qint64* written)
     return !device.failed();
 }
 
-SaveResult WriteFile(
-    const QByteArray& path, const SaveContent& content, const MayRiskOldText& mayRisk)
+SaveResult WriteFile(const QByteArray& path, const SaveContent& content,
+    const MayRiskOldText& mayRisk, const BeforeOverwrite& beforeOverwrite)
 {
     BusyCursor busy;
     const std::optional<SaveTarget> target = ResolveSaveTarget(path);
@@ -64,7 +64,7 @@ SaveResult WriteFile(
         if (outcome != WriteOutcome::NeedsInPlace)
             return FromOutcome(outcome);
     }
-    return WriteInPlace(content, path, *target, old, mayRisk);
+    return WriteInPlace(content, path, *target, old, mayRisk, beforeOverwrite);
 }
 
 }  // namespace files

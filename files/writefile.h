@@ -21,6 +21,11 @@ using SaveContent = std::function<void(QIODevice& device)>;
 // true to write all the same.
 using MayRiskOldText = std::function<bool()>;
 
+// Called once when a save is about to write over the old file itself, past
+// which it cannot be stopped without leaving neither text. It may throw to
+// stop the save, which then changes nothing.
+using BeforeOverwrite = std::function<void()>;
+
 enum class SaveOutcome {
     Saved,  // the file holds exactly the content and is on disk
     NotSynced,  // the file holds the content, but the system could not say it is on disk
@@ -67,7 +72,7 @@ struct SaveResult {
 // On Failed the old file is as it was, byte for byte, and no file of ours is
 // left, unless `backup` names the copy that holds its old text, or
 // `oldTextLost` says it is gone.
-SaveResult WriteFile(
-    const QByteArray& path, const SaveContent& content, const MayRiskOldText& mayRisk = {});
+SaveResult WriteFile(const QByteArray& path, const SaveContent& content,
+    const MayRiskOldText& mayRisk = {}, const BeforeOverwrite& beforeOverwrite = {});
 
 }  // namespace files

@@ -21,7 +21,8 @@ WriteOutcome ReplaceFile(const SaveContent& content, const QByteArray& path,
 
 // Writes over the old file itself, open for writing on `file`.
 SaveResult WriteInPlace(const SaveContent& content, const QByteArray& path,
-    const SaveTarget& target, Descriptor& file, const MayRiskOldText& mayRisk);
+    const SaveTarget& target, Descriptor& file, const MayRiskOldText& mayRisk,
+    const BeforeOverwrite& beforeOverwrite);
 
 // Removes what killed saves of `name` left in the folder: temporary files
 // of ours that no live save holds.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <thread>
@@ -21,13 +22,15 @@ constexpr int RefreshMs = 50;  // how often the progress window looks at the wor
 
 QPointer<QDialog> CurrentWindow;
 
-// Keeps every input event from every window but the progress window, so
-// nothing can change the text or start another command while the work reads
-// or writes it. Paint and other events go through: the window stays drawn.
+// Keeps every input event from the windows there were when the work began,
+// so nothing can change the text or start another command while the work
+// reads or writes it. Windows the work brought (its progress window, a
+// question it asks) take input as usual; paint and other events go through,
+// so every window stays drawn.
 class InputBlocker : public QObject {
 public:
-    explicit InputBlocker(const QPointer<QDialog>& allowed)
-        : allowed_(allowed)
+    InputBlocker()
+        : before_(QGuiApplication::topLevelWindows())
     {
         qApp->installEventFilter(this);
     }
@@ -38,15 +41,26 @@ protected:
     {
         if (!IsInput(event->type()))
             return false;
-        if (allowed_) {
-            for (QObject* o = watched; o; o = o->parent())
-                if (o == allowed_.data())
-                    return false;
-        }
-        return true;
+        const QWindow* window = WindowOf(watched);
+        return !window || before_.contains(const_cast<QWindow*>(window));
     }
 
 private:
+    // The top-level window an event for `object` goes to.
+    static const QWindow* WindowOf(QObject* object)
+    {
+        for (QObject* o = object; o; o = o->parent()) {
+            if (auto* window = qobject_cast<QWindow*>(o)) {
+                while (window->parent())
+                    window = window->parent();
+                return window;
+            }
+            if (auto* widget = qobject_cast<QWidget*>(o))
+                return widget->window()->windowHandle();
+        }
+        return nullptr;
+    }
+
     static bool IsInput(QEvent::Type type)
     {
         switch (type) {
@@ -77,7 +91,7 @@ private:
         }
     }
 
-    const QPointer<QDialog>& allowed_;
+    const QWindowList before_;
 };
 
 class ProgressWindow : public QDialog {
@@ -202,7 +216,7 @@ bool RunLongWork(QWidget* window, const LongWorkText& text,
 
     QPointer<QDialog> shown;
     {
-        const InputBlocker blocker(shown);
+        const InputBlocker blocker;
         QTimer show;
         show.setSingleShot(true);
         QObject::connect(&show, &QTimer::timeout, &loop, [&] {

@@ -81,8 +81,11 @@ std::string_view EncodedInput::unitText(unsigned char unit) const
 void EncodedInput::appendText(
     int index, std::int64_t from, std::int64_t count, std::string& out) const
 {
-    input_.readLine(index, from, count, bytes_);
-    convert::EncodeLine(bytes_, radix_, out);
+    // One scratch a thread: a long Save reads the lines on a thread of its
+    // own while the output pane paints from them.
+    thread_local std::string bytes;
+    input_.readLine(index, from, count, bytes);
+    convert::EncodeLine(bytes, radix_, out);
 }
 
 void EncodedInput::forEachText(const std::function<void(std::string_view)>& visit) const

@@ -43,5 +43,4 @@ private:
     convert::Radix radix_;
     std::array<std::string, 256> codes_;  // a space and the code of each byte
     QMetaObject::Connection replaced_;
-    mutable std::string bytes_;
 };

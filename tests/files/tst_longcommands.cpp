@@ -2,6 +2,7 @@
 // Open of a large, slow file through the real window: the progress window
 // says what is being read and how far, the window paints meanwhile, and a
 // cancel half-way leaves everything as it was before the command.
+#include "files/progressdevice.h"
 #include "files/readfile.h"
 #include "formfixture.h"
 #include "modalscript.h"
@@ -63,11 +64,14 @@ private slots:
     void cleanup()
     {
         files::SetReadPauseForTests(0);
+        files::SetSavePauseForTests(0);
         fixture.tearDown();
     }
 
     void slowOpenShowsProgressAndLoads();
     void openCancelledHalfWayChangesNothing();
+    void saveCancelledHalfWayLeavesTheOldFile();
+    void saveInPlaceCannotBeCancelledOnceItWrites();
 
 private:
     FormFixture fixture;
@@ -151,6 +155,90 @@ void LongCommandsTest::openCancelledHalfWayChangesNothing()
     QVERIFY(form.Memo1->isUndoAvailable());
     form.Memo1->undo();
     QCOMPARE(form.Memo1->bytes(), std::string("first\r\n"));
+}
+
+// Opens a text whose codes take many writes to save, without pauses.
+void OpenLargeText(FormFixture& fixture)
+{
+    const QString source = fixture.path(QStringLiteral("source.txt"));
+    WriteBytes(source, QByteArray(4 << 20, 'x') + "\r\n" + QByteArray(4 << 20, 'y'));
+    files::SetReadPauseForTests(0);
+    QVERIFY(fixture.open(source));
+}
+
+void LongCommandsTest::saveCancelledHalfWayLeavesTheOldFile()
+{
+    TForm1& form = fixture.form();
+    OpenLargeText(fixture);
+    const QString target = fixture.path(QStringLiteral("doc.ASCII"));
+    WriteBytes(target, " 111 108 100\r\n");
+    const QStringList entries = FolderEntries(fixture.folder());
+    const QString title = form.windowTitle();
+
+    files::SetSavePauseForTests(40);
+    bool clicked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = LongWorkWindow();
+        if (!w || clicked || w->findChild<QProgressBar*>()->value() <= 0)
+            return;
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+        clicked = true;
+    });
+    poll.start(30);
+    ModalScript script(&form);
+    script.acceptFile(fixture.path(QStringLiteral("doc")));
+    form.N6->trigger();
+    poll.stop();
+
+    QVERIFY(clicked);
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList());
+    QCOMPARE(ReadBytes(target), QByteArray(" 111 108 100\r\n"));
+    QCOMPARE(FolderEntries(fixture.folder()), entries);
+    QCOMPARE(form.windowTitle(), title);
+}
+
+void LongCommandsTest::saveInPlaceCannotBeCancelledOnceItWrites()
+{
+    TForm1& form = fixture.form();
+    OpenLargeText(fixture);
+    const QString target = fixture.path(QStringLiteral("doc.ASCII"));
+    WriteBytes(target, "old\r\n");
+    // A second link: the file is written in place, so every link sees it.
+    QVERIFY(::link(QFile::encodeName(target).constData(),
+                QFile::encodeName(fixture.path(QStringLiteral("other.ASCII"))).constData())
+        == 0);
+
+    files::SetSavePauseForTests(20);
+    QString note;
+    bool buttonHidden = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = LongWorkWindow();
+        if (!w)
+            return;
+        auto* label = w->findChild<QLabel*>(QStringLiteral("note"));
+        if (label->isVisible()) {
+            note = label->text();
+            buttonHidden = !w->findChild<QPushButton*>(QStringLiteral("cancel"))->isVisible();
+            // Too late: the save goes on.
+            QTest::keyClick(w, Qt::Key_Escape);
+        }
+    });
+    poll.start(20);
+    ModalScript script(&form);
+    script.acceptFile(fixture.path(QStringLiteral("doc"))).answerMessage();
+    form.N6->trigger();
+    poll.stop();
+
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList {QStringLiteral("Cохранен Файл ") + target});
+    QCOMPARE(
+        note, QStringLiteral("Файл перезаписывается на месте; сохранение уже нельзя отменить"));
+    QVERIFY(buttonHidden);
+    QCOMPARE(ReadBytes(fixture.path(QStringLiteral("other.ASCII"))), ReadBytes(target));
+    QVERIFY(ReadBytes(target).startsWith(" 120 120"));
 }
 
 CHARCODES_TEST_MAIN(LongCommandsTest)
