@@ -112,6 +112,7 @@ InputPane::InputPane(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     measureFont();
     updateScrollBars();
+    accessible::Install();
 }
 
 InputPane::~InputPane() = default;
@@ -202,7 +203,7 @@ void InputPane::appendLine(std::string_view line)
     }
     text += '\n';
     const std::int64_t end = text_.size();
-    history_.add({end, {}, text, anchor_, caret_, false});
+    history_.add({end, {}, text, anchor_, caret_, EditKind::Other});
     try {
         apply(end, 0, text);
     } catch (...) {
@@ -223,6 +224,10 @@ void InputPane::clearText()
     updateScrollBars();
     viewport()->update();
     unchangedColumns_ = 0;
+    if (accessible::Listening()) {
+        accessible::TextReset(this);
+        tellCaret();
+    }
     emit linesReplaced(0, oldLines, 1);
 }
 
@@ -251,6 +256,10 @@ void InputPane::LoadFromFile(const QString& path)
         horizontalScrollBar()->setValue(0);
         viewport()->update();
         unchangedColumns_ = 0;
+        if (accessible::Listening()) {
+            accessible::TextReset(this);
+            tellCaret();
+        }
         emit linesReplaced(0, oldLines, text_.lineCount());
         emit changed();
     } catch (const std::bad_alloc&) {
@@ -262,6 +271,11 @@ void InputPane::LoadFromFile(const QString& path)
 
 void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted)
 {
+    // What goes is read first, for a reader to be told; unless it is large.
+    const bool tell = accessible::Listening();
+    std::string gone;
+    if (tell && removed <= accessible::MaxEventText)
+        text_.read(pos, removed, gone);
     const TextBuffer::Change c = text_.replace(pos, removed, inserted);
     unchangedColumns_ = pos - text_.lineStart(c.first);
     // Positions after the edit move with the text.
@@ -274,21 +288,25 @@ void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view i
     }
     updateScrollBars();
     viewport()->update();
+    if (tell) {
+        accessible::TextReplaced(this, pos, removed, gone, inserted);
+        tellCaret();
+    }
     emit linesReplaced(c.first, c.removedLines, c.addedLines);
     emit changed();
 }
 
-void InputPane::replaceSelection(std::string_view inserted, bool typing)
+void InputPane::replaceSelection(std::string_view inserted, EditKind kind)
 {
-    replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), inserted, typing);
+    replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), inserted, kind);
 }
 
 void InputPane::replaceRange(
-    std::int64_t from, std::int64_t to, std::string_view inserted, bool typing)
+    std::int64_t from, std::int64_t to, std::string_view inserted, EditKind kind)
 {
     if (from == to && inserted.empty())
         return;
-    EditHistory::Step step {from, {}, std::string(inserted), anchor_, caret_, typing};
+    EditHistory::Step step {from, {}, std::string(inserted), anchor_, caret_, kind};
     text_.read(from, to - from, step.removed);
     history_.add(std::move(step));
     try {
@@ -301,29 +319,30 @@ void InputPane::replaceRange(
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
+    tellCaret();
 }
 
-void InputPane::insertFromOutside(const QString& text, bool typing)
+void InputPane::insertFromOutside(const QString& text, EditKind kind)
 {
     const std::string bytes = BytesFromOutside(text);
     if (bytes.empty() && !hasSelection())
         return;
-    replaceSelection(bytes, typing);
+    replaceSelection(bytes, kind);
 }
 
-void InputPane::deleteRange(std::int64_t from, std::int64_t to)
+void InputPane::deleteRange(std::int64_t from, std::int64_t to, EditKind kind)
 {
     from = std::clamp<std::int64_t>(from, 0, text_.size());
     to = std::clamp<std::int64_t>(to, 0, text_.size());
     if (from == to)
         return;
-    replaceRange(from, to, {}, false);
+    replaceRange(from, to, {}, kind);
 }
 
 void InputPane::deleteSelection()
 {
     if (hasSelection())
-        replaceSelection({}, false);
+        replaceSelection({}, EditKind::Other);
 }
 
 void InputPane::undo()
@@ -345,6 +364,7 @@ void InputPane::undo()
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
+    tellCaret();
 }
 
 void InputPane::redo()
@@ -364,6 +384,7 @@ void InputPane::redo()
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
+    tellCaret();
 }
 
 // ---- selection and the clipboard ---------------------------------------------
@@ -407,14 +428,14 @@ void InputPane::cut()
     if (!hasSelection())
         return;
     copy();
-    replaceSelection({}, false);
+    replaceSelection({}, EditKind::Other);
 }
 
 void InputPane::paste()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data && data->hasText())
-        insertFromOutside(data->text(), false);
+        insertFromOutside(data->text(), EditKind::Other);
 }
 
 void InputPane::publishSelection() const
@@ -530,6 +551,7 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
     history_.endTyping();
     ensureCaretVisible();
     restartBlink();
+    tellCaret();
     // A selection repaints what is in sight; a bare caret only itself.
     if (hadSelection || hasSelection()) {
         viewport()->update();
@@ -537,6 +559,12 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
         viewport()->update(old);
         viewport()->update(caretRect());
     }
+}
+
+void InputPane::tellCaret()
+{
+    if (accessible::Listening())
+        toldCaret_.update(this, anchor_, caret_);
 }
 
 void InputPane::restartBlink()
@@ -785,24 +813,24 @@ void InputPane::keyPressEvent(QKeyEvent* e)
         if (hasSelection())
             deleteSelection();
         else
-            deleteRange(ctrl ? wordLeft(caret_) : caret_ - 1, caret_);
+            deleteRange(ctrl ? wordLeft(caret_) : caret_ - 1, caret_, EditKind::Backspace);
         return;
     case Qt::Key_Delete:
         if (hasSelection())
             deleteSelection();
         else
-            deleteRange(caret_, ctrl ? wordRight(caret_) : caret_ + 1);
+            deleteRange(caret_, ctrl ? wordRight(caret_) : caret_ + 1, EditKind::Delete);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Shift+Return too: a line break is the only break there is.
-        replaceSelection("\n", true);
+        replaceSelection("\n", EditKind::Typing);
         return;
     default:
         break;
     }
     if (typesText(e)) {
-        insertFromOutside(e->text(), true);
+        insertFromOutside(e->text(), EditKind::Typing);
         return;
     }
     e->ignore();
@@ -816,7 +844,7 @@ void InputPane::inputMethodEvent(QInputMethodEvent* e)
         caret_ = std::clamp<std::int64_t>(from + e->replacementLength(), 0, text_.size());
     }
     if (!e->commitString().isEmpty() || e->replacementLength() > 0)
-        insertFromOutside(e->commitString(), true);
+        insertFromOutside(e->commitString(), EditKind::Typing);
     preedit_ = e->preeditString();
     viewport()->update();
     e->accept();
@@ -865,7 +893,7 @@ void InputPane::mousePressEvent(QMouseEvent* e)
         if (clipboard->supportsSelection() && data && data->hasText()) {
             const QString text = data->text();
             moveCaret(positionAt(point), Move::Keep);
-            insertFromOutside(text, false);
+            insertFromOutside(text, EditKind::Other);
         }
         return;
     }
@@ -1033,7 +1061,7 @@ void InputPane::dropEvent(QDropEvent* e)
     e->setDropAction(Qt::CopyAction);
     e->accept();
     moveCaret(positionAt(viewport()->mapFrom(this, e->position().toPoint())), Move::Keep);
-    insertFromOutside(text, false);
+    insertFromOutside(text, EditKind::Other);
     setFocus(Qt::MouseFocusReason);
 }
 

@@ -9,8 +9,9 @@
 // Looks: the palette's Base, Text, Highlight and HighlightedText colours and
 // the widget's font, as the window sets them.
 
-#include "text/edithistory.h"
 #include "platform/linelist.h"
+#include "platform/paneaccessible.h"
+#include "text/edithistory.h"
 #include "text/textbuffer.h"
 
 #include <QAbstractScrollArea>
@@ -123,6 +124,7 @@ protected:
 private:
     class Lines;
     friend class Lines;
+    friend class InputPaneAccessible;
 
     enum class Move { Keep, Extend };
 
@@ -133,11 +135,12 @@ private:
 
     // Every change of the text comes through here.
     void apply(std::int64_t pos, std::int64_t removed, std::string_view inserted);
-    void replaceSelection(std::string_view inserted, bool typing);
+    using EditKind = EditHistory::Kind;
+    void replaceSelection(std::string_view inserted, EditKind kind);
     // Undo brings back the caret and selection as they were before.
-    void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, bool typing);
-    void insertFromOutside(const QString& text, bool typing);
-    void deleteRange(std::int64_t from, std::int64_t to);
+    void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, EditKind kind);
+    void insertFromOutside(const QString& text, EditKind kind);
+    void deleteRange(std::int64_t from, std::int64_t to, EditKind kind);
 
     void measureFont();
     void updateScrollBars();
@@ -150,6 +153,7 @@ private:
     void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
     void ensureCaretVisible();
     void restartBlink();
+    void tellCaret();  // to assistive technology
     void lineMove(int lines, Move move);
     std::int64_t wordLeft(std::int64_t pos) const;
     std::int64_t wordRight(std::int64_t pos) const;
@@ -187,4 +191,5 @@ private:
     std::int64_t unitAnchorTo_ = 0;
     QBasicTimer tripleClick_;
     QPoint tripleClickPoint_;
+    accessible::CaretNotes toldCaret_;
 };

@@ -209,6 +209,7 @@ OutputPane::OutputPane(QWidget* parent)
         horizontalScrollBar(), &QScrollBar::valueChanged, this, &OutputPane::horizontalScrolled);
     measureFont();
     attach(own_.get());
+    accessible::Install();
 }
 
 OutputPane::~OutputPane()
@@ -253,9 +254,14 @@ void OutputPane::rebuild()
         widest_.resetEmpty(lineCount());
     else
         widest_.reset(lineCount());
+    offsets_.reset();
     resetSelection();
     updateScrollBars();
     viewport()->update();
+    if (accessible::Listening()) {
+        accessible::TextReset(this);
+        tellCaret();
+    }
 }
 
 void OutputPane::setLines(std::vector<std::string> lines)
@@ -313,9 +319,14 @@ void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t u
         rebuild();
         return;
     }
+    offsets_.changedFrom(first);
     resetSelection();
     updateScrollBars();
     viewport()->update();
+    if (accessible::Listening()) {
+        accessible::TextReset(this, offsets_.lineStart(*source_, first));
+        tellCaret();
+    }
 }
 
 void OutputPane::linesReset()
@@ -648,6 +659,30 @@ void OutputPane::moveCaret(Place to, bool extend)
         anchor_ = caret_;
     ensureCaretVisible();
     viewport()->update();
+    tellCaret();
+}
+
+std::int64_t OutputPane::offsetOf(Place place) const
+{
+    if (!source_ || lineCount() == 0)
+        return 0;
+    place = clamped(place);
+    return offsets_.lineStart(*source_, place.line) + place.column;
+}
+
+OutputPane::Place OutputPane::placeOf(std::int64_t offset) const
+{
+    if (!source_ || lineCount() == 0)
+        return {};
+    offset = std::clamp<std::int64_t>(offset, 0, offsets_.total(*source_));
+    const int line = offsets_.lineAt(*source_, offset);
+    return clamped({line, offset - offsets_.lineStart(*source_, line)});
+}
+
+void OutputPane::tellCaret()
+{
+    if (accessible::Listening())
+        toldCaret_.update(this, offsetOf(anchor_), offsetOf(caret_));
 }
 
 void OutputPane::ensureCaretVisible()
@@ -674,6 +709,7 @@ void OutputPane::selectAll()
     anchor_ = Place {};
     caret_ = endPlace();
     viewport()->update();
+    tellCaret();
 }
 
 bool OutputPane::hasSelection() const

@@ -10,6 +10,7 @@
 // line breaks: the pane's lines are exactly the lines that were put in.
 
 #include "platform/linelist.h"
+#include "platform/paneaccessible.h"
 #include "platform/widestline.h"
 #include "text/linesource.h"
 
@@ -78,6 +79,7 @@ private:
     class Lines;
     class OwnLines;
     friend class Lines;
+    friend class OutputPaneAccessible;
 
     using Width = WidestLine::Width;  // in 1/64 pixel, so that sums are exact
 
@@ -139,6 +141,10 @@ private:
     Place clamped(Place place) const;
     Place endPlace() const;
     void moveCaret(Place to, bool extend);
+    // The caret and selection as character offsets, for assistive technology.
+    std::int64_t offsetOf(Place place) const;
+    Place placeOf(std::int64_t offset) const;
+    void tellCaret();
     void ensureCaretVisible();
     void drawLine(QPainter& painter, int index, int y, Place from, Place to);
 
@@ -168,4 +174,7 @@ private:
     std::int64_t hMaxOffset_ = 0;
     std::int64_t hScale_ = 1;  // pixels per step of the horizontal scroll bar
     bool settingBar_ = false;
+
+    mutable accessible::LineOffsets offsets_;
+    accessible::CaretNotes toldCaret_;
 };

@@ -782,6 +782,27 @@ void InputPaneTest::editing_data()
     row("Ctrl+Z brings back a deleted selection", "a^bc|d", "key:Delete;key:Ctrl+Z", "a^bc|d");
     row("Ctrl+Z after a move starts a new step", "|",
         "type:ab;key:Left;key:Right;type:cd;key:Ctrl+Z", "ab|");
+    row("Return ends the word's step", "|", "type:ab;key:Return;type:cd;key:Ctrl+Z", "ab\n|");
+    row("Return and the next word are two more steps", "|",
+        "type:ab;key:Return;type:cd;key:Ctrl+Z;key:Ctrl+Z", "|");
+    row("a run of Backspace is one step", "abcd|",
+        "key:Backspace;key:Backspace;key:Backspace;key:Ctrl+Z", "abcd|");
+    row("a run of Delete is one step", "|abcd", "key:Delete;key:Delete;key:Delete;key:Ctrl+Z",
+        "|abcd");
+    row("a run of Backspace over a line break", "ab\n|cd", "key:Backspace;key:Backspace;key:Ctrl+Z",
+        "ab\n|cd");
+    row("Backspace after a move starts a new step", "abcd|",
+        "key:Backspace;key:Left;key:Backspace;key:Ctrl+Z", "ab|c");
+    row("Delete after Backspace is a step of its own", "ab|cd",
+        "key:Backspace;key:Delete;key:Ctrl+Z", "a|cd");
+    row("Backspace after typing is a step of its own", "|", "type:abc;key:Backspace;key:Ctrl+Z",
+        "abc|");
+    row("typing after Backspace is a step of its own", "abc|",
+        "key:Backspace;key:Backspace;type:xy;key:Ctrl+Z", "a|");
+    row("Ctrl+Z twice after Backspace and typing", "abc|",
+        "key:Backspace;type:x;key:Ctrl+Z;key:Ctrl+Z", "abc|");
+    row("redo of a run of Backspace takes it all again", "abc|",
+        "key:Backspace;key:Backspace;key:Ctrl+Z;key:Ctrl+Y", "a|");
     row("Ctrl+Y redoes", "ab|", "key:Backspace;key:Ctrl+Z;key:Ctrl+Y", "a|");
     row("Ctrl+Shift+Z redoes", "ab|", "key:Backspace;key:Ctrl+Z;key:Ctrl+Shift+Z", "a|");
     row("an edit ends what can be redone", "ab|", "key:Backspace;key:Ctrl+Z;type:x;key:Ctrl+Y",
