@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/inputpane.h"
 
+#include "platform/charkind.h"
 #include "platform/cp1251.h"
 #include "platform/fileerror.h"
+#include "platform/panemenu.h"
 #include "platform/readfile.h"
 
 #include <QAction>
@@ -30,6 +32,11 @@ constexpr int Margin = 4;  // between the pane's edges and its text
 constexpr int TabWidthInSpaces = 4;
 constexpr std::int64_t UnitsPerPixel = 64;  // widths are kept in 1/64 pixel
 
+// A keyboard selection becomes the primary selection once the keys have
+// rested this long, so that holding Shift+Down over a large text copies it
+// once, not at every step.
+constexpr int PublishDelay = 100;  // ms
+
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
@@ -52,20 +59,8 @@ std::string BytesFromOutside(const QString& text)
     return bytes;
 }
 
-// Words for Ctrl+arrows and double clicks: letters, digits and "_" of the
-// code page; spaces; and everything else.
-enum class Kind { Space, Word, Other, Break };
-
-Kind KindOf(char byte)
-{
-    const unsigned char b = (unsigned char)byte;
-    if (b == '\n')
-        return Kind::Break;
-    if (b == ' ' || b == '\t' || b == 0xA0)
-        return Kind::Space;
-    const QChar c(cp1251::ToUnicode(b));
-    return c.isLetterOrNumber() || c == u'_' ? Kind::Word : Kind::Other;
-}
+using words::Kind;
+using words::KindOf;
 
 QFont PaneFont(QFont f)
 {
@@ -438,6 +433,12 @@ void InputPane::paste()
         insertFromOutside(data->text(), EditKind::Other);
 }
 
+void InputPane::publishSoon()
+{
+    if (QGuiApplication::clipboard()->supportsSelection())
+        publish_.start(PublishDelay, this);
+}
+
 void InputPane::publishSelection() const
 {
     // Made on every mouse selection, so kept to what a middle click would
@@ -552,6 +553,9 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
     ensureCaretVisible();
     restartBlink();
     tellCaret();
+    // The mouse publishes when its button is let go.
+    if (move == Move::Extend && !selecting_ && hasSelection())
+        publishSoon();
     // A selection repaints what is in sight; a bare caret only itself.
     if (hadSelection || hasSelection()) {
         viewport()->update();
@@ -775,7 +779,9 @@ void InputPane::keyPressEvent(QKeyEvent* e)
         return;
     }
 
-    const int page = visibleLines();
+    // PageUp and PageDown move by the lines wholly in sight, as
+    // QPlainTextEdit does: the line cut off at the bottom comes to the top.
+    const int page = std::max(1, (viewport()->height() - Margin) / lineHeight_);
     switch (e->key()) {
     case Qt::Key_Left:
         if (!ctrl && move == Move::Keep && hasSelection())
@@ -943,8 +949,6 @@ void InputPane::mouseMoveEvent(QMouseEvent* e)
     lastMouse_ = e->position().toPoint();
     if (viewport()->rect().contains(lastMouse_))
         autoScroll_.stop();
-    else if (!autoScroll_.isActive())
-        autoScroll_.start(50, this);
     autoScroll();
 }
 
@@ -952,6 +956,15 @@ void InputPane::autoScroll()
 {
     const QRect r = viewport()->rect();
     QPoint p = lastMouse_;
+    // The farther past the edge, the faster, as in Qt's own text views: a
+    // step every 100 ms just past it, every 10 ms at 22 pixels, and on.
+    const int dy = std::max({0, r.top() - p.y(), p.y() - r.bottom()});
+    const int dx = std::max({0, r.left() - p.x(), p.x() - r.right()});
+    const int distance = std::max(dx, dy);
+    if (distance > 0) {
+        const int near = std::max(distance, 7);
+        autoScroll_.start(std::max(1, 4900 / (near * near)), this);
+    }
     if (p.y() < r.top())
         verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
     else if (p.y() > r.bottom())
@@ -1006,23 +1019,23 @@ QMenu* InputPane::createContextMenu()
     auto* menu = new QMenu(this);
     const bool selection = hasSelection();
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    const bool canPaste = clip && clip->hasText();
-    auto add = [&](const QString& caption, bool enabled, void (InputPane::*slot)()) {
-        QAction* action = menu->addAction(caption);
+    // Empty text pastes nothing.
+    const bool canPaste = clip && clip->hasText() && !clip->text().isEmpty();
+    auto add = [&](const QString& caption, const char* keys, bool enabled, auto slot) {
+        QAction* action = menu->addAction(MenuCaption(caption, keys));
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, slot);
     };
-    add(QStringLiteral("Отменить"), isUndoAvailable(), &InputPane::undo);
-    add(QStringLiteral("Повторить"), isRedoAvailable(), &InputPane::redo);
+    add(QStringLiteral("Отменить"), "Ctrl+Z", isUndoAvailable(), &InputPane::undo);
+    add(QStringLiteral("Повторить"), "Ctrl+Y", isRedoAvailable(), &InputPane::redo);
     menu->addSeparator();
-    add(QStringLiteral("Вырезать"), selection, &InputPane::cut);
-    QAction* copyAction = menu->addAction(QStringLiteral("Копировать"));
-    copyAction->setEnabled(selection);
-    connect(copyAction, &QAction::triggered, this, [this] { copy(); });
-    add(QStringLiteral("Вставить"), canPaste, &InputPane::paste);
-    add(QStringLiteral("Удалить"), selection, &InputPane::deleteSelection);
+    // Ctrl+X quits the program, so cutting is Shift+Del alone.
+    add(QStringLiteral("Вырезать"), "Shift+Del", selection, &InputPane::cut);
+    add(QStringLiteral("Копировать"), "Ctrl+C", selection, [this] { copy(); });
+    add(QStringLiteral("Вставить"), "Ctrl+V", canPaste, &InputPane::paste);
+    add(QStringLiteral("Удалить"), "Del", selection, &InputPane::deleteSelection);
     menu->addSeparator();
-    add(QStringLiteral("Выделить все"), text_.size() > 0, &InputPane::selectAll);
+    add(QStringLiteral("Выделить всё"), "Ctrl+A", text_.size() > 0, &InputPane::selectAll);
     return menu;
 }
 
@@ -1074,6 +1087,9 @@ void InputPane::timerEvent(QTimerEvent* e)
         autoScroll();
     } else if (e->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
+    } else if (e->timerId() == publish_.timerId()) {
+        publish_.stop();
+        publishSelection();
     } else {
         QAbstractScrollArea::timerEvent(e);
     }

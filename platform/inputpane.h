@@ -163,6 +163,7 @@ private:
     bool handlesKey(const QKeyEvent* e) const;
     static bool typesText(const QKeyEvent* e);
     void publishSelection() const;
+    void publishSoon();  // after a keyboard selection, once the keys rest
     void autoScroll();
     QMimeData* selectionMimeData() const;
     QMenu* createContextMenu();
@@ -184,6 +185,7 @@ private:
     bool caretShown_ = true;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;
+    QBasicTimer publish_;
     QPoint lastMouse_;
     bool selecting_ = false;
     enum class Unit { Char, Word, Line } unit_ = Unit::Char;

@@ -15,6 +15,8 @@
 #include "text/linesource.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
 
 #include <array>
 #include <cstdint>
@@ -70,6 +72,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -145,6 +149,10 @@ private:
     std::int64_t offsetOf(Place place) const;
     Place placeOf(std::int64_t offset) const;
     void tellCaret();
+    void selectWordAt(Place place);  // the code (or word) there
+    void selectLineAt(Place place);
+    void publishSelection() const;  // as the primary selection
+    void publishSoon();
     void ensureCaretVisible();
     void drawLine(QPainter& painter, int index, int y, Place from, Place to);
 
@@ -174,6 +182,10 @@ private:
     std::int64_t hMaxOffset_ = 0;
     std::int64_t hScale_ = 1;  // pixels per step of the horizontal scroll bar
     bool settingBar_ = false;
+
+    QBasicTimer publish_;
+    QBasicTimer tripleClick_;
+    QPoint tripleClickPoint_;
 
     mutable accessible::LineOffsets offsets_;
     accessible::CaretNotes toldCaret_;

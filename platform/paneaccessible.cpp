@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/paneaccessible.h"
 
+#include "platform/charkind.h"
 #include "platform/cp1251.h"
 #include "platform/inputpane.h"
 #include "platform/outputpane.h"
@@ -20,20 +21,8 @@ int ToInt(std::int64_t offset)
     return int(std::clamp<std::int64_t>(offset, INT_MIN, INT_MAX));
 }
 
-// Words for a reader, as for Ctrl+arrows: letters, digits and "_" of the
-// code page; spaces; line breaks; and everything else.
-enum class Kind { Space, Word, Other, Break };
-
-Kind KindOf(char byte)
-{
-    const unsigned char b = (unsigned char)byte;
-    if (b == '\n')
-        return Kind::Break;
-    if (b == ' ' || b == '\t' || b == 0xA0)
-        return Kind::Space;
-    const QChar c(cp1251::ToUnicode(b));
-    return c.isLetterOrNumber() || c == u'_' ? Kind::Word : Kind::Other;
-}
+using words::Kind;
+using words::KindOf;
 
 // A pane's text as a reader reads it: characters by offset, each a byte, and
 // the lines they lie in. The answers to the questions of QAccessible are
