@@ -214,6 +214,7 @@ OutputPane::OutputPane(QWidget* parent)
     connect(
         horizontalScrollBar(), &QScrollBar::valueChanged, this, &OutputPane::horizontalScrolled);
     measureFont();
+    offsets_.setLongLineChars([this](int line) { return lineChars(line); });
     attach(own_.get());
     accessible::Install();
 }
@@ -325,12 +326,14 @@ void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t u
         rebuild();
         return;
     }
-    offsets_.changedFrom(first);
+    offsets_.replaced(*source_, first, removed, added);
     resetSelection();
     updateScrollBars();
     viewport()->update();
     if (accessible::Listening()) {
-        accessible::TextReset(this, offsets_.lineStart(*source_, first));
+        // Where is not told: counting the characters before line `first`
+        // could read the whole text at every keystroke.
+        accessible::TextReset(this);
         tellCaret();
     }
 }

@@ -550,15 +550,36 @@ void CaretNotes::update(QObject* pane, std::int64_t anchor, std::int64_t caret)
 void LineOffsets::reset()
 {
     unitsKnown_ = false;
+    blockChars_.clear();
     blockStarts_.clear();
+    for (Cached& c : cached_)
+        c.block = -1;
 }
 
-void LineOffsets::changedFrom(int line)
+void LineOffsets::replaced(const LineSource& source, int first, int removed, int added)
 {
-    // The start of block k depends on the lines before it alone.
-    const std::size_t keep = std::size_t(std::max(0, line) / BlockLines) + 1;
-    if (blockStarts_.size() > keep)
-        blockStarts_.resize(keep);
+    const std::size_t block = std::size_t(std::max(0, first) / BlockLines);
+    if (removed != added) {
+        // Lines moved between blocks: whatever lies from here on is forgotten.
+        blockChars_.resize(std::min(blockChars_.size(), block));
+    } else {
+        // The same lines, other text: their blocks are counted again, now
+        // if they were known, so that an edit costs its own block alone.
+        const std::size_t last = std::size_t(std::max(first, first + added - 1) / BlockLines);
+        const std::size_t known = blockChars_.size();
+        for (std::size_t b = block; b <= last && b < known; ++b) {
+            std::int64_t chars = 0;
+            const int from = int(b) * BlockLines;
+            const int to = std::min(source.lineCount(), from + BlockLines);
+            for (int line = from; line < to; ++line)
+                chars += lineChars(source, line) + 1;
+            blockChars_[b] = chars;
+        }
+    }
+    blockStarts_.resize(std::min(blockStarts_.size(), block + 1));
+    for (Cached& c : cached_)
+        if (c.block >= int(block))
+            c.block = -1;
 }
 
 void LineOffsets::learnUnits(const LineSource& source)
@@ -574,6 +595,9 @@ std::int64_t LineOffsets::lineChars(const LineSource& source, int line)
 {
     learnUnits(source);
     const std::int64_t units = source.unitCount(line);
+    constexpr std::int64_t Long = 1 << 16;
+    if (units > Long && longLineChars_)
+        return longLineChars_(line);
     std::int64_t chars = 0;
     std::string piece;
     constexpr std::int64_t Chunk = 1 << 16;
@@ -585,29 +609,45 @@ std::int64_t LineOffsets::lineChars(const LineSource& source, int line)
     return chars;
 }
 
-std::int64_t LineOffsets::blockChars(const LineSource& source, int block)
+const std::vector<std::int64_t>& LineOffsets::inBlock(const LineSource& source, int block)
 {
-    const int first = block * BlockLines;
-    const int last = std::min(source.lineCount(), first + BlockLines);
-    std::int64_t chars = 0;
-    for (int line = first; line < last; ++line)
-        chars += lineChars(source, line) + 1;
-    return chars;
+    for (const Cached& c : cached_)
+        if (c.block == block)
+            return c.starts;
+    Cached& c = cached_[nextCached_];
+    nextCached_ = (nextCached_ + 1) % cached_.size();
+    c.starts.clear();
+    const int from = block * BlockLines;
+    const int to = std::min(source.lineCount(), from + BlockLines);
+    std::int64_t start = 0;
+    for (int line = from; line < to; ++line) {
+        c.starts.push_back(start);
+        start += lineChars(source, line) + 1;
+    }
+    c.starts.push_back(start);  // the block's end
+    c.block = block;
+    if (std::size_t(block) == blockChars_.size())
+        blockChars_.push_back(start);
+    return c.starts;
+}
+
+std::int64_t LineOffsets::blockStart(const LineSource& source, int block)
+{
+    while (int(blockChars_.size()) < block)
+        inBlock(source, int(blockChars_.size()));
+    if (blockStarts_.empty())
+        blockStarts_.push_back(0);
+    while (int(blockStarts_.size()) <= block)
+        blockStarts_.push_back(blockStarts_.back() + blockChars_[blockStarts_.size() - 1]);
+    return blockStarts_[std::size_t(block)];
 }
 
 std::int64_t LineOffsets::lineStart(const LineSource& source, int line)
 {
     line = std::clamp(line, 0, std::max(0, source.lineCount() - 1));
     const int block = line / BlockLines;
-    if (blockStarts_.empty())
-        blockStarts_.push_back(0);
-    while (int(blockStarts_.size()) <= block)
-        blockStarts_.push_back(
-            blockStarts_.back() + blockChars(source, int(blockStarts_.size()) - 1));
-    std::int64_t start = blockStarts_[std::size_t(block)];
-    for (int i = block * BlockLines; i < line; ++i)
-        start += lineChars(source, i) + 1;
-    return start;
+    const std::int64_t start = blockStart(source, block);
+    return start + inBlock(source, block)[std::size_t(line - block * BlockLines)];
 }
 
 int LineOffsets::lineAt(const LineSource& source, std::int64_t offset)
@@ -615,22 +655,17 @@ int LineOffsets::lineAt(const LineSource& source, std::int64_t offset)
     const int n = source.lineCount();
     if (n == 0)
         return 0;
-    // Blocks are learnt as far as needed, then the line within its block.
+    // The blocks are learnt as far as the offset, then the line is looked
+    // up among the starts of its block.
     const int blocks = (n + BlockLines - 1) / BlockLines;
     int block = 0;
-    while (block + 1 < blocks && lineStart(source, (block + 1) * BlockLines) <= offset)
+    while (block + 1 < blocks && blockStart(source, block + 1) <= offset)
         ++block;
-    int line = block * BlockLines;
-    std::int64_t start = blockStarts_[std::size_t(block)];
-    const int last = std::min(n, (block + 1) * BlockLines);
-    while (line + 1 < last) {
-        const std::int64_t next = start + lineChars(source, line) + 1;
-        if (next > offset)
-            break;
-        start = next;
-        ++line;
-    }
-    return line;
+    const std::vector<std::int64_t>& starts = inBlock(source, block);
+    const std::int64_t within = offset - blockStart(source, block);
+    const auto next = std::upper_bound(starts.begin(), starts.end() - 1, within);
+    const int line = block * BlockLines + int(next - starts.begin()) - 1;
+    return std::clamp(line, block * BlockLines, n - 1);
 }
 
 std::int64_t LineOffsets::total(const LineSource& source)

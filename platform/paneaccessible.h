@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -57,12 +58,21 @@ private:
 };
 
 // Where each line of a LineSource starts among the characters of its text,
-// each unit its text and each break one; kept in blocks of lines, and
-// counted again only from the first line a change touched.
+// each unit its text and each break one. Kept as the characters of blocks of
+// lines, learnt as far as a question needs; an edit within lines counts
+// again only the blocks it touched, and one that adds or removes lines
+// forgets the blocks from there on.
 class LineOffsets {
 public:
+    // Where to ask the characters of a long line, which the pane keeps an
+    // index of, instead of reading all its units at every question.
+    void setLongLineChars(std::function<std::int64_t(int line)> chars)
+    {
+        longLineChars_ = std::move(chars);
+    }
     void reset();  // any line, and the text of any unit, may have changed
-    void changedFrom(int line);
+    // Lines [first, first + removed) became [first, first + added).
+    void replaced(const LineSource& source, int first, int removed, int added);
 
     std::int64_t lineChars(const LineSource& source, int line);
     std::int64_t lineStart(const LineSource& source, int line);
@@ -73,11 +83,22 @@ public:
 private:
     static constexpr int BlockLines = 1024;
     void learnUnits(const LineSource& source);
-    std::int64_t blockChars(const LineSource& source, int block);
+    std::int64_t blockStart(const LineSource& source, int block);
+    // The starts of the lines of `block`, from the block's start.
+    const std::vector<std::int64_t>& inBlock(const LineSource& source, int block);
 
+    std::function<std::int64_t(int)> longLineChars_;
     std::array<std::int64_t, 256> unitChars_ {};
     bool unitsKnown_ = false;
-    std::vector<std::int64_t> blockStarts_;  // chars before block k, for the blocks known
+    std::vector<std::int64_t> blockChars_;  // of each block known, breaks included
+    std::vector<std::int64_t> blockStarts_;  // sums of those before, as far as summed
+    // The line starts of the blocks asked of last: the caret's, the end's...
+    struct Cached {
+        int block = -1;
+        std::vector<std::int64_t> starts;
+    };
+    std::array<Cached, 4> cached_;
+    std::size_t nextCached_ = 0;
 };
 
 }  // namespace accessible

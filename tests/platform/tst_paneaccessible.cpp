@@ -113,6 +113,15 @@ public:
     }
     std::string_view unitText(unsigned char unit) const override { return texts_[unit]; }
 
+    // Lines [first, first + removed) become `lines`, and the pane is told.
+    void replace(int first, int removed, std::vector<std::string> lines)
+    {
+        const int added = int(lines.size());
+        lines_.erase(lines_.begin() + first, lines_.begin() + first + removed);
+        lines_.insert(lines_.begin() + first, lines.begin(), lines.end());
+        notifyReplaced(first, removed, added);
+    }
+
 private:
     std::vector<std::string> lines_;
     std::array<std::string, 256> texts_;
@@ -143,6 +152,7 @@ private slots:
     void largeChangeIsToldWithoutItsText();
     void outputTextIsTheCodesShown();
     void outputCaretAndSelection();
+    void outputOffsetsFollowEdits();
 
 private:
     QTemporaryDir dir_;
@@ -441,6 +451,37 @@ void PaneAccessibleTest::outputCaretAndSelection()
     QCOMPARE(t->characterCount(), 5);
     QCOMPARE(t->textAtOffset(4, QAccessible::LineBoundary, &s, &e), QStringLiteral("w"));
     QCOMPARE(s, 4);
+}
+
+// Offsets deep in many lines, asked before and after edits that keep, add
+// and remove lines.
+void PaneAccessibleTest::outputOffsetsFollowEdits()
+{
+    CodeLines codes(std::vector<std::string>(3000, "a"));  // " 97" and a break: 4 each
+    output_->showSource(&codes);
+    QAccessibleTextInterface* t = TextOf(output_);
+    int s = 0, e = 0;
+    const auto lineAt = [&](int offset) {
+        const QString text = t->textAtOffset(offset, QAccessible::LineBoundary, &s, &e);
+        return text + QStringLiteral(" [%1, %2)").arg(s).arg(e);
+    };
+    QCOMPARE(t->characterCount(), 3000 * 4 - 1);
+    QCOMPARE(lineAt(4 * 2500 + 1), QStringLiteral(" 97\n [10000, 10004)"));
+    codes.replace(5, 1, {"ab"});  // three characters more
+    QCOMPARE(lineAt(10003), QStringLiteral(" 97\n [10003, 10007)"));
+    QCOMPARE(lineAt(21), QStringLiteral(" 97 98\n [20, 27)"));
+    QCOMPARE(t->characterCount(), 3000 * 4 + 2);
+    codes.replace(5, 1, {});  // a line fewer
+    QCOMPARE(lineAt(9996), QStringLiteral(" 97\n [9996, 10000)"));
+    QCOMPARE(t->characterCount(), 2999 * 4 - 1);
+    codes.replace(2998, 1, {"", "b"});  // an empty line and a last one of its own
+    QCOMPARE(t->characterCount(), 2998 * 4 + 1 + 3);
+    QCOMPARE(lineAt(t->characterCount() - 1), QStringLiteral(" 98 [11993, 11996)"));
+    // And the caret, put there by a reader, is the pane's.
+    t->setCursorPosition(10001);
+    QCOMPARE(t->cursorPosition(), 10001);
+    QTest::keyClick(output_, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(output_->selectedText(), QStringLiteral("9"));  // of " 97"
 }
 
 CHARCODES_TEST_MAIN(PaneAccessibleTest)
