@@ -658,9 +658,17 @@ int LineOffsets::lineAt(const LineSource& source, std::int64_t offset)
     // The blocks are learnt as far as the offset, then the line is looked
     // up among the starts of its block.
     const int blocks = (n + BlockLines - 1) / BlockLines;
+    blockStart(source, 0);
     int block = 0;
-    while (block + 1 < blocks && blockStart(source, block + 1) <= offset)
-        ++block;
+    if (offset < blockStarts_.back()) {
+        block = int(std::upper_bound(blockStarts_.begin(), blockStarts_.end(), offset)
+                    - blockStarts_.begin())
+            - 1;
+    } else {
+        block = int(blockStarts_.size()) - 1;
+        while (block + 1 < blocks && blockStart(source, block + 1) <= offset)
+            ++block;
+    }
     const std::vector<std::int64_t>& starts = inBlock(source, block);
     const std::int64_t within = offset - blockStart(source, block);
     const auto next = std::upper_bound(starts.begin(), starts.end() - 1, within);
