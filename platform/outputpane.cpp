@@ -1076,6 +1076,11 @@ void OutputPane::timerEvent(QTimerEvent* e)
         publishSelection();
     } else if (e->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
+    } else if (e->timerId() == autoScroll_.timerId()) {
+        if (selecting_)
+            autoScroll();
+        else
+            autoScroll_.stop();
     } else {
         QAbstractScrollArea::timerEvent(e);
     }
@@ -1085,7 +1090,39 @@ void OutputPane::mouseMoveEvent(QMouseEvent* e)
 {
     if (!selecting_ || !(e->buttons() & Qt::LeftButton))
         return;
-    moveCaret(placeAt(e->position().toPoint()), true);
+    lastMouse_ = e->position().toPoint();
+    if (viewport()->rect().contains(lastMouse_))
+        autoScroll_.stop();
+    autoScroll();
+}
+
+void OutputPane::autoScroll()
+{
+    const QRect r = viewport()->rect();
+    QPoint p = lastMouse_;
+    // The farther past the edge, the faster, as in the input pane and Qt's
+    // own text views: a step every 100 ms just past it, every 10 ms at 22
+    // pixels, and on.
+    const int dy = std::max({0, r.top() - p.y(), p.y() - r.bottom()});
+    const int dx = std::max({0, r.left() - p.x(), p.x() - r.right()});
+    const int distance = std::max(dx, dy);
+    if (distance > 0) {
+        const int near = std::max(distance, 7);
+        autoScroll_.start(std::max(1, 4900 / (near * near)), this);
+    }
+    QScrollBar* v = verticalScrollBar();
+    if (p.y() < r.top())
+        v->setValue(v->value() - 1);
+    else if (p.y() > r.bottom())
+        v->setValue(v->value() + 1);
+    const std::int64_t step = std::max<std::int64_t>(1, std::int64_t(codeCharWidth_ * 2));
+    if (p.x() < r.left())
+        setHorizontalOffset(hOffset_ - step);
+    else if (p.x() > r.right())
+        setHorizontalOffset(hOffset_ + step);
+    p.setX(std::clamp(p.x(), r.left(), r.right()));
+    p.setY(std::clamp(p.y(), r.top(), r.bottom()));
+    moveCaret(placeAt(p), true);
 }
 
 void OutputPane::mouseReleaseEvent(QMouseEvent* e)
@@ -1093,5 +1130,6 @@ void OutputPane::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton || !selecting_)
         return;
     selecting_ = false;
+    autoScroll_.stop();
     publishSelection();
 }

@@ -153,6 +153,7 @@ private:
     void selectLineAt(Place place);
     void publishSelection() const;  // as the primary selection
     void publishSoon();
+    void autoScroll();  // while a drag is past an edge
     void ensureCaretVisible();
     void drawLine(QPainter& painter, int index, int y, Place from, Place to);
 
@@ -184,6 +185,8 @@ private:
     bool settingBar_ = false;
 
     QBasicTimer publish_;
+    QBasicTimer autoScroll_;
+    QPoint lastMouse_;
     QBasicTimer tripleClick_;
     QPoint tripleClickPoint_;
 

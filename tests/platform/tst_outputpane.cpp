@@ -181,6 +181,7 @@ private slots:
     void doubleAndTripleClickSelect_data();
     void doubleAndTripleClickSelect();
     void pageKeysMoveByTheLinesInSight();
+    void autoScrollGrowsWithTheDistance();
     void contextMenuCopiesAndSelectsAll_data();
     void contextMenuCopiesAndSelectsAll();
 
@@ -799,6 +800,37 @@ void OutputPaneTest::pageKeysMoveByTheLinesInSight()
     // The caret kept its column.
     QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(pane_->selectedText(), QString::fromStdString(std::to_string(inSight).substr(1, 1)));
+}
+
+// Dragging past the bottom edge scrolls on while the mouse rests there, the
+// faster the farther it is, and stops once it is back inside.
+void OutputPaneTest::autoScrollGrowsWithTheDistance()
+{
+    fill(Lines(5000, " 72"));
+    QWidget* vp = pane_->viewport();
+    QScrollBar* v = pane_->verticalScrollBar();
+    const auto scrolledIn = [&](int below) {
+        v->setValue(0);
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(vp, QPoint(10, vp->height() + below));
+        const int atMove = v->value();
+        QTest::qWait(400);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, vp->height() + below));
+        return v->value() - atMove;
+    };
+    const int near = scrolledIn(2);
+    const int far = scrolledIn(60);
+    QVERIFY2(near > 0, "no scrolling while the mouse rests past the edge");
+    QVERIFY2(
+        far > 4 * near, qPrintable(QStringLiteral("%1 lines near, %2 far").arg(near).arg(far)));
+    QVERIFY(pane_->hasSelection());
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(vp, QPoint(10, vp->height() + 60));
+    QTest::mouseMove(vp, QPoint(10, 20));
+    const int stopped = v->value();
+    QTest::qWait(200);
+    QCOMPARE(v->value(), stopped);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, 20));
 }
 
 QTEST_MAIN(OutputPaneTest)
