@@ -145,6 +145,7 @@ private slots:
     void panesAreNamedTexts();
     void inputTextAtOffset_data();
     void inputTextAtOffset();
+    void inputTextBeforeAndAfter();
     void caretAndSelectionFollowTheKeys();
     void editableInterfaceEdits();
     void eventsTellEdits_data();
@@ -270,6 +271,28 @@ void PaneAccessibleTest::inputTextAtOffset()
     QCOMPARE(t->textAtOffset(offset, QAccessible::TextBoundaryType(boundary), &s, &e), text);
     QCOMPARE(s, start);
     QCOMPARE(e, end);
+}
+
+// The item before and after the one at an offset, as a reader steps by
+// words and lines.
+void PaneAccessibleTest::inputTextBeforeAndAfter()
+{
+    load("one two\r\n\xcf\xf0\xe8\xe2\xe5\xf2!\r\n");
+    QAccessibleTextInterface* t = TextOf(input_);
+    int s = 0, e = 0;
+    const auto seen = [&](const QString& text) {
+        return text + QStringLiteral(" [%1, %2)").arg(s).arg(e);
+    };
+    QCOMPARE(seen(t->textBeforeOffset(5, QAccessible::WordBoundary, &s, &e)), "  [3, 4)");
+    QCOMPARE(seen(t->textAfterOffset(5, QAccessible::WordBoundary, &s, &e)), "\n [7, 8)");
+    QCOMPARE(seen(t->textAfterOffset(7, QAccessible::WordBoundary, &s, &e)), "Привет [8, 14)");
+    QCOMPARE(seen(t->textAfterOffset(2, QAccessible::LineBoundary, &s, &e)), "Привет!\n [8, 16)");
+    QCOMPARE(seen(t->textBeforeOffset(10, QAccessible::LineBoundary, &s, &e)), "one two\n [0, 8)");
+    QCOMPARE(seen(t->textBeforeOffset(-1, QAccessible::LineBoundary, &s, &e)), "Привет!\n [8, 16)");
+    QCOMPARE(seen(t->textBeforeOffset(2, QAccessible::LineBoundary, &s, &e)), " [-1, -1)");
+    QCOMPARE(seen(t->textAfterOffset(10, QAccessible::LineBoundary, &s, &e)), " [-1, -1)");
+    QCOMPARE(
+        seen(t->textAtOffset(3, QAccessible::NoBoundary, &s, &e)), "one two\nПривет!\n [0, 16)");
 }
 
 void PaneAccessibleTest::caretAndSelectionFollowTheKeys()
