@@ -8,9 +8,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QStringList>
 #include <QStyle>
+
+#include <iterator>
 
 namespace {
 
@@ -47,19 +51,70 @@ public:
 
     QString type(const QFileInfo& info) const override
     {
+        // Qt's Russian has no words of its own for these two.
         if (info.isDir())
-            return QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
+            return QStringLiteral("Папка");
         if (!info.isFile())
-            return QCoreApplication::translate("QAbstractFileIconProvider", "File");
-        // By the name only: this never opens the file.
+            return QStringLiteral("Файл");
+        // By the name only: this never opens the file. The comment is in
+        // the language of the default locale, which start-up makes Russian.
         const QList<QMimeType> byName = mimes_.mimeTypesForFileName(info.fileName());
         if (!byName.isEmpty())
             return byName.first().comment();
-        return QCoreApplication::translate("QAbstractFileIconProvider", "File");
+        return QStringLiteral("Файл");
     }
 
 private:
     QMimeDatabase mimes_;
+};
+
+// A size as the list shows it, in Russian: bytes up to a kilobyte, then
+// kilobytes, megabytes... of 1024, with one decimal.
+QString SizeText(qint64 bytes)
+{
+    if (bytes < 1024) {
+        const qint64 last = bytes % 10, lastTwo = bytes % 100;
+        const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+        return QLocale().toString(bytes)
+            + (few ? QStringLiteral(" байта") : QStringLiteral(" байт"));
+    }
+    static const char* const units[] = {"КБ", "МБ", "ГБ", "ТБ", "ПБ"};
+    double value = double(bytes);
+    int unit = -1;
+    while (value >= 1024 && unit + 1 < int(std::size(units))) {
+        value /= 1024;
+        ++unit;
+    }
+    return QLocale().toString(value, 'f', 1) + u' ' + QString::fromUtf8(units[unit]);
+}
+
+// The columns of the list as the user reads them, whatever the system's
+// locale: Qt writes sizes and dates in the system's language, and the
+// headers only in the language of an installed translation.
+class RussianColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files && (index.column() == 1 || index.column() == 3)) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1)
+                return files->isDir(source) ? QString() : SizeText(files->size(source));
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char* const names[] = {"Имя", "Размер", "Тип", "Дата изменения"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+            && section < int(std::size(names)))
+            return QString::fromUtf8(names[section]);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
 };
 
 // "desc|pat|desc|pat" -> {"desc (pat)", "desc (pat)"}.
@@ -121,6 +176,7 @@ bool FileDialog::execute()
     QFileDialog dialog(parent_);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&icons);
+    dialog.setProxyModel(new RussianColumns(&dialog));
     if (kind_ == Kind::Open) {
         dialog.setObjectName(QStringLiteral("openDialog"));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

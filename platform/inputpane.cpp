@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/inputpane.h"
 
+#include "platform/charkind.h"
 #include "platform/cp1251.h"
+#include "platform/panemenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,11 @@ constexpr int Margin = 4;  // between the pane's edges and its text
 constexpr int TabWidthInSpaces = 4;
 constexpr std::int64_t UnitsPerPixel = 64;  // widths are kept in 1/64 pixel
 
+// A keyboard selection becomes the primary selection once the keys have
+// rested this long, so that holding Shift+Down over a large text copies it
+// once, not at every step.
+constexpr int PublishDelay = 100;  // ms
+
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
@@ -45,20 +52,8 @@ std::string BytesFromOutside(const QString& text)
     return bytes;
 }
 
-// Words for Ctrl+arrows and double clicks: letters, digits and "_" of the
-// code page; spaces; and everything else.
-enum class Kind { Space, Word, Other, Break };
-
-Kind KindOf(char byte)
-{
-    const unsigned char b = (unsigned char)byte;
-    if (b == '\n')
-        return Kind::Break;
-    if (b == ' ' || b == '\t' || b == 0xA0)
-        return Kind::Space;
-    const QChar c(cp1251::ToUnicode(b));
-    return c.isLetterOrNumber() || c == u'_' ? Kind::Word : Kind::Other;
-}
+using words::Kind;
+using words::KindOf;
 
 QFont PaneFont(QFont f)
 {
@@ -105,6 +100,7 @@ InputPane::InputPane(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     measureFont();
     updateScrollBars();
+    accessible::Install();
 }
 
 InputPane::~InputPane() = default;
@@ -195,7 +191,7 @@ void InputPane::appendLine(std::string_view line)
     }
     text += '\n';
     const std::int64_t end = text_.size();
-    history_.add({end, {}, text, anchor_, caret_, false});
+    history_.add({end, {}, text, anchor_, caret_, EditKind::Other});
     try {
         apply(end, 0, text);
     } catch (...) {
@@ -216,6 +212,10 @@ void InputPane::clearText()
     updateScrollBars();
     viewport()->update();
     unchangedColumns_ = 0;
+    if (accessible::Listening()) {
+        accessible::TextReset(this);
+        tellCaret();
+    }
     emit linesReplaced(0, oldLines, 0);
 }
 
@@ -241,6 +241,10 @@ void InputPane::LoadFromFile(TextBuffer&& text)
     horizontalScrollBar()->setValue(0);
     viewport()->update();
     unchangedColumns_ = 0;
+    if (accessible::Listening()) {
+        accessible::TextReset(this);
+        tellCaret();
+    }
     emit linesReplaced(0, oldLines, countedLines());
     emit changed();
 }
@@ -250,6 +254,11 @@ void InputPane::LoadFromFile(TextBuffer&& text)
 void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted)
 {
     const int oldLines = countedLines();
+    // What goes is read first, for a reader to be told; unless it is large.
+    const bool tell = accessible::Listening();
+    std::string gone;
+    if (tell && removed <= accessible::MaxEventText)
+        text_.read(pos, removed, gone);
     const TextBuffer::Change c = text_.replace(pos, removed, inserted);
     unchangedColumns_ = pos - text_.lineStart(c.first);
     // Positions after the edit move with the text.
@@ -262,6 +271,10 @@ void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view i
     }
     updateScrollBars();
     viewport()->update();
+    if (tell) {
+        accessible::TextReplaced(this, pos, removed, gone, inserted);
+        tellCaret();
+    }
     // The store counts the empty line after a final break; the lines told
     // of are those lines() counts.
     const int newLines = countedLines();
@@ -271,17 +284,17 @@ void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view i
     emit changed();
 }
 
-void InputPane::replaceSelection(std::string_view inserted, bool typing)
+void InputPane::replaceSelection(std::string_view inserted, EditKind kind)
 {
-    replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), inserted, typing);
+    replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), inserted, kind);
 }
 
 void InputPane::replaceRange(
-    std::int64_t from, std::int64_t to, std::string_view inserted, bool typing)
+    std::int64_t from, std::int64_t to, std::string_view inserted, EditKind kind)
 {
     if (from == to && inserted.empty())
         return;
-    EditHistory::Step step {from, {}, std::string(inserted), anchor_, caret_, typing};
+    EditHistory::Step step {from, {}, std::string(inserted), anchor_, caret_, kind};
     text_.read(from, to - from, step.removed);
     history_.add(std::move(step));
     try {
@@ -294,29 +307,30 @@ void InputPane::replaceRange(
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
+    tellCaret();
 }
 
-void InputPane::insertFromOutside(const QString& text, bool typing)
+void InputPane::insertFromOutside(const QString& text, EditKind kind)
 {
     const std::string bytes = BytesFromOutside(text);
     if (bytes.empty() && !hasSelection())
         return;
-    replaceSelection(bytes, typing);
+    replaceSelection(bytes, kind);
 }
 
-void InputPane::deleteRange(std::int64_t from, std::int64_t to)
+void InputPane::deleteRange(std::int64_t from, std::int64_t to, EditKind kind)
 {
     from = std::clamp<std::int64_t>(from, 0, text_.size());
     to = std::clamp<std::int64_t>(to, 0, text_.size());
     if (from == to)
         return;
-    replaceRange(from, to, {}, false);
+    replaceRange(from, to, {}, kind);
 }
 
 void InputPane::deleteSelection()
 {
     if (hasSelection())
-        replaceSelection({}, false);
+        replaceSelection({}, EditKind::Other);
 }
 
 void InputPane::undo()
@@ -338,6 +352,7 @@ void InputPane::undo()
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
+    tellCaret();
 }
 
 void InputPane::redo()
@@ -357,6 +372,7 @@ void InputPane::redo()
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
+    tellCaret();
 }
 
 // ---- selection and the clipboard ---------------------------------------------
@@ -400,14 +416,20 @@ void InputPane::cut()
     if (!hasSelection())
         return;
     copy();
-    replaceSelection({}, false);
+    replaceSelection({}, EditKind::Other);
 }
 
 void InputPane::paste()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data && data->hasText())
-        insertFromOutside(data->text(), false);
+        insertFromOutside(data->text(), EditKind::Other);
+}
+
+void InputPane::publishSoon()
+{
+    if (QGuiApplication::clipboard()->supportsSelection())
+        publish_.start(PublishDelay, this);
 }
 
 void InputPane::publishSelection() const
@@ -523,6 +545,10 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
     history_.endTyping();
     ensureCaretVisible();
     restartBlink();
+    tellCaret();
+    // The mouse publishes when its button is let go.
+    if (move == Move::Extend && !selecting_ && hasSelection())
+        publishSoon();
     // A selection repaints what is in sight; a bare caret only itself.
     if (hadSelection || hasSelection()) {
         viewport()->update();
@@ -530,6 +556,12 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
         viewport()->update(old);
         viewport()->update(caretRect());
     }
+}
+
+void InputPane::tellCaret()
+{
+    if (accessible::Listening())
+        toldCaret_.update(this, anchor_, caret_);
 }
 
 void InputPane::restartBlink()
@@ -740,7 +772,9 @@ void InputPane::keyPressEvent(QKeyEvent* e)
         return;
     }
 
-    const int page = visibleLines();
+    // PageUp and PageDown move by the lines wholly in sight, as
+    // QPlainTextEdit does: the line cut off at the bottom comes to the top.
+    const int page = std::max(1, (viewport()->height() - Margin) / lineHeight_);
     switch (e->key()) {
     case Qt::Key_Left:
         if (!ctrl && move == Move::Keep && hasSelection())
@@ -778,24 +812,24 @@ void InputPane::keyPressEvent(QKeyEvent* e)
         if (hasSelection())
             deleteSelection();
         else
-            deleteRange(ctrl ? wordLeft(caret_) : caret_ - 1, caret_);
+            deleteRange(ctrl ? wordLeft(caret_) : caret_ - 1, caret_, EditKind::Backspace);
         return;
     case Qt::Key_Delete:
         if (hasSelection())
             deleteSelection();
         else
-            deleteRange(caret_, ctrl ? wordRight(caret_) : caret_ + 1);
+            deleteRange(caret_, ctrl ? wordRight(caret_) : caret_ + 1, EditKind::Delete);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Shift+Return too: a line break is the only break there is.
-        replaceSelection("\n", true);
+        replaceSelection("\n", EditKind::Typing);
         return;
     default:
         break;
     }
     if (typesText(e)) {
-        insertFromOutside(e->text(), true);
+        insertFromOutside(e->text(), EditKind::Typing);
         return;
     }
     e->ignore();
@@ -809,7 +843,7 @@ void InputPane::inputMethodEvent(QInputMethodEvent* e)
         caret_ = std::clamp<std::int64_t>(from + e->replacementLength(), 0, text_.size());
     }
     if (!e->commitString().isEmpty() || e->replacementLength() > 0)
-        insertFromOutside(e->commitString(), true);
+        insertFromOutside(e->commitString(), EditKind::Typing);
     preedit_ = e->preeditString();
     viewport()->update();
     e->accept();
@@ -858,7 +892,7 @@ void InputPane::mousePressEvent(QMouseEvent* e)
         if (clipboard->supportsSelection() && data && data->hasText()) {
             const QString text = data->text();
             moveCaret(positionAt(point), Move::Keep);
-            insertFromOutside(text, false);
+            insertFromOutside(text, EditKind::Other);
         }
         return;
     }
@@ -908,8 +942,6 @@ void InputPane::mouseMoveEvent(QMouseEvent* e)
     lastMouse_ = e->position().toPoint();
     if (viewport()->rect().contains(lastMouse_))
         autoScroll_.stop();
-    else if (!autoScroll_.isActive())
-        autoScroll_.start(50, this);
     autoScroll();
 }
 
@@ -917,6 +949,15 @@ void InputPane::autoScroll()
 {
     const QRect r = viewport()->rect();
     QPoint p = lastMouse_;
+    // The farther past the edge, the faster, as in Qt's own text views: a
+    // step every 100 ms just past it, every 10 ms at 22 pixels, and on.
+    const int dy = std::max({0, r.top() - p.y(), p.y() - r.bottom()});
+    const int dx = std::max({0, r.left() - p.x(), p.x() - r.right()});
+    const int distance = std::max(dx, dy);
+    if (distance > 0) {
+        const int near = std::max(distance, 7);
+        autoScroll_.start(std::max(1, 4900 / (near * near)), this);
+    }
     if (p.y() < r.top())
         verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
     else if (p.y() > r.bottom())
@@ -971,23 +1012,23 @@ QMenu* InputPane::createContextMenu()
     auto* menu = new QMenu(this);
     const bool selection = hasSelection();
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    const bool canPaste = clip && clip->hasText();
-    auto add = [&](const QString& caption, bool enabled, void (InputPane::*slot)()) {
-        QAction* action = menu->addAction(caption);
+    // Empty text pastes nothing.
+    const bool canPaste = clip && clip->hasText() && !clip->text().isEmpty();
+    auto add = [&](const QString& caption, const char* keys, bool enabled, auto slot) {
+        QAction* action = menu->addAction(MenuCaption(caption, keys));
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, slot);
     };
-    add(QStringLiteral("Отменить"), isUndoAvailable(), &InputPane::undo);
-    add(QStringLiteral("Повторить"), isRedoAvailable(), &InputPane::redo);
+    add(QStringLiteral("Отменить"), "Ctrl+Z", isUndoAvailable(), &InputPane::undo);
+    add(QStringLiteral("Повторить"), "Ctrl+Y", isRedoAvailable(), &InputPane::redo);
     menu->addSeparator();
-    add(QStringLiteral("Вырезать"), selection, &InputPane::cut);
-    QAction* copyAction = menu->addAction(QStringLiteral("Копировать"));
-    copyAction->setEnabled(selection);
-    connect(copyAction, &QAction::triggered, this, [this] { copy(); });
-    add(QStringLiteral("Вставить"), canPaste, &InputPane::paste);
-    add(QStringLiteral("Удалить"), selection, &InputPane::deleteSelection);
+    // Ctrl+X quits the program, so cutting is Shift+Del alone.
+    add(QStringLiteral("Вырезать"), "Shift+Del", selection, &InputPane::cut);
+    add(QStringLiteral("Копировать"), "Ctrl+C", selection, [this] { copy(); });
+    add(QStringLiteral("Вставить"), "Ctrl+V", canPaste, &InputPane::paste);
+    add(QStringLiteral("Удалить"), "Del", selection, &InputPane::deleteSelection);
     menu->addSeparator();
-    add(QStringLiteral("Выделить все"), text_.size() > 0, &InputPane::selectAll);
+    add(QStringLiteral("Выделить всё"), "Ctrl+A", text_.size() > 0, &InputPane::selectAll);
     return menu;
 }
 
@@ -1026,7 +1067,7 @@ void InputPane::dropEvent(QDropEvent* e)
     e->setDropAction(Qt::CopyAction);
     e->accept();
     moveCaret(positionAt(viewport()->mapFrom(this, e->position().toPoint())), Move::Keep);
-    insertFromOutside(text, false);
+    insertFromOutside(text, EditKind::Other);
     setFocus(Qt::MouseFocusReason);
 }
 
@@ -1039,6 +1080,9 @@ void InputPane::timerEvent(QTimerEvent* e)
         autoScroll();
     } else if (e->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
+    } else if (e->timerId() == publish_.timerId()) {
+        publish_.stop();
+        publishSelection();
     } else {
         QAbstractScrollArea::timerEvent(e);
     }

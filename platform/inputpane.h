@@ -10,6 +10,7 @@
 // the widget's font, as the window sets them.
 
 #include "platform/linelist.h"
+#include "platform/paneaccessible.h"
 #include "text/edithistory.h"
 #include "text/textbuffer.h"
 
@@ -121,6 +122,7 @@ protected:
 private:
     class Lines;
     friend class Lines;
+    friend class InputPaneAccessible;
 
     enum class Move { Keep, Extend };
 
@@ -131,11 +133,12 @@ private:
 
     // Every change of the text comes through here.
     void apply(std::int64_t pos, std::int64_t removed, std::string_view inserted);
-    void replaceSelection(std::string_view inserted, bool typing);
+    using EditKind = EditHistory::Kind;
+    void replaceSelection(std::string_view inserted, EditKind kind);
     // Undo brings back the caret and selection as they were before.
-    void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, bool typing);
-    void insertFromOutside(const QString& text, bool typing);
-    void deleteRange(std::int64_t from, std::int64_t to);
+    void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, EditKind kind);
+    void insertFromOutside(const QString& text, EditKind kind);
+    void deleteRange(std::int64_t from, std::int64_t to, EditKind kind);
 
     void measureFont();
     void updateScrollBars();
@@ -148,6 +151,7 @@ private:
     void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
     void ensureCaretVisible();
     void restartBlink();
+    void tellCaret();  // to assistive technology
     void lineMove(int lines, Move move);
     std::int64_t wordLeft(std::int64_t pos) const;
     std::int64_t wordRight(std::int64_t pos) const;
@@ -157,6 +161,7 @@ private:
     bool handlesKey(const QKeyEvent* e) const;
     static bool typesText(const QKeyEvent* e);
     void publishSelection() const;
+    void publishSoon();  // after a keyboard selection, once the keys rest
     void autoScroll();
     QMimeData* selectionMimeData() const;
     QMenu* createContextMenu();
@@ -178,6 +183,7 @@ private:
     bool caretShown_ = true;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;
+    QBasicTimer publish_;
     QPoint lastMouse_;
     bool selecting_ = false;
     enum class Unit { Char, Word, Line } unit_ = Unit::Char;
@@ -185,4 +191,5 @@ private:
     std::int64_t unitAnchorTo_ = 0;
     QBasicTimer tripleClick_;
     QPoint tripleClickPoint_;
+    accessible::CaretNotes toldCaret_;
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/outputpane.h"
 
+#include "platform/charkind.h"
 #include "platform/cp1251.h"
+#include "platform/panemenu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +35,10 @@ static_assert(Step * 4095 < (std::int64_t(1) << CharBits));  // unit texts up to
 // The horizontal scroll bar's largest maximum; wider content scrolls in
 // steps of several pixels.
 constexpr std::int64_t BarRange = std::int64_t(1) << 30;
+// The primary selection is kept to what a middle click would sensibly paste,
+// as in the input pane, and made once a keyboard selection rests.
+constexpr std::int64_t MaxPrimary = std::int64_t(16) << 20;
+constexpr int PublishDelay = 100;  // ms
 
 // The sum of table entries over bytes: the one loop that reads every byte of
 // a long line. Eight bytes are loaded at once and summed into four
@@ -97,7 +103,9 @@ OutputPane::OutputPane(QWidget* parent)
     connect(
         horizontalScrollBar(), &QScrollBar::valueChanged, this, &OutputPane::horizontalScrolled);
     measureFont();
+    offsets_.setLongLineChars([this](int line) { return lineChars(line); });
     attach(own_.get());
+    accessible::Install();
 }
 
 OutputPane::~OutputPane()
@@ -142,9 +150,14 @@ void OutputPane::rebuild()
         widest_.resetEmpty(lineCount());
     else
         widest_.reset(lineCount());
+    offsets_.reset();
     resetSelection();
     updateScrollBars();
     viewport()->update();
+    if (accessible::Listening()) {
+        accessible::TextReset(this);
+        tellCaret();
+    }
 }
 
 void OutputPane::setLines(std::vector<std::string> lines)
@@ -202,9 +215,16 @@ void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t u
         rebuild();
         return;
     }
+    offsets_.replaced(*source_, first, removed, added);
     resetSelection();
     updateScrollBars();
     viewport()->update();
+    if (accessible::Listening()) {
+        // Where is not told: counting the characters before line `first`
+        // could read the whole text at every keystroke.
+        accessible::TextReset(this);
+        tellCaret();
+    }
 }
 
 void OutputPane::linesReset()
@@ -535,6 +555,33 @@ void OutputPane::moveCaret(Place to, bool extend)
         anchor_ = caret_;
     ensureCaretVisible();
     viewport()->update();
+    tellCaret();
+    // The mouse publishes when its button is let go.
+    if (extend && !selecting_ && hasSelection())
+        publishSoon();
+}
+
+std::int64_t OutputPane::offsetOf(Place place) const
+{
+    if (!source_ || lineCount() == 0)
+        return 0;
+    place = clamped(place);
+    return offsets_.lineStart(*source_, place.line) + place.column;
+}
+
+OutputPane::Place OutputPane::placeOf(std::int64_t offset) const
+{
+    if (!source_ || lineCount() == 0)
+        return {};
+    offset = std::clamp<std::int64_t>(offset, 0, offsets_.total(*source_));
+    const int line = offsets_.lineAt(*source_, offset);
+    return clamped({line, offset - offsets_.lineStart(*source_, line)});
+}
+
+void OutputPane::tellCaret()
+{
+    if (accessible::Listening())
+        toldCaret_.update(this, offsetOf(anchor_), offsetOf(caret_));
 }
 
 void OutputPane::ensureCaretVisible()
@@ -561,6 +608,87 @@ void OutputPane::selectAll()
     anchor_ = Place {};
     caret_ = endPlace();
     viewport()->update();
+    tellCaret();
+    publishSoon();
+}
+
+void OutputPane::selectWordAt(Place place)
+{
+    place = clamped(place);
+    const std::int64_t chars = lineChars(place.line);
+    if (chars == 0) {
+        moveCaret(place, false);
+        return;
+    }
+    // The character under the mouse, or the last one at the line's end; its
+    // run of one kind is read outwards a piece at a time, so only the word
+    // itself is read however long the line.
+    const std::int64_t at = std::min(place.column, chars - 1);
+    constexpr std::int64_t Piece = 256;
+    std::string text;
+    appendSlice(place.line, at, at + 1, text);
+    const words::Kind kind = words::KindOf(text[0]);
+    std::int64_t from = at;
+    for (bool more = true; more && from > 0;) {
+        const std::int64_t begin = std::max<std::int64_t>(0, from - Piece);
+        text.clear();
+        appendSlice(place.line, begin, from, text);
+        std::size_t i = text.size();
+        while (i > 0 && words::KindOf(text[i - 1]) == kind)
+            --i;
+        more = i == 0;
+        from = begin + std::int64_t(i);
+    }
+    std::int64_t to = at + 1;
+    for (bool more = true; more && to < chars;) {
+        const std::int64_t end = std::min(chars, to + Piece);
+        text.clear();
+        appendSlice(place.line, to, end, text);
+        std::size_t i = 0;
+        while (i < text.size() && words::KindOf(text[i]) == kind)
+            ++i;
+        more = i == text.size();
+        to += std::int64_t(i);
+    }
+    anchor_ = {place.line, from};
+    caret_ = {place.line, to};
+    ensureCaretVisible();
+    viewport()->update();
+    tellCaret();
+}
+
+void OutputPane::selectLineAt(Place place)
+{
+    place = clamped(place);
+    anchor_ = {place.line, 0};
+    caret_ = place.line + 1 < lineCount() ? Place {place.line + 1, 0}
+                                          : Place {place.line, lineChars(place.line)};
+    ensureCaretVisible();
+    viewport()->update();
+    tellCaret();
+}
+
+void OutputPane::publishSoon()
+{
+    if (QGuiApplication::clipboard()->supportsSelection())
+        publish_.start(PublishDelay, this);
+}
+
+void OutputPane::publishSelection() const
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection() || !hasSelection())
+        return;
+    // Counted a line at a time, and only until it is too much.
+    const Place from = clamped(std::min(anchor_, caret_));
+    const Place to = clamped(std::max(anchor_, caret_));
+    std::int64_t chars = 0;
+    for (int i = from.line; i <= to.line && chars <= MaxPrimary; ++i) {
+        const std::int64_t end = i == to.line ? to.column : offsets_.lineChars(*source_, i) + 1;
+        chars += end - (i == from.line ? from.column : 0);
+    }
+    if (chars <= MaxPrimary)
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 bool OutputPane::hasSelection() const
@@ -729,9 +857,11 @@ void OutputPane::focusOutEvent(QFocusEvent* e)
 void OutputPane::contextMenuEvent(QContextMenuEvent* e)
 {
     QMenu menu(this);
-    QAction* copyAction = menu.addAction(QStringLiteral("Копировать"), this, &OutputPane::copy);
+    QAction* copyAction = menu.addAction(
+        MenuCaption(QStringLiteral("Копировать"), "Ctrl+C"), this, &OutputPane::copy);
     copyAction->setEnabled(hasSelection());
-    menu.addAction(QStringLiteral("Выделить все"), this, &OutputPane::selectAll);
+    menu.addAction(
+        MenuCaption(QStringLiteral("Выделить всё"), "Ctrl+A"), this, &OutputPane::selectAll);
     menu.exec(e->globalPos());
 }
 
@@ -772,10 +902,13 @@ void OutputPane::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Down:
         moveCaret({c.line + 1, c.column}, extend);
         return;
+    // By the lines in sight, the view with them, as QPlainTextEdit does.
     case Qt::Key_PageUp:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
         moveCaret({c.line - page, c.column}, extend);
         return;
     case Qt::Key_PageDown:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
         moveCaret({c.line + page, c.column}, extend);
         return;
     case Qt::Key_Home:
@@ -796,15 +929,87 @@ void OutputPane::mousePressEvent(QMouseEvent* e)
         e->ignore();
         return;
     }
+    const QPoint point = e->position().toPoint();
+    if (tripleClick_.isActive()
+        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        tripleClick_.stop();
+        selecting_ = false;
+        selectLineAt(placeAt(point));
+        publishSelection();
+        return;
+    }
     selecting_ = true;
-    moveCaret(placeAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
+    moveCaret(placeAt(point), e->modifiers() & Qt::ShiftModifier);
+}
+
+void OutputPane::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    const QPoint point = e->position().toPoint();
+    selecting_ = false;
+    selectWordAt(placeAt(point));
+    publishSelection();
+    tripleClickPoint_ = point;
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+}
+
+void OutputPane::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == publish_.timerId()) {
+        publish_.stop();
+        publishSelection();
+    } else if (e->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+    } else if (e->timerId() == autoScroll_.timerId()) {
+        if (selecting_)
+            autoScroll();
+        else
+            autoScroll_.stop();
+    } else {
+        QAbstractScrollArea::timerEvent(e);
+    }
 }
 
 void OutputPane::mouseMoveEvent(QMouseEvent* e)
 {
     if (!selecting_ || !(e->buttons() & Qt::LeftButton))
         return;
-    moveCaret(placeAt(e->position().toPoint()), true);
+    lastMouse_ = e->position().toPoint();
+    if (viewport()->rect().contains(lastMouse_))
+        autoScroll_.stop();
+    autoScroll();
+}
+
+void OutputPane::autoScroll()
+{
+    const QRect r = viewport()->rect();
+    QPoint p = lastMouse_;
+    // The farther past the edge, the faster, as in the input pane and Qt's
+    // own text views: a step every 100 ms just past it, every 10 ms at 22
+    // pixels, and on.
+    const int dy = std::max({0, r.top() - p.y(), p.y() - r.bottom()});
+    const int dx = std::max({0, r.left() - p.x(), p.x() - r.right()});
+    const int distance = std::max(dx, dy);
+    if (distance > 0) {
+        const int near = std::max(distance, 7);
+        autoScroll_.start(std::max(1, 4900 / (near * near)), this);
+    }
+    QScrollBar* v = verticalScrollBar();
+    if (p.y() < r.top())
+        v->setValue(v->value() - 1);
+    else if (p.y() > r.bottom())
+        v->setValue(v->value() + 1);
+    const std::int64_t step = std::max<std::int64_t>(1, std::int64_t(codeCharWidth_ * 2));
+    if (p.x() < r.left())
+        setHorizontalOffset(hOffset_ - step);
+    else if (p.x() > r.right())
+        setHorizontalOffset(hOffset_ + step);
+    p.setX(std::clamp(p.x(), r.left(), r.right()));
+    p.setY(std::clamp(p.y(), r.top(), r.bottom()));
+    moveCaret(placeAt(p), true);
 }
 
 void OutputPane::mouseReleaseEvent(QMouseEvent* e)
@@ -812,7 +1017,6 @@ void OutputPane::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton || !selecting_)
         return;
     selecting_ = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && anchor_ != caret_)
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    autoScroll_.stop();
+    publishSelection();
 }

@@ -10,11 +10,14 @@
 // line breaks: the pane's lines are exactly the lines that were put in.
 
 #include "platform/linelist.h"
+#include "platform/paneaccessible.h"
 #include "platform/widestline.h"
 #include "text/linesource.h"
 #include "text/storedlines.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
 
 #include <array>
 #include <cstdint>
@@ -68,6 +71,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -76,6 +81,7 @@ protected:
 private:
     class Lines;
     friend class Lines;
+    friend class OutputPaneAccessible;
 
     using Width = WidestLine::Width;  // in 1/64 pixel, so that sums are exact
 
@@ -137,6 +143,15 @@ private:
     Place clamped(Place place) const;
     Place endPlace() const;
     void moveCaret(Place to, bool extend);
+    // The caret and selection as character offsets, for assistive technology.
+    std::int64_t offsetOf(Place place) const;
+    Place placeOf(std::int64_t offset) const;
+    void tellCaret();
+    void selectWordAt(Place place);  // the code (or word) there
+    void selectLineAt(Place place);
+    void publishSelection() const;  // as the primary selection
+    void publishSoon();
+    void autoScroll();  // while a drag is past an edge
     void ensureCaretVisible();
     void drawLine(QPainter& painter, int index, int y, Place from, Place to);
 
@@ -166,4 +181,13 @@ private:
     std::int64_t hMaxOffset_ = 0;
     std::int64_t hScale_ = 1;  // pixels per step of the horizontal scroll bar
     bool settingBar_ = false;
+
+    QBasicTimer publish_;
+    QBasicTimer autoScroll_;
+    QPoint lastMouse_;
+    QBasicTimer tripleClick_;
+    QPoint tripleClickPoint_;
+
+    mutable accessible::LineOffsets offsets_;
+    accessible::CaretNotes toldCaret_;
 };

@@ -10,31 +10,67 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\xA0' || c == '\n';
 }
 
+bool Joins(const EditHistory::Step& last, const EditHistory::Step& step)
+{
+    using Kind = EditHistory::Kind;
+    if (last.kind != step.kind)
+        return false;
+    switch (step.kind) {
+    case Kind::Typing:
+        return step.removed.empty() && !step.inserted.empty() && !last.inserted.empty()
+            && last.pos + std::int64_t(last.inserted.size()) == step.pos
+            && !(IsSpace(last.inserted.back()) && !IsSpace(step.inserted.front()));
+    case Kind::Backspace:
+        return step.inserted.empty() && last.inserted.empty() && !step.removed.empty()
+            && step.pos + std::int64_t(step.removed.size()) == last.pos;
+    case Kind::Delete:
+        return step.inserted.empty() && last.inserted.empty() && !step.removed.empty()
+            && step.pos == last.pos;
+    case Kind::Other:
+        break;
+    }
+    return false;
+}
+
 }  // namespace
 
 void EditHistory::add(Step step)
 {
-    const bool join = step.typing && typingGoesOn_ && step.removed.empty() && !step.inserted.empty()
-        && !undo_.empty() && undo_.back().typing && !undo_.back().inserted.empty()
-        && undo_.back().pos + std::int64_t(undo_.back().inserted.size()) == step.pos
-        && !(IsSpace(undo_.back().inserted.back()) && !IsSpace(step.inserted.front()));
-    if (join) {
-        undo_.back().inserted += step.inserted;
-        joined_ = step.inserted.size();
+    if (typingGoesOn_ && !undo_.empty() && Joins(undo_.back(), step)) {
+        Step& last = undo_.back();
+        if (step.kind == Kind::Typing) {
+            last.inserted += step.inserted;
+            joined_ = step.inserted.size();
+        } else if (step.kind == Kind::Backspace) {
+            last.removed.insert(0, step.removed);
+            last.pos = step.pos;
+            joined_ = step.removed.size();
+        } else {
+            last.removed += step.removed;
+            joined_ = step.removed.size();
+        }
     } else {
         undo_.push_back(std::move(step));
         joined_ = 0;
     }
     dropped_.clear();
     std::swap(dropped_, redo_);
-    typingGoesOn_ = undo_.back().typing;
+    typingGoesOn_ = undo_.back().kind != Kind::Other;
 }
 
 void EditHistory::dropLast()
 {
-    if (joined_ > 0)
-        undo_.back().inserted.resize(undo_.back().inserted.size() - joined_);
-    else if (!undo_.empty())
+    if (joined_ > 0) {
+        Step& last = undo_.back();
+        if (last.kind == Kind::Typing) {
+            last.inserted.resize(last.inserted.size() - joined_);
+        } else if (last.kind == Kind::Backspace) {
+            last.removed.erase(0, joined_);
+            last.pos += std::int64_t(joined_);
+        } else {
+            last.removed.resize(last.removed.size() - joined_);
+        }
+    } else if (!undo_.empty())
         undo_.pop_back();
     std::swap(dropped_, redo_);
     joined_ = 0;

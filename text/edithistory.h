@@ -2,7 +2,8 @@
 #pragma once
 // The input pane's undo and redo. A step is bytes at a place of the text
 // that were replaced by other bytes, with the caret and selection from
-// before it. Characters typed one after another make one step per word.
+// before it. Characters typed one after another make one step per word, and
+// so does a run of Backspace or a run of Delete.
 
 #include <cstdint>
 #include <string>
@@ -11,18 +12,24 @@
 
 class EditHistory {
 public:
+    // What made an edit: typing (a line break included), Backspace, Delete
+    // and everything else (paste, cut, a drop...), which is a step alone.
+    enum class Kind { Other, Typing, Backspace, Delete };
+
     struct Step {
         std::int64_t pos = 0;
         std::string removed;
         std::string inserted;
         std::int64_t anchorBefore = 0;
         std::int64_t caretBefore = 0;
-        bool typing = false;
+        Kind kind = Kind::Other;
     };
 
     // The step of an edit about to be made. Typing joins the last step while
-    // it goes on where that one ended, unless it starts a word after a
-    // space. Whatever could be redone is gone.
+    // it goes on where that one ended, unless it starts a word after a space
+    // or a line break. Backspace joins a run of Backspace that ended where it
+    // removes up to, Delete a run of Delete at the same place. Whatever could
+    // be redone is gone.
     void add(Step step);
     // Takes back the last add(), for an edit that could not be made.
     void dropLast();
@@ -36,7 +43,7 @@ public:
     const Step& redo();
     void redoFailed();
 
-    // Whatever is typed next starts a step of its own.
+    // Whatever is typed or deleted next starts a step of its own.
     void endTyping() { typingGoesOn_ = false; }
     void clear();
 
@@ -44,6 +51,6 @@ private:
     std::vector<Step> undo_;
     std::vector<Step> redo_;
     std::vector<Step> dropped_;  // what add() took from the redo list
-    bool typingGoesOn_ = false;
+    bool typingGoesOn_ = false;  // the last step may still grow
     std::size_t joined_ = 0;  // bytes the last add() joined, 0 if it added a step
 };

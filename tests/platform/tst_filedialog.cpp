@@ -5,6 +5,7 @@
 #include "testmain.h"
 
 #include "platform/filedialog.h"
+#include "window/startup.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,8 +14,10 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +42,7 @@ struct Script {
     QString typed;  // typed into the name box
     bool cancel = false;
     bool listNames = false;  // wait for the folder listing and note its names
+    int readRows = 0;  // wait for this many rows of the list and note them as the user reads them
 
     bool seen = false;
     QString objectName;
@@ -47,8 +51,12 @@ struct Script {
     QString nameFilter;
     QStringList nameFilters;
     QStringList listed;
+    QStringList rows;  // "name|size|type|date"
+    QStringList headers;
     int modalsAfterAccept = 0;
 };
+
+void ReadColumns(QFileDialog* dialog, Script& script);
 
 void ListNames(QFileDialog* dialog, Script& script);
 
@@ -70,6 +78,8 @@ void Answer(QFileDialog* dialog, Script& script)
         QTest::keyClick(types, Qt::Key_Down);
     if (script.listNames)
         ListNames(dialog, script);
+    if (script.readRows > 0)
+        ReadColumns(dialog, script);
     if (script.cancel) {
         QTest::keyClick(name, Qt::Key_Escape);
         return;
@@ -113,6 +123,41 @@ void ListNames(QFileDialog* dialog, Script& script)
         if (!model->isDir(index) && (model->flags(index) & Qt::ItemIsEnabled))
             script.listed << index.data().toString();
     }
+}
+
+// The rows of the list through the view's own model, as they are drawn.
+void ReadColumns(QFileDialog* dialog, Script& script)
+{
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        qFatal("the file dialog's list is not there");
+    QAbstractItemModel* model = view->model();
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << model->index(r, c, view->rootIndex()).data().toString();
+        return cells;
+    };
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            // The folder shown once listed, and every type come.
+            const int n = model->rowCount(view->rootIndex());
+            if (view->rootIndex().data(QFileSystemModel::FilePathRole).toString()
+                != dialog->directory().absolutePath())
+                return false;
+            for (int r = 0; r < n; ++r)
+                if (row(r)[2].isEmpty())
+                    return false;
+            return n >= script.readRows;
+        },
+        3000);
+    if (!ready)
+        qWarning("the folder was not listed with its types");
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+        script.rows << row(r).join(u'|');
+    script.rows.sort();
+    for (int c = 0; c < 4; ++c)
+        script.headers << model->headerData(c, Qt::Horizontal).toString();
 }
 
 // Runs this program again with `arguments` and waits at most `seconds` for
@@ -178,6 +223,7 @@ private slots:
     void saveNeitherAsksNorAddsExtension();
     void allFilesEntryListsNamesWithoutDot();
     void qtHistoryDoesNotMoveAFreshDialog();
+    void listReadsInRussian();
     void listingOpensNoFile_data();
     void listingOpensNoFile();
 
@@ -295,6 +341,43 @@ void FileDialogTest::allFilesEntryListsNamesWithoutDot()
     Run(dialog, again);
     again.listed.sort();
     QCOMPARE(again.listed, (QStringList {"doc.ASCII", "noext"}));
+}
+
+// Types, sizes, dates and headers are Russian whatever the system's locale;
+// only the names are the files' own.
+void FileDialogTest::listReadsInRussian()
+{
+    // As start-up does.
+    LoadQtTranslations(*qApp);
+    QVERIFY(QDir(dir().path()).mkdir("sub"));
+    const auto write = [&](const char* name, int size) {
+        QFile f(dir().filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(QByteArray(size, 'x')) == size);
+    };
+    write("three", 3);
+    write("five.txt", 5);
+    write("big.bin", 3000);
+    FileDialog dialog(FileDialog::Kind::Open, nullptr);
+    dialog.setFilter(Filter);
+    Script script;
+    script.filterSteps = 1;  // every file
+    script.readRows = 4;
+    script.cancel = true;
+    Run(dialog, script);
+    QCOMPARE(script.headers, (QStringList {"Имя", "Размер", "Тип", "Дата изменения"}));
+    QCOMPARE(script.rows.size(), 4);
+    QCOMPARE(script.rows[0].section(u'|', 0, 2),
+        QStringLiteral("big.bin|2,9 КБ|") + script.rows[0].section(u'|', 2, 2));
+    QCOMPARE(script.rows[1].section(u'|', 0, 1), QStringLiteral("five.txt|5 байт"));
+    QCOMPARE(script.rows[2].section(u'|', 0, 2), QStringLiteral("sub||Папка"));
+    QCOMPARE(script.rows[3].section(u'|', 0, 2), QStringLiteral("three|3 байта|Файл"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const QString& row : script.rows) {
+        const QString read = row.section(u'|', 1);
+        QVERIFY2(!read.contains(latin), qPrintable(row));
+        QVERIFY2(!row.section(u'|', 3).isEmpty() || row.startsWith("sub"), qPrintable(row));
+    }
 }
 
 // Qt keeps a history of its own file dialogs; a dialog of ours that has not

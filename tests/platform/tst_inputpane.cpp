@@ -270,6 +270,8 @@ private slots:
     void editing();
     void passThroughShortcutIsLeftToTheWindow();
     void contextMenuOffersWhatCanBeDone();
+    void pageKeysMoveByTheLinesInSight();
+    void autoScrollGrowsWithTheDistance();
     void longLineEndIsReachedAndEdited();
     void lineWiderThanScrollBarRangeIsReached();
     void caretBlinksOnlyWhileFocused();
@@ -786,6 +788,27 @@ void InputPaneTest::editing_data()
     row("Ctrl+Z brings back a deleted selection", "a^bc|d", "key:Delete;key:Ctrl+Z", "a^bc|d");
     row("Ctrl+Z after a move starts a new step", "|",
         "type:ab;key:Left;key:Right;type:cd;key:Ctrl+Z", "ab|");
+    row("Return ends the word's step", "|", "type:ab;key:Return;type:cd;key:Ctrl+Z", "ab\n|");
+    row("Return and the next word are two more steps", "|",
+        "type:ab;key:Return;type:cd;key:Ctrl+Z;key:Ctrl+Z", "|");
+    row("a run of Backspace is one step", "abcd|",
+        "key:Backspace;key:Backspace;key:Backspace;key:Ctrl+Z", "abcd|");
+    row("a run of Delete is one step", "|abcd", "key:Delete;key:Delete;key:Delete;key:Ctrl+Z",
+        "|abcd");
+    row("a run of Backspace over a line break", "ab\n|cd", "key:Backspace;key:Backspace;key:Ctrl+Z",
+        "ab\n|cd");
+    row("Backspace after a move starts a new step", "abcd|",
+        "key:Backspace;key:Left;key:Backspace;key:Ctrl+Z", "ab|c");
+    row("Delete after Backspace is a step of its own", "ab|cd",
+        "key:Backspace;key:Delete;key:Ctrl+Z", "a|cd");
+    row("Backspace after typing is a step of its own", "|", "type:abc;key:Backspace;key:Ctrl+Z",
+        "abc|");
+    row("typing after Backspace is a step of its own", "abc|",
+        "key:Backspace;key:Backspace;type:xy;key:Ctrl+Z", "a|");
+    row("Ctrl+Z twice after Backspace and typing", "abc|",
+        "key:Backspace;type:x;key:Ctrl+Z;key:Ctrl+Z", "abc|");
+    row("redo of a run of Backspace takes it all again", "abc|",
+        "key:Backspace;key:Backspace;key:Ctrl+Z;key:Ctrl+Y", "a|");
     row("Ctrl+Y redoes", "ab|", "key:Backspace;key:Ctrl+Z;key:Ctrl+Y", "a|");
     row("Ctrl+Shift+Z redoes", "ab|", "key:Backspace;key:Ctrl+Z;key:Ctrl+Shift+Z", "a|");
     row("an edit ends what can be redone", "ab|", "key:Backspace;key:Ctrl+Z;type:x;key:Ctrl+Y",
@@ -864,17 +887,90 @@ void InputPaneTest::contextMenuOffersWhatCanBeDone()
         QTest::qWait(20);
         return states;
     };
+    // Each item shows its keys after a tab, as Qt's own text fields do; Ctrl+X
+    // quits, so cutting shows Shift+Del.
     QGuiApplication::clipboard()->clear();
     using M = QMap<QString, bool>;
     QCOMPARE(menuStates(),
-        (M {{"Отменить", false}, {"Повторить", false}, {"Вырезать", false}, {"Копировать", false},
-            {"Вставить", false}, {"Удалить", false}, {"Выделить все", false}}));
+        (M {{"Отменить\tCtrl+Z", false}, {"Повторить\tCtrl+Y", false},
+            {"Вырезать\tShift+Del", false}, {"Копировать\tCtrl+C", false},
+            {"Вставить\tCtrl+V", false}, {"Удалить\tDel", false},
+            {"Выделить всё\tCtrl+A", false}}));
     Type(pane_, "abc");
     pane_->setSelection(0, 2);
     QGuiApplication::clipboard()->setText("x");
     QCOMPARE(menuStates(),
-        (M {{"Отменить", true}, {"Повторить", false}, {"Вырезать", true}, {"Копировать", true},
-            {"Вставить", true}, {"Удалить", true}, {"Выделить все", true}}));
+        (M {{"Отменить\tCtrl+Z", true}, {"Повторить\tCtrl+Y", false}, {"Вырезать\tShift+Del", true},
+            {"Копировать\tCtrl+C", true}, {"Вставить\tCtrl+V", true}, {"Удалить\tDel", true},
+            {"Выделить всё\tCtrl+A", true}}));
+    // Nothing to paste: an empty text, or no text at all.
+    QGuiApplication::clipboard()->setText(QString());
+    QCOMPARE(menuStates().value("Вставить\tCtrl+V", true), false);
+    auto* image = new QMimeData;
+    image->setData("image/png", QByteArray("\x89PNG", 4));
+    QGuiApplication::clipboard()->setMimeData(image);
+    QCOMPARE(menuStates().value("Вставить\tCtrl+V", true), false);
+}
+
+// PageDown brings the line cut off at the bottom to the top, with the caret,
+// as QPlainTextEdit does; PageUp goes back.
+void InputPaneTest::pageKeysMoveByTheLinesInSight()
+{
+    QByteArray text;
+    for (int i = 0; i < 1000; ++i)
+        text += QByteArray::number(i) + "\n";
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "lines", text)));
+    // The lines wholly in sight, from where the caret is drawn on the first:
+    // each line as high as the caret, one under the other.
+    const auto lineStart = [&](int line) {
+        return std::int64_t(text.indexOf("\n" + QByteArray::number(line) + "\n") + 1);
+    };
+    const QRect first = pane_->inputMethodQuery(Qt::ImCursorRectangle)
+                            .toRect()
+                            .translated(-pane_->viewport()->pos());
+    int inSight = 0;
+    while (first.top() + (inSight + 1) * first.height() <= pane_->viewport()->height())
+        ++inSight;
+    QVERIFY(inSight > 2);
+    QTest::keyClick(pane_, Qt::Key_PageDown);
+    QCOMPARE(pane_->verticalScrollBar()->value(), inSight);
+    QCOMPARE(pane_->caretPosition(), lineStart(inSight));
+    QTest::keyClick(pane_, Qt::Key_PageDown);
+    QCOMPARE(pane_->caretPosition(), lineStart(2 * inSight));
+    QTest::keyClick(pane_, Qt::Key_PageUp);
+    QCOMPARE(pane_->caretPosition(), lineStart(inSight));
+    QCOMPARE(pane_->verticalScrollBar()->value(), inSight);
+}
+
+// Dragging past the bottom edge scrolls the faster the farther the mouse is.
+void InputPaneTest::autoScrollGrowsWithTheDistance()
+{
+    QByteArray text;
+    for (int i = 0; i < 5000; ++i)
+        text += "line\n";
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "lines", text)));
+    QWidget* vp = pane_->viewport();
+    const auto scrolledIn = [&](int below) {
+        pane_->verticalScrollBar()->setValue(0);
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(vp, QPoint(10, vp->height() + below));
+        QTest::qWait(400);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, vp->height() + below));
+        return pane_->verticalScrollBar()->value();
+    };
+    const int near = scrolledIn(2);
+    const int far = scrolledIn(60);
+    QVERIFY2(near > 0, "no scrolling past the edge");
+    QVERIFY2(
+        far > 4 * near, qPrintable(QStringLiteral("%1 lines near, %2 far").arg(near).arg(far)));
+    // Once the mouse is back inside, the scrolling stops.
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(vp, QPoint(10, vp->height() + 60));
+    QTest::mouseMove(vp, QPoint(10, 20));
+    const int stopped = pane_->verticalScrollBar()->value();
+    QTest::qWait(200);
+    QCOMPARE(pane_->verticalScrollBar()->value(), stopped);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, 20));
 }
 
 // A file of one 20 MB line: End reaches its end, where the caret is in sight,

@@ -179,6 +179,10 @@ private slots:
     void visibleSliceLooksLikeAShortLine();
     void horizontalRangeFollowsEveryReplacement();
     void selectionAndCopyOverALongLine();
+    void doubleAndTripleClickSelect_data();
+    void doubleAndTripleClickSelect();
+    void pageKeysMoveByTheLinesInSight();
+    void autoScrollGrowsWithTheDistance();
     void contextMenuCopiesAndSelectsAll_data();
     void contextMenuCopiesAndSelectsAll();
 
@@ -696,9 +700,9 @@ void OutputPaneTest::contextMenuCopiesAndSelectsAll_data()
     QTest::newRow("copy the selection")
         << true << QStringLiteral("Копировать") << QStringLiteral("ab") << QStringLiteral("ab");
     QTest::newRow("select all without a selection")
-        << false << QStringLiteral("Выделить все") << QString() << QStringLiteral("abc\ndef");
+        << false << QStringLiteral("Выделить всё") << QString() << QStringLiteral("abc\ndef");
     QTest::newRow("select all over a selection")
-        << true << QStringLiteral("Выделить все") << QString() << QStringLiteral("abc\ndef");
+        << true << QStringLiteral("Выделить всё") << QString() << QStringLiteral("abc\ndef");
 }
 
 void OutputPaneTest::contextMenuCopiesAndSelectsAll()
@@ -720,23 +724,114 @@ void OutputPaneTest::contextMenuCopiesAndSelectsAll()
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
+        // Each item shows its keys after a tab.
         for (QAction* a : menu->actions()) {
             seen << a->text();
-            if (a->text() == QStringLiteral("Копировать"))
+            if (a->text().startsWith(QStringLiteral("Копировать\t")))
                 copyEnabled = a->isEnabled();
         }
         for (QAction* a : menu->actions())
-            if (a->text() == action)
+            if (a->text().section(u'\t', 0, 0) == action)
                 a->trigger();
         menu->close();
     });
     const QPoint at = pointAt(0, 5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane_->viewport()->mapToGlobal(at));
     QApplication::sendEvent(pane_->viewport(), &event);
-    QCOMPARE(seen, (QStringList {QStringLiteral("Копировать"), QStringLiteral("Выделить все")}));
+    QCOMPARE(seen,
+        (QStringList {
+            QStringLiteral("Копировать\tCtrl+C"), QStringLiteral("Выделить всё\tCtrl+A")}));
     QCOMPARE(copyEnabled, selected);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     QCOMPARE(pane_->selectedText(), selection);
+}
+
+// A double click selects the code under the pointer, as a word (the space
+// before it is a word of its own); a triple click its whole line.
+void OutputPaneTest::doubleAndTripleClickSelect_data()
+{
+    QTest::addColumn<int>("x");  // in characters of the first line
+    QTest::addColumn<bool>("triple");
+    QTest::addColumn<QString>("selection");
+    QTest::newRow("a code") << 5 << false << "105";
+    QTest::newRow("the first code") << 1 << false << "72";
+    QTest::newRow("the space before a code") << 3 << false << " ";
+    QTest::newRow("past the line end") << 40 << false << "32";
+    QTest::newRow("a triple click") << 5 << true << " 72 105 32\n";
+}
+
+void OutputPaneTest::doubleAndTripleClickSelect()
+{
+    QFETCH(int, x);
+    QFETCH(bool, triple);
+    QFETCH(QString, selection);
+    fill({" 72 105 32", " 1"});
+    // Just inside character x of the line.
+    const QString line = QStringLiteral(" 72 105 32");
+    const QPoint at = pointAt(0, 3 + pane_->fontMetrics().horizontalAdvance(line.left(x)));
+    QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(pane_->viewport(), Qt::LeftButton, {}, at);
+    if (triple)
+        QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(pane_->selectedText(), selection);
+}
+
+// PageDown brings the line cut off at the bottom to the top, and the caret
+// with the view; PageUp goes back.
+void OutputPaneTest::pageKeysMoveByTheLinesInSight()
+{
+    Lines lines;
+    for (int i = 0; i < 1000; ++i)
+        lines.push_back(std::to_string(i));
+    fill(lines);
+    const int height = pane_->fontMetrics().lineSpacing();
+    int inSight = 0;
+    while (2 + (inSight + 1) * height <= pane_->viewport()->height())
+        ++inSight;
+    QVERIFY(inSight > 2);
+    QScrollBar* v = pane_->verticalScrollBar();
+    QTest::keyClick(pane_, Qt::Key_PageDown);
+    QCOMPARE(v->value(), inSight);
+    QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(pane_->selectedText(), QString::fromStdString(std::to_string(inSight).substr(0, 1)));
+    QTest::keyClick(pane_, Qt::Key_PageDown);
+    QCOMPARE(v->value(), 2 * inSight);
+    QTest::keyClick(pane_, Qt::Key_PageUp);
+    QCOMPARE(v->value(), inSight);
+    // The caret kept its column.
+    QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(pane_->selectedText(), QString::fromStdString(std::to_string(inSight).substr(1, 1)));
+}
+
+// Dragging past the bottom edge scrolls on while the mouse rests there, the
+// faster the farther it is, and stops once it is back inside.
+void OutputPaneTest::autoScrollGrowsWithTheDistance()
+{
+    fill(Lines(5000, " 72"));
+    QWidget* vp = pane_->viewport();
+    QScrollBar* v = pane_->verticalScrollBar();
+    const auto scrolledIn = [&](int below) {
+        v->setValue(0);
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(vp, QPoint(10, vp->height() + below));
+        const int atMove = v->value();
+        QTest::qWait(400);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, vp->height() + below));
+        return v->value() - atMove;
+    };
+    const int near = scrolledIn(2);
+    const int far = scrolledIn(60);
+    QVERIFY2(near > 0, "no scrolling while the mouse rests past the edge");
+    QVERIFY2(
+        far > 4 * near, qPrintable(QStringLiteral("%1 lines near, %2 far").arg(near).arg(far)));
+    QVERIFY(pane_->hasSelection());
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(vp, QPoint(10, vp->height() + 60));
+    QTest::mouseMove(vp, QPoint(10, 20));
+    const int stopped = v->value();
+    QTest::qWait(200);
+    QCOMPARE(v->value(), stopped);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, 20));
 }
 
 QTEST_MAIN(OutputPaneTest)

@@ -141,14 +141,17 @@ struct Model {
         std::string text;
         std::int64_t anchor, caret;
     };
+    // What made a step: typing joins typing, a Backspace a run of
+    // Backspace, a Delete a run of Delete; anything else is a step alone.
+    enum class Kind { Other, Typing, Backspace, Delete };
     struct Step {
         State before;
         State after;
-        bool typing;
+        Kind kind;
     };
     std::vector<Step> undo;
     std::vector<Step> redo;
-    bool typingGoesOn = false;  // the next typed character joins the last step
+    bool typingGoesOn = false;  // the next typed or deleted character may join the last step
 
     std::int64_t from() const { return std::min(caret, anchor); }
     std::int64_t to() const { return std::max(caret, anchor); }
@@ -164,7 +167,7 @@ struct Model {
         if (from() == to() && bytes.empty())
             return;
         const bool join = typing && typingGoesOn && from() == to() && !undo.empty()
-            && undo.back().typing && undo.back().after.caret == caret
+            && undo.back().kind == Kind::Typing && undo.back().after.caret == caret
             && !(
                 IsSpace(undo.back().after.text[std::size_t(caret) - 1]) && !IsSpace(bytes.front()));
         const State before {text, anchor, caret};
@@ -173,22 +176,29 @@ struct Model {
         if (join)
             undo.back().after = {text, caret, caret};
         else
-            undo.push_back({before, {text, caret, caret}, typing});
+            undo.push_back({before, {text, caret, caret}, typing ? Kind::Typing : Kind::Other});
         redo.clear();
         typingGoesOn = typing;
     }
-    void removeRange(std::int64_t a, std::int64_t b)
+    // Backspace and Delete; a run of either, going on where the last one
+    // left the caret, is one step.
+    void removeRange(std::int64_t a, std::int64_t b, Kind kind)
     {
         a = std::clamp<std::int64_t>(a, 0, std::int64_t(text.size()));
         b = std::clamp<std::int64_t>(b, 0, std::int64_t(text.size()));
         if (a == b)
             return;
+        const bool join = typingGoesOn && !undo.empty() && undo.back().kind == kind
+            && undo.back().after.caret == caret;
         const State before {text, anchor, caret};
         text.erase(std::size_t(a), std::size_t(b - a));
         caret = anchor = a;
-        undo.push_back({before, {text, caret, caret}, false});
+        if (join)
+            undo.back().after = {text, caret, caret};
+        else
+            undo.push_back({before, {text, caret, caret}, kind});
         redo.clear();
-        typingGoesOn = false;
+        typingGoesOn = true;
     }
     void undoStep()
     {
@@ -400,7 +410,7 @@ QString RandomEditsTest::pressKey()
         if (selection)
             m.replace({}, false);
         else
-            m.removeRange(m.caret - 1, m.caret);
+            m.removeRange(m.caret - 1, m.caret, Model::Kind::Backspace);
         break;
     case Qt::Key_Delete:
         if (shift) {
@@ -411,7 +421,7 @@ QString RandomEditsTest::pressKey()
         } else if (selection) {
             m.replace({}, false);
         } else {
-            m.removeRange(m.caret, m.caret + 1);
+            m.removeRange(m.caret, m.caret + 1, Model::Kind::Delete);
         }
         break;
     case Qt::Key_C:
