@@ -12,23 +12,45 @@ namespace search {
 
 namespace {
 
+// Where the compiler can, the scan is made twice, once for processors with
+// AVX2, whose vectors are twice as wide, and picked as the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SCAN_VERSIONS __attribute__((target_clones("avx2", "default")))
+#else
+#define SCAN_VERSIONS
+#endif
+
 // Starting places tested together; the inner loop over them has no branch,
 // so that it compiles to vector compares.
 constexpr std::int64_t Block = 64;
 
-// How common a byte is in text, roughly: 3 for the space and the commonest
-// Latin and Cyrillic letters, 0 for control bytes and the seldom used
-// symbols of the upper half. Only the order matters.
-int Commonness(unsigned char b)
+// How often a byte comes in text, roughly, in no particular unit: the
+// space most, then the letters by their frequency in Russian and English,
+// capitals far less, control bytes and the rare symbols least. Only the
+// order matters: it picks the bytes a scan tests first.
+int Frequency(unsigned char b)
 {
-    constexpr std::string_view Commonest = " etaoinsr\xEE\xE5\xE0\xE8\xED\xF2\xF1\xF0";
-    if (Commonest.find(char(b)) != std::string_view::npos)
-        return 3;
-    if ((b >= 'a' && b <= 'z') || b >= 0xE0 || b == '\n' || (b >= '0' && b <= '9'))
-        return 2;
-    if ((b >= 'A' && b <= 'Z') || b >= 0xC0 || (b > ' ' && b < 0x7F))
-        return 1;
-    return 0;
+    constexpr std::string_view Russian = "\xEE\xE5\xE0\xE8\xED\xF2\xF1\xF0\xE2\xEB\xEA\xEC\xE4\xEF"
+                                         "\xF3\xFF\xFB\xFC\xE3\xE7\xE1\xF7\xE9\xF5\xE6\xF8"
+                                         "\xFE\xF6\xF9\xFD\xF4\xFA\xB8";
+    constexpr std::string_view English = "etaoinshrdlcumwfgypbvkjxqz";
+    if (b == ' ')
+        return 1000;
+    if (const std::size_t i = Russian.find(char(b)); i != std::string_view::npos)
+        return 120 - 3 * int(i);
+    if (const std::size_t i = English.find(char(b)); i != std::string_view::npos)
+        return 100 - 3 * int(i);
+    if (b >= 0xC0 && b < 0xE0)
+        return Frequency((unsigned char)(b + 32)) / 8;
+    if (b >= 'A' && b <= 'Z')
+        return Frequency((unsigned char)(b + 32)) / 8;
+    if (b == '\n' || b == ',' || b == '.')
+        return 30;
+    if (b >= '0' && b <= '9')
+        return 20;
+    if (b > ' ' && b < 0x7F)
+        return 5;
+    return 1;
 }
 
 }  // namespace
@@ -57,43 +79,51 @@ Pattern::Pattern(std::string_view bytes, const FoldTable* fold)
         ++matching[to];
     }
 
-    // The two places tested first: the rarest bytes, as far apart as they
-    // come, among the bytes that at most two bytes of the text match.
+    // The places tested first: the three rarest bytes, as far apart as
+    // they come, among those that at most two bytes of the text match.
     const std::int64_t m = size();
-    auto rank = [&](std::int64_t at) {
+    auto rarity = [&](std::int64_t at) {
         const unsigned char p = (unsigned char)bytes_[std::size_t(at)];
         if (matching[p] > 2)
-            return 99;
-        return std::max(Commonness(members[p][0]), Commonness(members[p][matching[p] - 1]));
+            return -1;
+        int often = 0;
+        for (int i = 0; i < matching[p]; ++i)
+            often += Frequency(members[p][std::size_t(i)]);
+        return 100000 - often;
     };
-    std::int64_t second = -1;
-    for (std::int64_t at = m - 1; at >= 0; --at) {
-        if (rank(at) < 99 && (second < 0 || rank(at) < rank(second)))
-            second = at;
+    std::int64_t chosen[Probes] = {};
+    int count = 0;
+    for (; count < Probes; ++count) {
+        std::int64_t best = -1;
+        std::int64_t bestDistance = -1;
+        for (std::int64_t at = 0; at < m; ++at) {
+            if (rarity(at) < 0 || std::find(chosen, chosen + count, at) != chosen + count)
+                continue;
+            std::int64_t distance = m;
+            for (int k = 0; k < count; ++k)
+                distance = std::min(distance, std::abs(at - chosen[k]));
+            if (best < 0 || rarity(at) > rarity(best)
+                || (rarity(at) == rarity(best) && distance > bestDistance)) {
+                best = at;
+                bestDistance = distance;
+            }
+        }
+        if (best < 0)
+            break;
+        chosen[count] = best;
     }
-    if (second < 0)
+    if (count == 0)
         return;
-    std::int64_t first = second;
-    for (std::int64_t at = 0; at < m; ++at) {
-        if (at == second || rank(at) == 99)
-            continue;
-        const bool better = first == second || rank(at) < rank(first)
-            || (rank(at) == rank(first) && std::abs(at - second) > std::abs(first - second));
-        if (better)
-            first = at;
-    }
-    if (first > second)
-        std::swap(first, second);
-    auto setOf = [&](std::int64_t at, unsigned char(&out)[2]) {
-        const unsigned char p = (unsigned char)bytes_[std::size_t(at)];
-        out[0] = members[p][0];
-        out[1] = members[p][std::size_t(matching[p] - 1)];
-    };
     filtered_ = true;
-    firstAt_ = first;
-    secondAt_ = second;
-    setOf(first, first_);
-    setOf(second, second_);
+    for (int k = 0; k < Probes; ++k) {
+        // Fewer places than three test the last one again.
+        const std::int64_t at = chosen[std::min(k, count - 1)];
+        const unsigned char p = (unsigned char)bytes_[std::size_t(at)];
+        probes_[k].at = at;
+        probes_[k].bytes[0] = members[p][0];
+        probes_[k].bytes[1] = members[p][std::size_t(matching[p] - 1)];
+        paired_ = paired_ || probes_[k].bytes[0] != probes_[k].bytes[1];
+    }
 }
 
 bool Pattern::matchesAt(const unsigned char* at) const
@@ -125,26 +155,31 @@ std::int64_t Pattern::scanPlain(
     return -1;
 }
 
-std::int64_t Pattern::scan(
+template<bool Pairs>
+SCAN_VERSIONS std::int64_t Pattern::scanProbed(
     const unsigned char* text, std::int64_t starts, Direction direction) const
 {
-    if (bytes_.empty() || starts <= 0)
-        return -1;
-    if (!filtered_)
-        return scanPlain(text, starts, direction);
-
-    const unsigned char a0 = first_[0], a1 = first_[1], b0 = second_[0], b1 = second_[1];
-    const unsigned char* p = text + firstAt_;
-    const unsigned char* q = text + secondAt_;
-    auto hit = [&](std::int64_t s) {
-        return ((p[s] == a0) | (p[s] == a1)) & ((q[s] == b0) | (q[s] == b1));
+    const Probe& first = probes_[0];
+    const Probe& second = probes_[1];
+    const Probe& third = probes_[2];
+    const unsigned char *p = text + first.at, *q = text + second.at, *r = text + third.at;
+    const unsigned char a0 = first.bytes[0], a1 = first.bytes[1];
+    const unsigned char b0 = second.bytes[0], b1 = second.bytes[1];
+    const unsigned char c0 = third.bytes[0], c1 = third.bytes[1];
+    auto is = [](unsigned char c, unsigned char x, unsigned char y) -> unsigned char {
+        if constexpr (Pairs)
+            return (c == x) | (c == y);
+        else
+            return c == x;
+    };
+    // No branch inside, so that the loop over a block is vector compares.
+    auto hit = [&](std::int64_t s) -> unsigned char {
+        return is(p[s], a0, a1) & is(q[s], b0, b1) & is(r[s], c0, c1);
     };
     auto anyIn = [&](std::int64_t s) {
-        const unsigned char* ps = p + s;
-        const unsigned char* qs = q + s;
         unsigned char any = 0;
         for (std::int64_t k = 0; k < Block; ++k)
-            any |= ((ps[k] == a0) | (ps[k] == a1)) & ((qs[k] == b0) | (qs[k] == b1));
+            any |= hit(s + k);
         return any != 0;
     };
 
@@ -179,6 +214,17 @@ std::int64_t Pattern::scan(
             return s;
     }
     return -1;
+}
+
+std::int64_t Pattern::scan(
+    const unsigned char* text, std::int64_t starts, Direction direction) const
+{
+    if (bytes_.empty() || starts <= 0)
+        return -1;
+    if (!filtered_)
+        return scanPlain(text, starts, direction);
+    return paired_ ? scanProbed<true>(text, starts, direction)
+                   : scanProbed<false>(text, starts, direction);
 }
 
 std::int64_t FindIn(const Halves& text, const Pattern& pattern, std::int64_t from, std::int64_t to,

@@ -5,10 +5,13 @@
 // few places where a match would straddle the gap are looked at through a
 // copy of the bytes around it.
 //
-// A scan tests two bytes of the pattern, the rarest ones, at every starting
-// place, 64 places at a time in a loop the compiler turns into vector
-// compares, and compares the whole pattern only where both agree; so it runs
-// at about the speed memory gives bytes, with or without case.
+// A scan tests three bytes of the pattern, the rarest ones, at every
+// starting place, 64 places at a time in a loop without a branch, which the
+// compiler turns into vector compares, and compares the whole pattern only
+// where all three agree; so it runs near the speed memory gives bytes, with
+// or without case. Without case a probe byte matches either of its letter's
+// two bytes, which Windows-1251 never exceeds; a table under which more than
+// two bytes match one is still obeyed, by a plain loop where it must.
 //
 // A Find goes round the text once from a place, in steps of a bounded number
 // of starting places, so that its caller can run it in slices between other
@@ -56,17 +59,23 @@ public:
 private:
     std::int64_t scanPlain(
         const unsigned char* text, std::int64_t starts, Direction direction) const;
+    template<bool Pairs>
+    std::int64_t scanProbed(
+        const unsigned char* text, std::int64_t starts, Direction direction) const;
 
     std::string bytes_;  // as the table maps them
     FoldTable fold_ {};
     bool caseless_ = false;
-    // The two bytes tested first: their places in the pattern, and for each
-    // the (at most two) bytes of the text that match it.
+    // The bytes tested first, at three places of the pattern (or fewer,
+    // repeated): for each, the (at most two) bytes of the text that match.
+    static constexpr int Probes = 3;
+    struct Probe {
+        std::int64_t at = 0;
+        unsigned char bytes[2] = {};
+    };
     bool filtered_ = false;
-    std::int64_t firstAt_ = 0;
-    std::int64_t secondAt_ = 0;
-    unsigned char first_[2] = {};
-    unsigned char second_[2] = {};
+    bool paired_ = false;  // some probe matches two bytes
+    Probe probes_[Probes];
 };
 
 // The first (Forward) or the last (Backward) place in [from, to) at which a
