@@ -11,7 +11,9 @@
 // text until the find wraps, in the dialog's steps; grep counts the lines
 // that hold one, which here is the same number. grep runs with LC_ALL=C,
 // in which -i folds Latin letters alone, so the caseless rows look for a
-// Latin word; the Cyrillic rows without case run ours alone.
+// Latin word; the Cyrillic rows without case run ours alone. A memchr over
+// the same memory tells how fast it gives its bytes. grep reads its file
+// from the page cache, which a run before the others fills.
 
 #include "childtime.h"
 #include "platform/cp1251.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +139,18 @@ double RunGrep(const Case& c, const QByteArray& file, long long& count)
     return seconds;
 }
 
+// One memchr over each half for a byte the text lacks: how fast memory
+// gives this text's bytes, the most a scan can do.
+double MemoryPass(const TextBuffer& buffer)
+{
+    const search::Halves halves = search::HalvesOf(buffer);
+    const Clock::time_point start = Clock::now();
+    const void* a = std::memchr(halves.before.data(), 1, halves.before.size());
+    const void* b = std::memchr(halves.after.data(), 1, halves.after.size());
+    const double seconds = SecondsSince(start);
+    return a || b ? -1 : seconds;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -195,6 +210,12 @@ int main(int argc, char** argv)
     long long warm = 0;
     RunGrep(cases[0], file, warm);  // the file into the page cache
     int status = 0;
+    std::vector<double> memory;
+    for (int r = 0; r < runs; ++r)
+        memory.push_back(MemoryPass(buffer));
+    const double memorySeconds = Median(memory);
+    std::printf("  %-32s %.3f s (%.1f GB/s)\n", "memchr of an absent byte", memorySeconds,
+        double(buffer.size()) / memorySeconds / 1e9);
     for (const Case& c : cases) {
         std::vector<double> ours, grep;
         std::int64_t ourCount = -1;
