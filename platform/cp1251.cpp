@@ -141,6 +141,16 @@ int FromUnicode(char16_t ch)
     return RealReverse().byteOf[ch];
 }
 
+std::array<unsigned char, 256> CaseFoldTable()
+{
+    std::array<unsigned char, 256> fold {};
+    for (unsigned b = 0; b < 256; ++b) {
+        const int to = FromUnicode(QChar(RealTable[b]).toCaseFolded().unicode());
+        fold[b] = (unsigned char)(to >= 0 ? to : int(b));
+    }
+    return fold;
+}
+
 QString Decode(std::string_view bytes)
 {
     return FromBytes(bytes, RealTable);

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ namespace cp1251 {
 char16_t ToUnicode(unsigned char byte);
 // The byte of a character, or -1 when the code page lacks it.
 int FromUnicode(char16_t ch);
+
+// Each byte -> the byte of its character case-folded, where the code page
+// has that character; every other byte -> itself. Matching bytes through it
+// ignores the case of every cased letter of the code page.
+std::array<unsigned char, 256> CaseFoldTable();
 
 QString Decode(std::string_view bytes);  // bytes -> real text
 std::string Encode(QStringView text);  // real text -> bytes; unknown -> '?'

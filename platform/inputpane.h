@@ -62,6 +62,8 @@ public:
     // `out` = bytes [from, from + count) of line `index`, clipped to the line.
     void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const;
     void forEachLine(const std::function<void(std::string_view)>& visit) const;
+    // The text itself, to read without copying.
+    const TextBuffer& textBuffer() const { return text_; }
 
     // A key the pane neither handles nor claims, so that a shortcut of the
     // window on it runs whatever the pane would do with it. None at first.

@@ -40,6 +40,13 @@ public:
     // Bytes [pos, pos + count), clipped to the text, into `out`.
     void read(std::int64_t pos, std::int64_t count, std::string& out) const;
     std::string text() const;
+    // The bytes where they lie, before and after the gap, for a scan that
+    // must not copy them; valid until the next change.
+    std::string_view beforeGap() const { return {text_.at(0), text_.gapStart()}; }
+    std::string_view afterGap() const
+    {
+        return {text_.at(text_.gapStart()), text_.size() - text_.gapStart()};
+    }
     bool equals(std::string_view text) const;
     bool equals(const TextBuffer& other) const;
 

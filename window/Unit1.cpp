@@ -8,6 +8,7 @@
 #include "window/clientarea.h"
 #include "window/encodedinput.h"
 #include "window/filedrop.h"
+#include "window/find.h"
 #include "window/framehints.h"
 
 #include "window/charcodes.xpm"
@@ -241,6 +242,19 @@ void TForm1::createMenus()
     N10 = N2->addAction(QStringLiteral("Переводить срузу"));
     N10->setCheckable(true);
     N10->setChecked(true);
+    N11 = N2->addAction(QStringLiteral("Найти…"));
+    N11->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    N12 = N2->addAction(QStringLiteral("Найти далее"));
+    N12->setShortcut(QKeySequence(Qt::Key_F3));
+    N13 = N2->addAction(QStringLiteral("Перейти к строке…"));
+    N13->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    findPrevious_ = new QAction(this);
+    findPrevious_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    addAction(findPrevious_);
+
+    // The shortcuts of finding work in the find dialog as well.
+    FindDialog1 = new FindDialog(*Memo1, this);
+    FindDialog1->addActions({N11, N12, N13, findPrevious_});
 }
 
 void TForm1::setTabOrders()
@@ -267,6 +281,11 @@ void TForm1::connectControls()
     connect(N8, &QAction::triggered, this, edge(&TForm1::N8Click));
     connect(N9, &QAction::triggered, this, edge(&TForm1::N9Click));
     connect(N7, &QAction::triggered, this, edge(&TForm1::N7Click));
+    connect(N11, &QAction::triggered, this, edge(&TForm1::N11Click));
+    connect(N12, &QAction::triggered, this, edge(&TForm1::N12Click));
+    connect(N13, &QAction::triggered, this, edge(&TForm1::N13Click));
+    connect(findPrevious_, &QAction::triggered, this,
+        [this] { FindDialog1->findNext(search::Direction::Backward); });
     // The menu flips the check mark itself; N10Click does the rest.
     connect(N10, &QAction::toggled, this, &TForm1::N10Click);
 }

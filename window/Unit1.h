@@ -24,6 +24,7 @@
 
 class ClientArea;
 class EncodedInput;
+class FindDialog;
 class QAction;
 class QButtonGroup;
 class QGroupBox;
@@ -58,6 +59,11 @@ public:
     QAction* N9;  // "Новый"
     QAction* N7;  // "Перевести в символы"
     QAction* N10;  // "Переводить срузу", checkable
+    QAction* N11;  // "Найти…", Ctrl+F
+    QAction* N12;  // "Найти далее", F3
+    QAction* N13;  // "Перейти к строке…", Ctrl+G
+    // Owned by the window like its controls; shown and hidden, never modal.
+    FindDialog* FindDialog1;
     std::unique_ptr<FileDialog> OpenDialog1;
     std::unique_ptr<FileDialog> SaveDialog1;
 
@@ -77,6 +83,9 @@ public:
     void N6Click();
     void N8Click();
     void N9Click();
+    void N11Click();
+    void N12Click();
+    void N13Click();
     // Opens the file the system names by the bytes `localPath` as Open opens
     // the path chosen in its dialog.
     void OpenFile(const QByteArray& localPath);
@@ -118,6 +127,7 @@ private:
 
     ClientArea* client_;
     QButtonGroup* radixGroup_;
+    QAction* findPrevious_;  // Shift+F3, which no menu item shows
     std::unique_ptr<EncodedInput> encoded_;
 };
 

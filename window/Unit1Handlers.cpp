@@ -7,6 +7,8 @@
 #include "platform/busycursor.h"
 #include "platform/linelist.h"
 #include "window/encodedinput.h"
+#include "window/find.h"
+#include "window/gotoline.h"
 
 #include <QButtonGroup>
 #include <QPushButton>
@@ -107,4 +109,24 @@ void TForm1::N9Click()
 void TForm1::OpenFile(const QByteArray& localPath)
 {
     files::OpenPath(document(), localPath);
+}
+
+void TForm1::N11Click()
+{
+    FindDialog1->start(radix());
+}
+
+void TForm1::N12Click()
+{
+    FindDialog1->findNext(search::Direction::Forward);
+}
+
+void TForm1::N13Click()
+{
+    GoToLineDialog dialog(CurrentLine(*Memo1), LineCount(*Memo1), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    GoToLine(*Memo1, *Memo2, dialog.line());
+    activateWindow();
+    Memo1->setFocus(Qt::OtherFocusReason);
 }

@@ -173,7 +173,8 @@ private slots:
         QCOMPARE(headers[0]->text(), QStringLiteral("файл"));
         QCOMPARE(headers[1]->text(), QStringLiteral("правка"));
         const QStringList file {"Открыть", "Сохранить", "Сохранить как...", "Выход", "Новый"};
-        const QStringList edit {"Перевести в символы", "Переводить срузу"};
+        const QStringList edit {"Перевести в символы", "Переводить срузу", "Найти…", "Найти далее",
+            "Перейти к строке…"};
         QStringList shownFile;
         for (QAction* action : form->N1->actions())
             shownFile << action->text();

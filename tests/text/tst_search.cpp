@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: MIT
+// Finding bytes in a text split by a gap: every case with the gap at every
+// place of the text and in steps of every size, the code page's case
+// folding, and random texts against a plain search of the same text.
+#include "platform/cp1251.h"
+#include "text/search.h"
+#include "text/textbuffer.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+using search::Direction;
+
+namespace {
+
+std::string Bytes(const QString& text)
+{
+    return cp1251::Encode(text);
+}
+
+const search::FoldTable& Fold()
+{
+    static const search::FoldTable fold = cp1251::CaseFoldTable();
+    return fold;
+}
+
+search::Halves Split(const std::string& text, std::size_t gap)
+{
+    const std::string_view all(text);
+    return {all.substr(0, gap), all.substr(gap)};
+}
+
+struct Outcome {
+    std::int64_t match = -1;
+    bool wrapped = false;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome RunFind(const std::string& text, std::size_t gap, const std::string& pattern, bool caseless,
+    Direction direction, std::int64_t origin, std::int64_t stepSize)
+{
+    search::Find find(search::Pattern(pattern, caseless ? &Fold() : nullptr), direction, origin,
+        std::int64_t(text.size()));
+    const search::Halves halves = Split(text, gap);
+    // No find may take more steps than there are places, nor stop short.
+    for (std::size_t steps = 0; steps <= text.size() + 2; ++steps) {
+        switch (find.step(halves, stepSize)) {
+        case search::Find::State::Running:
+            continue;
+        case search::Find::State::Found:
+            return {find.matchStart(), find.wrapped()};
+        case search::Find::State::NotFound:
+            return {};
+        }
+    }
+    return {-2, false};
+}
+
+// The plain rule: every place the pattern matches, in the order a find
+// from `origin` meets them.
+Outcome Reference(const std::string& text, const std::string& pattern, bool caseless,
+    Direction direction, std::int64_t origin)
+{
+    const std::int64_t n = std::int64_t(text.size());
+    const std::int64_t m = std::int64_t(pattern.size());
+    origin = std::clamp<std::int64_t>(origin, 0, n);
+    auto same = [&](unsigned char a, unsigned char b) {
+        return caseless ? Fold()[a] == Fold()[b] : a == b;
+    };
+    auto at = [&](std::int64_t s) {
+        for (std::int64_t k = 0; k < m; ++k) {
+            if (!same((unsigned char)text[std::size_t(s + k)],
+                    (unsigned char)pattern[std::size_t(k)]))
+                return false;
+        }
+        return m > 0;
+    };
+    if (direction == Direction::Forward) {
+        for (std::int64_t s = origin; s + m <= n; ++s)
+            if (at(s))
+                return {s, false};
+        for (std::int64_t s = 0; s < origin && s + m <= n; ++s)
+            if (at(s))
+                return {s, true};
+    } else {
+        for (std::int64_t s = origin - m; s >= 0; --s)
+            if (at(s))
+                return {s, false};
+        for (std::int64_t s = n - m; s > origin - m && s >= 0; --s)
+            if (at(s))
+                return {s, true};
+    }
+    return {};
+}
+
+}  // namespace
+
+class SearchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void find_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("caseless");
+        QTest::addColumn<bool>("backward");
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<int>("match");
+        QTest::addColumn<bool>("wrapped");
+
+        QTest::newRow("forward from the start") << "abc abc"
+                                                << "abc" << false << false << 0 << 0 << false;
+        QTest::newRow("forward from inside a match") << "abc abc"
+                                                     << "abc" << false << false << 1 << 4 << false;
+        QTest::newRow("forward wraps to the start") << "abc abc"
+                                                    << "abc" << false << false << 5 << 0 << true;
+        QTest::newRow("forward from the end wraps") << "abc abc"
+                                                    << "abc" << false << false << 7 << 0 << true;
+        QTest::newRow("forward, match at the very end")
+            << "xyzab"
+            << "ab" << false << false << 0 << 3 << false;
+        QTest::newRow("forward, overlapping place") << "aaaa"
+                                                    << "aa" << false << false << 1 << 1 << false;
+        QTest::newRow("backward from the end") << "abc abc"
+                                               << "abc" << false << true << 7 << 4 << false;
+        QTest::newRow("backward takes only what ends by the origin")
+            << "abc abc"
+            << "abc" << false << true << 6 << 0 << false;
+        QTest::newRow("backward wraps to the end") << "abc abc"
+                                                   << "abc" << false << true << 2 << 4 << true;
+        QTest::newRow("backward from the start wraps") << "abc abc"
+                                                       << "abc" << false << true << 0 << 4 << true;
+        QTest::newRow("the only match, from itself, wraps")
+            << "--abc--"
+            << "abc" << false << false << 5 << 2 << true;
+        QTest::newRow("not found") << "abc abc"
+                                   << "abd" << false << false << 0 << -1 << false;
+        QTest::newRow("not found backward") << "abc abc"
+                                            << "abd" << false << true << 7 << -1 << false;
+        QTest::newRow("pattern longer than the text")
+            << "ab"
+            << "abc" << false << false << 0 << -1 << false;
+        QTest::newRow("empty text") << ""
+                                    << "a" << false << false << 0 << -1 << false;
+        QTest::newRow("empty pattern") << "abc"
+                                       << "" << false << false << 0 << -1 << false;
+        QTest::newRow("origin past the end") << "abc"
+                                             << "b" << false << false << 99 << 1 << true;
+        QTest::newRow("across a line break") << "one\ntwo\nthree"
+                                             << "e\ntw" << false << false << 0 << 2 << false;
+        QTest::newRow("across two line breaks")
+            << "one\ntwo\nthree"
+            << "ne\ntwo\nth" << false << true << 13 << 1 << false;
+        QTest::newRow("an empty line") << "a\nb\n\nc"
+                                       << "\n\n"
+                                       << false << false << 0 << 3 << false;
+        QTest::newRow("a break does not match a space")
+            << "a b"
+            << "a\nb" << false << false << 0 << -1 << false;
+        QTest::newRow("Cyrillic, case matters") << "Привет, ПРИВЕТ, привет"
+                                                << "ПРИВЕТ" << false << false << 0 << 8 << false;
+        QTest::newRow("Cyrillic, case matters, none")
+            << "Привет, ПРИВЕТ"
+            << "привет" << false << false << 0 << -1 << false;
+        QTest::newRow("Cyrillic, any case") << "Привет, ПРИВЕТ"
+                                            << "привет" << true << false << 1 << 8 << false;
+        QTest::newRow("Cyrillic, any case, backward")
+            << "Привет, ПРИВЕТ"
+            << "пРиВеТ" << true << true << 8 << 0 << false;
+        QTest::newRow("А to Я and а to я") << "АБЮЯ"
+                                           << "абюя" << true << false << 0 << 0 << false;
+        QTest::newRow("Ё and ё") << "ель ЁЛКА"
+                                 << "ёлка" << true << false << 0 << 4 << false;
+        QTest::newRow("Ё is not Е") << "ЕЛКА"
+                                    << "ёлка" << true << false << 0 << -1 << false;
+        QTest::newRow("Ўў Її Єє Іі Ѓѓ") << "..ўЇєІѓ"
+                                        << "ЎїЄіЃ" << true << false << 0 << 2 << false;
+        QTest::newRow("Ґґ Ђђ Љљ Њњ Ќќ Ћћ Џџ Јј Ѕѕ")
+            << "ґђљњќћџјѕ"
+            << "ҐЂЉЊЌЋЏЈЅ" << true << false << 0 << 0 << false;
+        QTest::newRow("the same letters, case matters")
+            << "ўЇєІѓ"
+            << "ЎїЄіЃ" << false << false << 0 << -1 << false;
+        QTest::newRow("Latin a is not Cyrillic а") << "A а"
+                                                   << "а" << true << false << 0 << 2 << false;
+        QTest::newRow("Latin, any case") << "Hello HELLO"
+                                         << "hello" << true << false << 1 << 6 << false;
+        QTest::newRow("Ukrainian і is not Latin i") << "I і"
+                                                    << "i" << true << true << 3 << 0 << false;
+        QTest::newRow("a sign without case stays itself")
+            << "µ № М"
+            << "м" << true << false << 0 << 4 << false;
+        QTest::newRow("across a break, any case") << "КОНЕЦ\nСТРОКИ"
+                                                  << "ец\nст" << true << false << 0 << 3 << false;
+    }
+    void find()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(bool, caseless);
+        QFETCH(bool, backward);
+        QFETCH(int, origin);
+        QFETCH(int, match);
+        QFETCH(bool, wrapped);
+        const std::string bytes = Bytes(text);
+        const Direction direction = backward ? Direction::Backward : Direction::Forward;
+        const Outcome expected {match, wrapped};
+        QCOMPARE(Reference(bytes, Bytes(pattern), caseless, direction, origin), expected);
+        // The gap at every place, the whole text in one step or one place a
+        // step, and sizes between.
+        for (std::size_t gap = 0; gap <= bytes.size(); ++gap) {
+            for (const std::int64_t stepSize : {1, 2, 3, 5, 1 << 20}) {
+                const Outcome got =
+                    RunFind(bytes, gap, Bytes(pattern), caseless, direction, origin, stepSize);
+                if (!(got == expected))
+                    QFAIL(qPrintable(QStringLiteral("gap %1, steps of %2: found %3%4")
+                                         .arg(gap)
+                                         .arg(stepSize)
+                                         .arg(got.match)
+                                         .arg(got.wrapped ? ", wrapped" : "")));
+            }
+        }
+    }
+
+    // Texts longer than the scan's blocks, matches at and across their
+    // edges and the gap's, in both cases and directions.
+    void randomTextsAgainstThePlainRule()
+    {
+        std::mt19937 random(1251);
+        // Few letters, so that matches are many; a letter of each case, a
+        // break, and bytes that only the table tells apart.
+        const std::string alphabet = Bytes(QStringLiteral("aAбБ\nЁё "));
+        auto pick = [&](std::size_t n) {
+            std::string s;
+            for (std::size_t i = 0; i < n; ++i)
+                s += alphabet[random() % alphabet.size()];
+            return s;
+        };
+        for (int round = 0; round < 3000; ++round) {
+            const std::string text = pick(random() % 400);
+            std::string pattern = pick(1 + random() % 6);
+            if (round % 3 == 0 && text.size() > 10) {
+                // A pattern taken from the text, so that it is found.
+                const std::size_t at = random() % (text.size() - 6);
+                pattern = text.substr(at, 1 + random() % 6);
+            }
+            const bool caseless = random() % 2;
+            const Direction direction = random() % 2 ? Direction::Backward : Direction::Forward;
+            const std::int64_t origin = std::int64_t(random() % (text.size() + 1));
+            const std::size_t gap = random() % (text.size() + 1);
+            const std::int64_t stepSize = std::int64_t(1 + random() % 150);
+            const Outcome expected = Reference(text, pattern, caseless, direction, origin);
+            const Outcome got = RunFind(text, gap, pattern, caseless, direction, origin, stepSize);
+            if (!(got == expected))
+                QFAIL(qPrintable(QStringLiteral("round %1: found %2, expected %3")
+                                     .arg(round)
+                                     .arg(got.match)
+                                     .arg(expected.match)));
+        }
+    }
+
+    // The text store's own gap, moved by an edit into the middle of the
+    // word searched for.
+    void theStoresGap()
+    {
+        TextBuffer buffer =
+            TextBuffer::fromFileBytes(Bytes(QStringLiteral("первая строка\r\nвторая строка")), {});
+        const std::int64_t at = std::int64_t(Bytes(QStringLiteral("первая стр")).size());
+        buffer.replace(at, 1, Bytes(QStringLiteral("о")));
+        QCOMPARE(buffer.beforeGap().size() + buffer.afterGap().size(), std::size_t(buffer.size()));
+        QVERIFY(buffer.beforeGap().size() > 0 && buffer.afterGap().size() > 0);
+        const search::Halves halves = search::HalvesOf(buffer);
+        QCOMPARE(std::string(halves.before) + std::string(halves.after), buffer.text());
+        const search::Pattern pattern(Bytes(QStringLiteral("СТРОКА\nВТОРАЯ")), &Fold());
+        QCOMPARE(
+            search::FindIn(halves, pattern, 0, buffer.size(), Direction::Forward), std::int64_t(7));
+        QCOMPARE(search::FindIn(halves, pattern, 0, buffer.size(), Direction::Backward),
+            std::int64_t(7));
+        QCOMPARE(search::FindIn(halves, pattern, 8, buffer.size(), Direction::Forward),
+            std::int64_t(-1));
+    }
+
+    // The scan tests two bytes of the pattern first; a table under which
+    // more than two bytes match one must still find every match.
+    void aFoldOfManyBytes()
+    {
+        search::FoldTable digits {};
+        for (int b = 0; b < 256; ++b)
+            digits[std::size_t(b)] = (b >= '0' && b <= '9') ? '0' : (unsigned char)(b);
+        const std::string text = std::string(200, 'x') + "a7b" + std::string(100, 'x') + "a9b";
+        const search::Halves halves = Split(text, 201);
+        const search::Pattern pattern("a0b", &digits);
+        QCOMPARE(search::FindIn(halves, pattern, 0, 400, Direction::Forward), std::int64_t(200));
+        QCOMPARE(search::FindIn(halves, pattern, 0, 400, Direction::Backward), std::int64_t(303));
+        const search::Pattern allDigits("0", &digits);
+        QCOMPARE(
+            search::FindIn(halves, allDigits, 202, 400, Direction::Forward), std::int64_t(304));
+    }
+
+    void caseFoldTable_data()
+    {
+        QTest::addColumn<QString>("one");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("same");
+        for (const char16_t* pair : {u"Аа", u"Яя", u"Ёё", u"Ўў", u"Її", u"Єє", u"Іі", u"Ѓѓ", u"Ґґ",
+                 u"Ђђ", u"Љљ", u"Њњ", u"Ќќ", u"Ћћ", u"Џџ", u"Јј", u"Ѕѕ", u"Aa", u"Zz"}) {
+            const QString both = QString::fromUtf16(pair);
+            QTest::addRow("%s", qPrintable(both)) << both.left(1) << both.mid(1) << true;
+        }
+        QTest::newRow("Е and Ё") << "Е"
+                                 << "Ё" << false;
+        QTest::newRow("Latin A and Cyrillic А") << "A"
+                                                << "А" << false;
+        QTest::newRow("Latin i and Ukrainian І") << "i"
+                                                 << "І" << false;
+        QTest::newRow("micro sign and М") << "µ"
+                                          << "М" << false;
+        QTest::newRow("№ and N") << "№"
+                                 << "N" << false;
+        QTest::newRow("@ and `") << "@"
+                                 << "`" << false;
+    }
+    void caseFoldTable()
+    {
+        QFETCH(QString, one);
+        QFETCH(QString, other);
+        QFETCH(bool, same);
+        const std::string a = Bytes(one);
+        const std::string b = Bytes(other);
+        QCOMPARE(a.size(), std::size_t(1));
+        QCOMPARE(b.size(), std::size_t(1));
+        QCOMPARE(Fold()[(unsigned char)a[0]] == Fold()[(unsigned char)b[0]], same);
+    }
+
+    // Each byte folds to itself or to the byte of its own letter in the
+    // other case, and a byte that folds is a letter.
+    void caseFoldTableKeepsToLetters()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const unsigned char to = Fold()[std::size_t(b)];
+            if (to == b)
+                continue;
+            const QChar from(cp1251::ToUnicode((unsigned char)b));
+            const QChar into(cp1251::ToUnicode(to));
+            QVERIFY2(from.isLetter() && into.isLetter() && from.toLower() == into.toLower()
+                    && Fold()[to] == to,
+                qPrintable(QStringLiteral("byte %1").arg(b)));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(SearchTest)
+#include "tst_search.moc"

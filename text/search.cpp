@@ -1,0 +1,355 @@
+// SPDX-License-Identifier: MIT
+#include "text/search.h"
+
+#include "text/textbuffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace search {
+
+namespace {
+
+// Where the compiler can, the scan is made twice, once for processors with
+// AVX2, whose vectors are twice as wide, and picked as the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SCAN_VERSIONS __attribute__((target_clones("avx2", "default")))
+#else
+#define SCAN_VERSIONS
+#endif
+
+// Starting places tested together; the inner loop over them has no branch,
+// so that it compiles to vector compares.
+constexpr std::int64_t Block = 64;
+
+// How often a byte comes in text, roughly, in no particular unit: the
+// space most, then the letters by their frequency in Russian and English,
+// capitals far less, control bytes and the rare symbols least. Only the
+// order matters: it picks the bytes a scan tests first.
+int Frequency(unsigned char b)
+{
+    constexpr std::string_view Russian = "\xEE\xE5\xE0\xE8\xED\xF2\xF1\xF0\xE2\xEB\xEA\xEC\xE4\xEF"
+                                         "\xF3\xFF\xFB\xFC\xE3\xE7\xE1\xF7\xE9\xF5\xE6\xF8"
+                                         "\xFE\xF6\xF9\xFD\xF4\xFA\xB8";
+    constexpr std::string_view English = "etaoinshrdlcumwfgypbvkjxqz";
+    if (b == ' ')
+        return 1000;
+    if (const std::size_t i = Russian.find(char(b)); i != std::string_view::npos)
+        return 120 - 3 * int(i);
+    if (const std::size_t i = English.find(char(b)); i != std::string_view::npos)
+        return 100 - 3 * int(i);
+    if (b >= 0xC0 && b < 0xE0)
+        return Frequency((unsigned char)(b + 32)) / 8;
+    if (b >= 'A' && b <= 'Z')
+        return Frequency((unsigned char)(b + 32)) / 8;
+    if (b == '\n' || b == ',' || b == '.')
+        return 30;
+    if (b >= '0' && b <= '9')
+        return 20;
+    if (b > ' ' && b < 0x7F)
+        return 5;
+    return 1;
+}
+
+}  // namespace
+
+Halves HalvesOf(const TextBuffer& text)
+{
+    return {text.beforeGap(), text.afterGap()};
+}
+
+Pattern::Pattern(std::string_view bytes, const FoldTable* fold)
+    : bytes_(bytes)
+    , caseless_(fold != nullptr)
+{
+    for (int b = 0; b < 256; ++b)
+        fold_[std::size_t(b)] = fold ? (*fold)[std::size_t(b)] : (unsigned char)(b);
+    for (char& c : bytes_)
+        c = char(fold_[(unsigned char)c]);
+
+    // The bytes of the text that match each byte of the pattern.
+    std::array<int, 256> matching {};
+    std::array<std::array<unsigned char, 2>, 256> members {};
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char to = fold_[std::size_t(b)];
+        if (matching[to] < 2)
+            members[to][std::size_t(matching[to])] = (unsigned char)(b);
+        ++matching[to];
+    }
+
+    // The places tested first: the three rarest bytes, as far apart as
+    // they come, among those that at most two bytes of the text match.
+    const std::int64_t m = size();
+    auto rarity = [&](std::int64_t at) {
+        const unsigned char p = (unsigned char)bytes_[std::size_t(at)];
+        if (matching[p] > 2)
+            return -1;
+        int often = 0;
+        for (int i = 0; i < matching[p]; ++i)
+            often += Frequency(members[p][std::size_t(i)]);
+        return 100000 - often;
+    };
+    std::int64_t chosen[Probes] = {};
+    int count = 0;
+    for (; count < Probes; ++count) {
+        std::int64_t best = -1;
+        std::int64_t bestDistance = -1;
+        for (std::int64_t at = 0; at < m; ++at) {
+            if (rarity(at) < 0 || std::find(chosen, chosen + count, at) != chosen + count)
+                continue;
+            std::int64_t distance = m;
+            for (int k = 0; k < count; ++k)
+                distance = std::min(distance, std::abs(at - chosen[k]));
+            if (best < 0 || rarity(at) > rarity(best)
+                || (rarity(at) == rarity(best) && distance > bestDistance)) {
+                best = at;
+                bestDistance = distance;
+            }
+        }
+        if (best < 0)
+            break;
+        chosen[count] = best;
+    }
+    if (count == 0)
+        return;
+    filtered_ = true;
+    for (int k = 0; k < Probes; ++k) {
+        // Fewer places than three test the last one again.
+        const std::int64_t at = chosen[std::min(k, count - 1)];
+        const unsigned char p = (unsigned char)bytes_[std::size_t(at)];
+        probes_[k].at = at;
+        probes_[k].bytes[0] = members[p][0];
+        probes_[k].bytes[1] = members[p][std::size_t(matching[p] - 1)];
+        paired_ = paired_ || probes_[k].bytes[0] != probes_[k].bytes[1];
+    }
+}
+
+bool Pattern::matchesAt(const unsigned char* at) const
+{
+    if (!caseless_)
+        return std::memcmp(at, bytes_.data(), bytes_.size()) == 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
+    for (std::size_t k = 0; k < bytes_.size(); ++k) {
+        if (fold_[at[k]] != p[k])
+            return false;
+    }
+    return true;
+}
+
+std::int64_t Pattern::scanPlain(
+    const unsigned char* text, std::int64_t starts, Direction direction) const
+{
+    if (direction == Direction::Forward) {
+        for (std::int64_t s = 0; s < starts; ++s) {
+            if (matchesAt(text + s))
+                return s;
+        }
+    } else {
+        for (std::int64_t s = starts - 1; s >= 0; --s) {
+            if (matchesAt(text + s))
+                return s;
+        }
+    }
+    return -1;
+}
+
+template<bool Pairs>
+SCAN_VERSIONS std::int64_t Pattern::scanProbed(
+    const unsigned char* text, std::int64_t starts, Direction direction) const
+{
+    const Probe& first = probes_[0];
+    const Probe& second = probes_[1];
+    const Probe& third = probes_[2];
+    const unsigned char *p = text + first.at, *q = text + second.at, *r = text + third.at;
+    const unsigned char a0 = first.bytes[0], a1 = first.bytes[1];
+    const unsigned char b0 = second.bytes[0], b1 = second.bytes[1];
+    const unsigned char c0 = third.bytes[0], c1 = third.bytes[1];
+    auto is = [](unsigned char c, unsigned char x, unsigned char y) -> unsigned char {
+        if constexpr (Pairs)
+            return (c == x) | (c == y);
+        else
+            return c == x;
+    };
+    // No branch inside, so that the loop over a block is vector compares.
+    auto hit = [&](std::int64_t s) -> unsigned char {
+        return is(p[s], a0, a1) & is(q[s], b0, b1) & is(r[s], c0, c1);
+    };
+    auto anyIn = [&](std::int64_t s) {
+        unsigned char any = 0;
+        for (std::int64_t k = 0; k < Block; ++k)
+            any |= hit(s + k);
+        return any != 0;
+    };
+
+    if (direction == Direction::Forward) {
+        std::int64_t s = 0;
+        for (; s + Block <= starts; s += Block) {
+            if (!anyIn(s))
+                continue;
+            for (std::int64_t k = s; k < s + Block; ++k) {
+                if (hit(k) && matchesAt(text + k))
+                    return k;
+            }
+        }
+        for (; s < starts; ++s) {
+            if (hit(s) && matchesAt(text + s))
+                return s;
+        }
+        return -1;
+    }
+
+    std::int64_t end = starts;
+    for (; end >= Block; end -= Block) {
+        if (!anyIn(end - Block))
+            continue;
+        for (std::int64_t k = end - 1; k >= end - Block; --k) {
+            if (hit(k) && matchesAt(text + k))
+                return k;
+        }
+    }
+    for (std::int64_t s = end - 1; s >= 0; --s) {
+        if (hit(s) && matchesAt(text + s))
+            return s;
+    }
+    return -1;
+}
+
+std::int64_t Pattern::scan(
+    const unsigned char* text, std::int64_t starts, Direction direction) const
+{
+    if (bytes_.empty() || starts <= 0)
+        return -1;
+    if (!filtered_)
+        return scanPlain(text, starts, direction);
+    return paired_ ? scanProbed<true>(text, starts, direction)
+                   : scanProbed<false>(text, starts, direction);
+}
+
+std::int64_t FindIn(const Halves& text, const Pattern& pattern, std::int64_t from, std::int64_t to,
+    Direction direction)
+{
+    const std::int64_t m = pattern.size();
+    const std::int64_t n = text.size();
+    if (m == 0)
+        return -1;
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min(to, n - m + 1);
+    if (from >= to)
+        return -1;
+
+    const std::int64_t a = std::int64_t(text.before.size());
+    const auto* before = reinterpret_cast<const unsigned char*>(text.before.data());
+    const auto* after = reinterpret_cast<const unsigned char*>(text.after.data());
+    // The places whose match lies wholly before the gap, those whose match
+    // crosses it, and those wholly after it.
+    struct Run {
+        std::int64_t lo, hi;
+    };
+    const Run runs[3] = {
+        {from, std::min(to, a - m + 1)},
+        {std::max(from, a - m + 1), std::min(to, a)},
+        {std::max(from, a), to},
+    };
+    const int order[2][3] = {{0, 1, 2}, {2, 1, 0}};
+    for (const int i : order[direction == Direction::Forward ? 0 : 1]) {
+        const Run run = runs[i];
+        if (run.lo >= run.hi)
+            continue;
+        std::int64_t found = -1;
+        if (i == 0) {
+            found = pattern.scan(before + run.lo, run.hi - run.lo, direction);
+        } else if (i == 2) {
+            found = pattern.scan(after + (run.lo - a), run.hi - run.lo, direction);
+        } else {
+            // Fewer than size() places: their bytes are copied together.
+            std::string seam(text.before.substr(std::size_t(run.lo)));
+            seam.append(text.after.substr(0, std::size_t(run.hi - 1 + m - a)));
+            found = pattern.scan(
+                reinterpret_cast<const unsigned char*>(seam.data()), run.hi - run.lo, direction);
+        }
+        if (found >= 0)
+            return run.lo + found;
+    }
+    return -1;
+}
+
+Find::Find(Pattern pattern, Direction direction, std::int64_t origin, std::int64_t textSize)
+    : pattern_(std::move(pattern))
+    , direction_(direction)
+    , origin_(std::clamp<std::int64_t>(origin, 0, std::max<std::int64_t>(textSize, 0)))
+    , size_(std::max<std::int64_t>(textSize, 0))
+{
+    const std::int64_t places = size_ - pattern_.size() + 1;
+    if (pattern_.empty() || places <= 0) {
+        state_ = State::NotFound;
+        return;
+    }
+    total_ = places;
+    startLeg(0);
+}
+
+void Find::startLeg(int leg)
+{
+    leg_ = leg;
+    const std::int64_t places = total_;
+    const std::int64_t m = pattern_.size();
+    if (direction_ == Direction::Forward) {
+        from_ = leg == 0 ? origin_ : 0;
+        to_ = leg == 0 ? places : std::min(origin_, places);
+    } else {
+        // Backward the first leg holds the matches that end by the origin.
+        from_ = leg == 0 ? 0 : std::max<std::int64_t>(origin_ - m + 1, 0);
+        to_ = leg == 0 ? std::clamp<std::int64_t>(origin_ - m + 1, 0, places) : places;
+    }
+    to_ = std::max(to_, from_);
+}
+
+Find::State Find::step(const Halves& text, std::int64_t starts)
+{
+    if (state_ != State::Running)
+        return state_;
+    if (text.size() != size_) {
+        // Not the text the find began on; nothing it found would be true.
+        state_ = State::NotFound;
+        return state_;
+    }
+    std::int64_t budget = std::max<std::int64_t>(starts, 1);
+    while (budget > 0) {
+        if (from_ >= to_) {
+            if (leg_ == 1) {
+                state_ = State::NotFound;
+                return state_;
+            }
+            startLeg(1);
+            continue;
+        }
+        const std::int64_t count = std::min(budget, to_ - from_);
+        std::int64_t found = -1;
+        if (direction_ == Direction::Forward) {
+            found = FindIn(text, pattern_, from_, from_ + count, direction_);
+            from_ += count;
+        } else {
+            found = FindIn(text, pattern_, to_ - count, to_, direction_);
+            to_ -= count;
+        }
+        tried_ += count;
+        budget -= count;
+        if (found >= 0) {
+            match_ = found;
+            state_ = State::Found;
+            return state_;
+        }
+    }
+    return state_;
+}
+
+double Find::progress() const
+{
+    if (state_ != State::Running || total_ == 0)
+        return 1;
+    return double(tried_) / double(total_);
+}
+
+}  // namespace search

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Finding a string of bytes in a text held as the two runs of a gap buffer,
+// without copying the text: each run is scanned where it lies, and only the
+// few places where a match would straddle the gap are looked at through a
+// copy of the bytes around it.
+//
+// A scan tests three bytes of the pattern, the rarest ones, at every
+// starting place, 64 places at a time in a loop without a branch, which the
+// compiler turns into vector compares, and compares the whole pattern only
+// where all three agree; so it runs near the speed memory gives bytes, with
+// or without case. Without case a probe byte matches either of its letter's
+// two bytes, which Windows-1251 never exceeds; a table under which more than
+// two bytes match one is still obeyed, by a plain loop where it must.
+//
+// A Find goes round the text once from a place, in steps of a bounded number
+// of starting places, so that its caller can run it in slices between other
+// work and stop it between two steps.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TextBuffer;
+
+namespace search {
+
+// For each byte, the byte it is compared as; a caseless find maps each
+// letter of both cases to one of them.
+using FoldTable = std::array<unsigned char, 256>;
+
+// The text: the bytes of `before`, then those of `after`.
+struct Halves {
+    std::string_view before;
+    std::string_view after;
+    std::int64_t size() const { return std::int64_t(before.size() + after.size()); }
+};
+Halves HalvesOf(const TextBuffer& text);
+
+enum class Direction { Forward, Backward };
+
+class Pattern {
+public:
+    // `fold` null: bytes match only themselves. Otherwise a byte of the text
+    // matches one of the pattern when the table maps both to the same byte.
+    explicit Pattern(std::string_view bytes, const FoldTable* fold = nullptr);
+
+    std::int64_t size() const { return std::int64_t(bytes_.size()); }
+    bool empty() const { return bytes_.empty(); }
+
+    // Does the pattern match at `at`, which has size() bytes?
+    bool matchesAt(const unsigned char* at) const;
+    // The first (Forward) or the last (Backward) of the `starts` places from
+    // `text` at which the pattern matches, or -1. `text` holds starts - 1 +
+    // size() bytes.
+    std::int64_t scan(const unsigned char* text, std::int64_t starts, Direction direction) const;
+
+private:
+    std::int64_t scanPlain(
+        const unsigned char* text, std::int64_t starts, Direction direction) const;
+    template<bool Pairs>
+    std::int64_t scanProbed(
+        const unsigned char* text, std::int64_t starts, Direction direction) const;
+
+    std::string bytes_;  // as the table maps them
+    FoldTable fold_ {};
+    bool caseless_ = false;
+    // The bytes tested first, at three places of the pattern (or fewer,
+    // repeated): for each, the (at most two) bytes of the text that match.
+    static constexpr int Probes = 3;
+    struct Probe {
+        std::int64_t at = 0;
+        unsigned char bytes[2] = {};
+    };
+    bool filtered_ = false;
+    bool paired_ = false;  // some probe matches two bytes
+    Probe probes_[Probes];
+};
+
+// The first (Forward) or the last (Backward) place in [from, to) at which a
+// match of `pattern` starts and ends inside the text, or -1.
+std::int64_t FindIn(const Halves& text, const Pattern& pattern, std::int64_t from, std::int64_t to,
+    Direction direction);
+
+// One find round the whole text. Forward: the first match that starts at
+// `origin` or after it, else, having wrapped, the first one before it.
+// Backward: the last match that ends at `origin` or before it, else, having
+// wrapped, the last one after that. Every starting place is tried once.
+class Find {
+public:
+    enum class State { Running, Found, NotFound };
+
+    Find(Pattern pattern, Direction direction, std::int64_t origin, std::int64_t textSize);
+
+    // Tries at most `starts` more places (at least one) in `text`, which
+    // must be the text of the constructor, unchanged.
+    State step(const Halves& text, std::int64_t starts);
+
+    State state() const { return state_; }
+    std::int64_t matchStart() const { return match_; }
+    std::int64_t matchLength() const { return pattern_.size(); }
+    // The match was found after going past the end (or, backward, the
+    // start) of the text.
+    bool wrapped() const { return leg_ == 1 && state_ == State::Found; }
+    // Of all the places to try, the share tried, 0 to 1.
+    double progress() const;
+
+private:
+    void startLeg(int leg);
+
+    Pattern pattern_;
+    Direction direction_;
+    std::int64_t origin_;
+    std::int64_t size_;
+    State state_ = State::Running;
+    std::int64_t match_ = -1;
+    int leg_ = 0;  // 0 from the origin to the end (start), 1 the rest
+    std::int64_t from_ = 0;  // the places of this leg not yet tried
+    std::int64_t to_ = 0;
+    std::int64_t tried_ = 0;
+    std::int64_t total_ = 0;
+};
+
+}  // namespace search
