@@ -141,6 +141,11 @@ int FromUnicode(char16_t ch)
     return RealReverse().byteOf[ch];
 }
 
+const std::array<std::int16_t, 0x10000>& UnicodeToByte()
+{
+    return RealReverse().byteOf;
+}
+
 QString Decode(std::string_view bytes)
 {
     return FromBytes(bytes, RealTable);

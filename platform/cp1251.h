@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,8 @@ namespace cp1251 {
 char16_t ToUnicode(unsigned char byte);
 // The byte of a character, or -1 when the code page lacks it.
 int FromUnicode(char16_t ch);
+// The same as a plain table of every UTF-16 code unit, for code without Qt.
+const std::array<std::int16_t, 0x10000>& UnicodeToByte();
 
 QString Decode(std::string_view bytes);  // bytes -> real text
 std::string Encode(QStringView text);  // real text -> bytes; unknown -> '?'
