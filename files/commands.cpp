@@ -53,19 +53,19 @@ void New(const Document& document)
     document.window->setWindowTitle(NoFileTitle);
 }
 
-void Open(const Document& document)
+bool Open(const Document& document)
 {
     if (!document.openDialog->execute())
-        return;
-    OpenPath(document, document.openDialog->fileName());
+        return false;
+    return OpenPath(document, document.openDialog->fileName());
 }
 
-void OpenPath(const Document& document, const QString& path)
+bool OpenPath(const Document& document, const QString& path)
 {
-    OpenPath(document, QFile::encodeName(path));
+    return OpenPath(document, QFile::encodeName(path));
 }
 
-void OpenPath(const Document& document, const QByteArray& localPath)
+bool OpenPath(const Document& document, const QByteArray& localPath)
 {
     CurrentFileName = FileName::fromLocal(localPath);
     // The probe: only a regular file the user may read gets this far, and
@@ -73,7 +73,7 @@ void OpenPath(const Document& document, const QByteArray& localPath)
     const ReadableFile probe(CurrentFileName.local());
     if (!probe.isOpen()) {
         ShowMessage(OpenFailedText + CurrentFileName.shown());
-        return;
+        return false;
     }
     {
         BusyCursor busy;
@@ -85,6 +85,7 @@ void OpenPath(const Document& document, const QByteArray& localPath)
         document.input->LoadFromFile(shown);
     }
     SetDocumentTitle(document.window, CurrentFileName);
+    return true;
 }
 
 void Save(const Document& document)
