@@ -33,8 +33,8 @@ public:
     // Its size as laid out, and its buttons' places in it, in the window's
     // designed pixels.
     static constexpr int Height = 36;
-    static constexpr QRect ShowButtonPlace(int barWidth) { return {barWidth - 240, 5, 164, 25}; }
-    static constexpr QRect CloseButtonPlace(int barWidth) { return {barWidth - 72, 5, 68, 25}; }
+    static constexpr QRect ShowButtonPlace(int barWidth) { return {barWidth - 252, 5, 164, 25}; }
+    static constexpr QRect CloseButtonPlace(int barWidth) { return {barWidth - 84, 5, 80, 25}; }
 
     explicit Utf8Bar(InputPane& pane, QWidget* parent = nullptr);
 
