@@ -174,7 +174,8 @@ void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) 
 
 void InputPane::forEachPiece(const std::function<bool(std::string_view)>& visit) const
 {
-    constexpr std::int64_t pieceSize = std::int64_t(1) << 20;
+    // Small enough to stay in the cache between the copy and the visit.
+    constexpr std::int64_t pieceSize = std::int64_t(1) << 18;
     std::string piece;
     for (std::int64_t pos = 0; pos < text_.size(); pos += pieceSize) {
         text_.read(pos, pieceSize, piece);

@@ -62,7 +62,7 @@ public:
     // `out` = bytes [from, from + count) of line `index`, clipped to the line.
     void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const;
     void forEachLine(const std::function<void(std::string_view)>& visit) const;
-    // The whole text (a break as one '\n') in pieces of up to a mebibyte,
+    // The whole text (a break as one '\n') in pieces of up to 256 KiB,
     // each copied out in turn, while `visit` returns true: a look at every
     // byte costs no per-line call, however short the lines.
     void forEachPiece(const std::function<bool(std::string_view)>& visit) const;

@@ -2,6 +2,7 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -14,32 +15,12 @@ using Byte = unsigned char;
 // Eight bytes at a time, as one word: bit 7 of byte k is bit 8k + 7.
 constexpr bool WordsWork = std::endian::native == std::endian::little;
 constexpr std::uint64_t High = 0x8080808080808080;
-constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7F;
-constexpr std::uint64_t Sixes = 0x6060606060606060;
-constexpr std::uint64_t OverlongBits = 0x1E1E1E1E1E1E1E1E;
 
 std::uint64_t Load(const Byte* p)
 {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
     return w;
-}
-
-constexpr bool AllowedControl(unsigned b)
-{
-    return b == '\t' || b == '\n' || b == '\f' || b == '\r';
-}
-
-// `low` flags (in bit 7) bytes of `w` below 0x20; true when each of them is
-// a control that text holds. Usually a line feed or two, if any.
-bool ControlsAllowed(std::uint64_t w, std::uint64_t low)
-{
-    for (; low != 0; low &= low - 1) {
-        const int bit = std::countr_zero(low);
-        if (!AllowedControl(unsigned(w >> (bit - 7)) & 0xFF))
-            return false;
-    }
-    return true;
 }
 
 // One character decoded: its code point, or -1 when the bytes are not
@@ -102,93 +83,129 @@ struct Scan {
     std::size_t pending = 0;
 };
 
-// Whole characters from `p` on, one at a time, until `until` is reached or
-// passed; returns where the last one ended (`end` when one is cut off
-// there, with s.pending set), or nullptr at a byte that is not text.
-const Byte* ScanCharacters(const Byte* p, const Byte* end, const Byte* until, Scan& s)
+// The check works on blocks of this many bytes, each with the three bytes
+// before it, byte by byte in loops without a branch, which the compiler
+// turns into vector instructions (16 bytes at a time with SSE2).
+constexpr std::size_t Block = 256;
+
+// A control byte that text does not hold.
+inline Byte BadControl(Byte b)
 {
-    while (p < until) {
-        const Decoded d = DecodeOne(p, end);
-        if (d.cutOff) {
-            s.pending = std::size_t(end - p);
-            return end;
-        }
-        if (d.point < 0 || (d.point < 0x20 && !AllowedControl(unsigned(d.point))))
-            return nullptr;
-        s.multiByte |= d.length > 1;
-        p += d.length;
-    }
-    return p;
+    return ((b & 0xE0) == 0) & (b != '\t') & (b != '\n') & (b != '\f') & (b != '\r');
 }
 
-// The hot loop. Eight bytes at a time while they are ASCII or characters of
-// two bytes (Cyrillic, Greek and the like), which a few masks check whole;
-// anything else (a character of three or four bytes, a control byte that is
-// not allowed, a fault) is left to ScanCharacters, from the start of the
-// character that holds the word's first byte to past the word's end.
+// Nonzero when block `p` (p[-3] to p[-1] readable) is no UTF-8 text. Each
+// byte must be a continuation (10xxxxxx) exactly where one of the three
+// before it leads a character long enough to reach it; C0, C1 and F5 to FF
+// never appear; after E0, ED, F0 and F4 the second byte has a narrower
+// range. The first pass finds the largest byte and whether E0 or ED is
+// there, so that a block of ASCII alone, or without leads of three or four
+// bytes, or without those two, is checked for less.
+Byte BlockFaults(const Byte* p, bool& multiByte)
+{
+    Byte largest = 0;
+    Byte narrow = 0;  // E0 or ED
+    Byte faults = 0;
+    for (std::size_t i = 0; i < Block; ++i) {
+        largest = std::max(largest, p[i]);
+        narrow |= (p[i] == 0xE0) | (p[i] == 0xED);
+        faults |= BadControl(p[i]);
+    }
+    const Byte before = std::max({p[-1], p[-2], p[-3]});
+    const Byte top = std::max(largest, before);
+    narrow |= p[-1] == 0xE0 || p[-1] == 0xED;
+    if (top < 0x80 || faults != 0)
+        return faults;
+    multiByte |= largest >= 0x80;
+    if (top < 0xE0) {
+        for (std::size_t i = 0; i < Block; ++i) {
+            const Byte b = p[i];
+            const Byte continuation = (b & 0xC0) == 0x80;
+            const Byte expected = (p[i - 1] & 0xC0) == 0xC0;
+            faults |= (continuation ^ expected) | ((b & 0xFE) == 0xC0);
+        }
+        return faults;
+    }
+    if (top < 0xF0 && !narrow) {
+        for (std::size_t i = 0; i < Block; ++i) {
+            const Byte b = p[i];
+            const Byte continuation = (b & 0xC0) == 0x80;
+            const Byte expected = ((p[i - 1] & 0xC0) == 0xC0) | ((p[i - 2] & 0xE0) == 0xE0);
+            faults |= (continuation ^ expected) | ((b & 0xFE) == 0xC0);
+        }
+        return faults;
+    }
+    if (top < 0xF0) {
+        for (std::size_t i = 0; i < Block; ++i) {
+            const Byte b = p[i];
+            const Byte b1 = p[i - 1];
+            const Byte continuation = (b & 0xC0) == 0x80;
+            const Byte expected = ((b1 & 0xC0) == 0xC0) | ((p[i - 2] & 0xE0) == 0xE0);
+            const Byte second =
+                ((b1 == 0xE0) & ((b & 0x20) == 0)) | ((b1 == 0xED) & ((b & 0x20) != 0));
+            faults |= (continuation ^ expected) | ((b & 0xFE) == 0xC0) | second;
+        }
+        return faults;
+    }
+    for (std::size_t i = 0; i < Block; ++i) {
+        const Byte b = p[i];
+        const Byte b1 = p[i - 1];
+        const Byte continuation = (b & 0xC0) == 0x80;
+        const Byte expected =
+            ((b1 & 0xC0) == 0xC0) | ((p[i - 2] & 0xE0) == 0xE0) | ((p[i - 3] & 0xF0) == 0xF0);
+        const Byte second = ((b1 == 0xE0) & ((b & 0x20) == 0)) | ((b1 == 0xED) & ((b & 0x20) != 0))
+            | ((b1 == 0xF0) & ((b & 0x30) == 0)) | ((b1 == 0xF4) & ((b & 0x30) != 0));
+        faults |= (continuation ^ expected) | ((b & 0xFE) == 0xC0) | (b >= 0xF5) | second;
+    }
+    return faults;
+}
+
+// How many bytes at the end start a character that needs more than there are.
+std::size_t CutOff(const Byte* p, std::size_t n)
+{
+    for (std::size_t k = 1; k <= std::min<std::size_t>(3, n); ++k) {
+        const Byte b = p[n - k];
+        if (b < 0x80)
+            return 0;
+        if ((b & 0xC0) == 0xC0) {
+            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            return length > k ? k : 0;
+        }
+    }
+    return 0;
+}
+
 Scan ScanBytes(std::string_view bytes)
 {
     Scan s;
-    const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
-    const Byte* const end = p + bytes.size();
-    // Bit 7 set: the last byte before p leads a character of two bytes, so
-    // the byte at p must continue it.
-    std::uint64_t carry = 0;
-    if constexpr (WordsWork) {
-        while (end - p >= 8) {
-            if (carry == 0 && end - p >= 16) {
-                // Plain ASCII text, 16 bytes at a time.
-                const std::uint64_t w0 = Load(p);
-                const std::uint64_t w1 = Load(p + 8);
-                if (((w0 | w1) & High) == 0) {
-                    const std::uint64_t low0 = ~(w0 + Sixes) & High;
-                    const std::uint64_t low1 = ~(w1 + Sixes) & High;
-                    if ((low0 | low1) != 0
-                        && !(ControlsAllowed(w0, low0) && ControlsAllowed(w1, low1)))
-                        return {false, s.multiByte, 0};
-                    p += 16;
-                    continue;
-                }
-            }
-            const std::uint64_t w = Load(p);
-            const std::uint64_t high = w & High;
-            if (high == 0 && carry == 0) {
-                const std::uint64_t low = ~(w + Sixes) & High;
-                if (low != 0 && !ControlsAllowed(w, low))
-                    return {false, s.multiByte, 0};
-                p += 8;
-                continue;
-            }
-            // Bits 6 and 5 of every byte, moved to bit 7.
-            const std::uint64_t bit6 = (w << 1) & High;
-            const std::uint64_t bit5 = (w << 2) & High;
-            const std::uint64_t lead = high & bit6;  // 11xxxxxx
-            const std::uint64_t continuation = high & ~bit6;  // 10xxxxxx
-            // Only leads of two bytes (110xxxxx), each followed by exactly
-            // one continuation, and every continuation after a lead.
-            if ((lead & bit5) == 0 && continuation == ((lead << 8) | carry)) {
-                // C0 and C1 would lead overlong forms of ASCII.
-                const std::uint64_t payload = w & OverlongBits;
-                const std::uint64_t nonzero = (payload + Low7) & High;
-                if ((lead & ~nonzero) != 0)
-                    return {false, s.multiByte, 0};
-                const std::uint64_t low = ~((w & Low7) + Sixes) & High & ~high;
-                if (low != 0 && !ControlsAllowed(w, low))
-                    return {false, s.multiByte, 0};
-                s.multiByte = true;
-                carry = lead >> 56;
-                p += 8;
-                continue;
-            }
-            const Byte* from = carry != 0 ? p - 1 : p;
-            carry = 0;
-            p = ScanCharacters(from, end, p + 8, s);
-            if (!p)
-                return {false, s.multiByte, 0};
-        }
+    const Byte* const p = reinterpret_cast<const Byte*>(bytes.data());
+    const std::size_t n = bytes.size();
+    // A character cut off at the end is no fault yet, if its start is
+    // well-formed; the rest must end where a character does.
+    s.pending = CutOff(p, n);
+    if (s.pending != 0 && !DecodeOne(p + n - s.pending, p + n).cutOff)
+        return {false, false, 0};
+    const std::size_t whole = n - s.pending;
+    // The first block and the last have nothing before them or after them:
+    // they are copied out between bytes that change nothing (NUL before,
+    // which leads no character; spaces after, which text may hold).
+    std::array<Byte, 3 + Block> padded;
+    const auto checkPadded = [&](std::size_t from, std::size_t count) {
+        padded.fill(' ');
+        for (std::size_t k = 1; k <= 3; ++k)
+            padded[3 - k] = from >= k ? p[from - k] : 0;
+        std::memcpy(padded.data() + 3, p + from, count);
+        return BlockFaults(padded.data() + 3, s.multiByte) == 0;
+    };
+    if (!checkPadded(0, std::min(whole, Block)))
+        return {false, false, 0};
+    std::size_t at = Block;
+    for (; at + Block <= whole; at += Block) {
+        if (BlockFaults(p + at, s.multiByte) != 0)
+            return {false, false, 0};
     }
-    if (!ScanCharacters(carry != 0 ? p - 1 : p, end, end, s))
-        return {false, s.multiByte, 0};
+    if (at < whole && !checkPadded(at, whole - at))
+        return {false, false, 0};
     return s;
 }
 
@@ -251,21 +268,20 @@ std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::str
     char* d = out.data();
     std::size_t missing = 0;
     while (p < end) {
-        if (WordsWork && end - p >= 8) {
-            const std::uint64_t w = Load(p);
-            if ((w & High) == 0) {
-                std::memcpy(d, &w, 8);
-                d += 8;
-                p += 8;
-                continue;
+        if (p[0] < 0x80) {
+            // A run of ASCII, eight bytes at a time while they all are.
+            if constexpr (WordsWork) {
+                while (end - p >= 8 && (Load(p) & High) == 0) {
+                    std::memcpy(d, p, 8);
+                    d += 8;
+                    p += 8;
+                }
             }
-        }
-        const unsigned b0 = p[0];
-        if (b0 < 0x80) {
-            *d++ = char(b0);
-            ++p;
+            while (p < end && p[0] < 0x80)
+                *d++ = char(*p++);
             continue;
         }
+        const unsigned b0 = p[0];
         std::int32_t point;
         if (b0 >= 0xC2 && b0 < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
             point = std::int32_t(((b0 & 0x1F) << 6) | (p[1] & 0x3F));

@@ -201,10 +201,15 @@ void Utf8Test::everyPlacementInTheWords_data()
 {
     QTest::addColumn<std::string>("background");
     QTest::addColumn<std::string>("inserted");
-    const std::string ascii(48, 'a');
+    // Long enough to cross the blocks the check reads at a time, both ways
+    // round a character.
+    const std::string ascii(560, 'a');
     std::string cyrillic;
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 280; ++i)
         cyrillic += "\xD0\xB6";
+    std::string mixed;
+    for (int i = 0; i < 70; ++i)
+        mixed += "\xE2\x80\x94 \xD0\xB6";
     const std::pair<const char*, std::string> insertions[] = {
         {"two bytes", "\xD1\x8F"},
         {"three bytes", "\xE2\x80\x94"},
@@ -218,10 +223,18 @@ void Utf8Test::everyPlacementInTheWords_data()
         {"C1 lead", "\xC1\x81"},
         {"E0 lead", "\xE0"},
         {"surrogate", "\xED\xB0\x80"},
+        {"E0 character", "\xE0\xA0\x80"},
+        {"overlong E0", "\xE0\x9F\xBF"},
+        {"last before the surrogates", "\xED\x9F\xBF"},
+        {"F4 lead", "\xF4\x8F\xBF\xBF"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80"},
+        {"overlong F0", "\xF0\x8F\xBF\xBF"},
+        {"F5", "\xF5"},
     };
     for (const auto& [name, inserted] : insertions) {
         QTest::addRow("%s in ASCII", name) << ascii << inserted;
         QTest::addRow("%s in Cyrillic", name) << cyrillic << inserted;
+        QTest::addRow("%s among dashes", name) << mixed << inserted;
     }
 }
 
@@ -248,7 +261,9 @@ void Utf8Test::randomTextsWholeAndInPieces()
     int multiByte = 0;
     int notText = 0;
     for (int round = 0; round < 20000; ++round) {
-        const std::size_t characters = std::uniform_int_distribution<std::size_t>(0, 120)(random);
+        // Mostly short, now and then across several blocks.
+        const std::size_t characters =
+            std::uniform_int_distribution<std::size_t>(0, round % 10 == 0 ? 1500 : 120)(random);
         const std::string bytes = RandomText(random, characters, round % 2 == 1);
         const Kind expected = PlainKind(bytes);
         multiByte += expected == Kind::MultiByte;
