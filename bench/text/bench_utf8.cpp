@@ -9,7 +9,7 @@
 // UTF-8 text in lines of about 80 bytes (two bytes a letter, now and then a
 // dash or quotes of three); and, for the check alone, Windows-1251 Russian
 // text and random bytes, where it stops at once. The check is timed over the
-// bytes whole, and fed in pieces of a mebibyte copied out first, as the
+// bytes whole, and fed in pieces of 256 KiB copied out first, as the
 // window gives it the input pane's text.
 
 #include "text/utf8.h"
@@ -110,10 +110,10 @@ const char* KindName(utf8::Kind kind)
     return "";
 }
 
-// The check fed in pieces of a mebibyte, each copied out first.
+// The check fed in pieces of 256 KiB, each copied out first.
 utf8::Kind CheckInPieces(const std::string& bytes, std::string& piece)
 {
-    constexpr std::size_t pieceSize = std::size_t(1) << 20;
+    constexpr std::size_t pieceSize = std::size_t(1) << 18;
     utf8::TextCheck check;
     for (std::size_t pos = 0; pos < bytes.size() && check.stillText(); pos += pieceSize) {
         const std::size_t n = std::min(pieceSize, bytes.size() - pos);
