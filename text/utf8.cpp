@@ -98,22 +98,19 @@ inline Byte BadControl(Byte b)
 // byte must be a continuation (10xxxxxx) exactly where one of the three
 // before it leads a character long enough to reach it; C0, C1 and F5 to FF
 // never appear; after E0, ED, F0 and F4 the second byte has a narrower
-// range. The first pass finds the largest byte and whether E0 or ED is
-// there, so that a block of ASCII alone, or without leads of three or four
-// bytes, or without those two, is checked for less.
+// range. The first pass finds the largest byte and any control byte that
+// text does not hold, so that a block of ASCII alone, or without leads of
+// three or four bytes, or without E0 and ED, is checked for less.
 Byte BlockFaults(const Byte* p, bool& multiByte)
 {
     Byte largest = 0;
-    Byte narrow = 0;  // E0 or ED
     Byte faults = 0;
     for (std::size_t i = 0; i < Block; ++i) {
         largest = std::max(largest, p[i]);
-        narrow |= (p[i] == 0xE0) | (p[i] == 0xED);
         faults |= BadControl(p[i]);
     }
     const Byte before = std::max({p[-1], p[-2], p[-3]});
     const Byte top = std::max(largest, before);
-    narrow |= p[-1] == 0xE0 || p[-1] == 0xED;
     if (top < 0x80 || faults != 0)
         return faults;
     multiByte |= largest >= 0x80;
@@ -125,6 +122,11 @@ Byte BlockFaults(const Byte* p, bool& multiByte)
             faults |= (continuation ^ expected) | ((b & 0xFE) == 0xC0);
         }
         return faults;
+    }
+    Byte narrow = p[-1] == 0xE0 || p[-1] == 0xED;  // a lead E0 or ED
+    if (top >= 0xE0) {
+        for (std::size_t i = 0; i < Block; ++i)
+            narrow |= (p[i] == 0xE0) | (p[i] == 0xED);
     }
     if (top < 0xF0 && !narrow) {
         for (std::size_t i = 0; i < Block; ++i) {
