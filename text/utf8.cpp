@@ -182,6 +182,8 @@ Scan ScanBytes(std::string_view bytes)
     Scan s;
     const Byte* const p = reinterpret_cast<const Byte*>(bytes.data());
     const std::size_t n = bytes.size();
+    if (n == 0)
+        return s;
     // A character cut off at the end is no fault yet, if its start is
     // well-formed; the rest must end where a character does.
     s.pending = CutOff(p, n);
@@ -230,10 +232,12 @@ void TextCheck::add(std::string_view piece)
         const std::size_t taken = std::min(piece.size(), pending_.size() - pendingSize_);
         std::array<Byte, 8> joined {};
         std::memcpy(joined.data(), pending_.data(), pendingSize_);
-        std::memcpy(joined.data() + pendingSize_, piece.data(), taken);
+        if (taken != 0)
+            std::memcpy(joined.data() + pendingSize_, piece.data(), taken);
         const Decoded d = DecodeOne(joined.data(), joined.data() + pendingSize_ + taken);
         if (d.cutOff) {
-            std::memcpy(pending_.data() + pendingSize_, piece.data(), taken);
+            if (taken != 0)
+                std::memcpy(pending_.data() + pendingSize_, piece.data(), taken);
             pendingSize_ += taken;
             return;
         }
@@ -249,7 +253,8 @@ void TextCheck::add(std::string_view piece)
     text_ = s.text;
     multiByte_ |= s.multiByte;
     pendingSize_ = s.pending;
-    std::memcpy(pending_.data(), piece.data() + piece.size() - s.pending, s.pending);
+    if (s.pending != 0)
+        std::memcpy(pending_.data(), piece.data() + piece.size() - s.pending, s.pending);
 }
 
 Kind TextCheck::kind() const

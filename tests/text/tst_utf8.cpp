@@ -297,6 +297,13 @@ void Utf8Test::piecesCutInsideACharacter()
         Kind::NotText);
     // Empty pieces change nothing.
     QCOMPARE(KindInPieces("\xD0\x9F", {1, 1, 1}), Kind::MultiByte);
+    utf8::TextCheck check;
+    check.add(std::string_view());
+    check.add("\xE2\x82");
+    check.add(std::string_view());
+    check.add("\xAC");
+    QCOMPARE(check.kind(), Kind::MultiByte);
+    QCOMPARE(utf8::Classify(std::string_view()), Kind::Ascii);
 }
 
 void Utf8Test::toSingleByte_data()
