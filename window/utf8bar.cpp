@@ -80,6 +80,12 @@ Utf8Bar::Utf8Bar(InputPane& pane, QWidget* parent)
     close_ = MakeButton(QStringLiteral("Закрыть"), this);
     connect(show_, &QPushButton::clicked, this, [this] { ReportErrors([this] { showAsText(); }); });
     connect(close_, &QPushButton::clicked, this, &Utf8Bar::dismiss);
+    // What the bar says once the text is shown holds until the next edit,
+    // an undo back to the bytes above all.
+    connect(&pane_, &InputPane::changed, this, [this] {
+        if (shown_)
+            dismiss();
+    });
     hide();
 }
 
@@ -101,6 +107,7 @@ void Utf8Bar::offerFor(const files::FileName& file)
     }
     file_ = file;
     stamp_ = StampOf(opened.descriptor());
+    shown_ = false;
     setMessage(OfferText);
     show_->show();
     placeChildren();
@@ -112,6 +119,7 @@ void Utf8Bar::offerFor(const files::FileName& file)
 
 void Utf8Bar::dismiss()
 {
+    shown_ = false;
     if (isHidden())
         return;
     hide();
@@ -142,6 +150,7 @@ void Utf8Bar::showAsText()
     setMessage(text + UndoText);
     show_->hide();
     placeChildren();
+    shown_ = true;
 }
 
 std::optional<std::size_t> Utf8Bar::replaceByText(const ReadableFile& file)

@@ -41,7 +41,7 @@ public:
     // After Open has loaded `file` into the pane: offers to show it as UTF-8
     // text when it looks like that, and hides the bar when it does not.
     void offerFor(const files::FileName& file);
-    // Hides the bar: New, or a close of it.
+    // Hides the bar: New, a close of it, or an edit once the text is shown.
     void dismiss();
 
     QLabel* message() const { return message_; }
@@ -81,4 +81,5 @@ private:
     QLabel* message_;
     QPushButton* show_;
     QPushButton* close_;
+    bool shown_ = false;  // the file's text is shown, and the bar says so
 };

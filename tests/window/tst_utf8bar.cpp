@@ -8,6 +8,7 @@
 #include "lines.h"
 #include "modalscript.h"
 #include "testmain.h"
+#include "typing.h"
 #include "window.h"
 
 #include "files/currentfilename.h"
@@ -385,8 +386,11 @@ void Utf8BarTest::undoBringsBackTheBytes()
     Click(bar().showButton());
     QCOMPARE(Shown(ReadLines(form_->Memo1->lines())), Shown({Hello1251, "\x88 5"}));
     QVERIFY(form_->Memo1->hasFocus());
+    QVERIFY(barShown());
     QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form_->Memo1->bytes(), AsLoaded(bytes));
+    // What the bar said is no longer so.
+    QVERIFY(!barShown());
     QCOMPARE(Shown(ReadLines(form_->Memo2->lines())), Shown(ExpectedCodes(*form_)));
     // One step: a second undo has nothing more to take back.
     QVERIFY(!form_->Memo1->isUndoAvailable());
@@ -417,6 +421,8 @@ void Utf8BarTest::barGoes_data()
     QTest::newRow("its close button, after the text is shown") << "close after show";
     QTest::newRow("New") << "new";
     QTest::newRow("Open of an ASCII file") << "open";
+    QTest::newRow("an edit after the text is shown") << "edit after show";
+    QTest::newRow("an edit while offered") << "edit";
 }
 
 void Utf8BarTest::barGoes()
@@ -432,6 +438,17 @@ void Utf8BarTest::barGoes()
         Click(bar().showButton());
         Click(bar().closeButton());
         QCOMPARE(Shown(ReadLines(form_->Memo1->lines())), Shown({Hello1251}));
+    } else if (how == "edit after show") {
+        Click(bar().showButton());
+        QVERIFY(barShown());
+        Type(form_->Memo1, QStringLiteral("ж"));
+        QCOMPARE(Shown(ReadLines(form_->Memo1->lines())), Shown({"\xE6" + Hello1251}));
+    } else if (how == "edit") {
+        // The offer stays while the user edits the bytes; only its own
+        // result goes with the next edit.
+        Type(form_->Memo1, QStringLiteral("x"));
+        QVERIFY(barShown());
+        Click(bar().closeButton());
     } else if (how == "new") {
         form_->N9->trigger();
         QCOMPARE(form_->Memo1->lines().count(), 0);
