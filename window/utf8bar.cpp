@@ -30,7 +30,7 @@ const QString OfferText =
 const QString ShownText = QStringLiteral("Текст UTF-8 показан в кодах Windows-1251.");
 const QString MissingText = QStringLiteral(" Символов без кода Windows-1251: %1, они стали \"?\".");
 const QString UndoText = QStringLiteral(" Ctrl+Z вернет байты файла.");
-const QString GoneText = QStringLiteral("Файл больше не прочитать: ");
+const QString GoneText = QStringLiteral("Файл больше не удается прочитать: ");
 const QString ChangedText = QStringLiteral("Файл изменился после открытия, его текст не показан: ");
 
 void SetColours(QWidget* widget, QPalette::ColorRole background, const QColor& back,

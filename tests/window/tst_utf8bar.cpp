@@ -493,7 +493,7 @@ void Utf8BarTest::changedOrGoneFile_data()
     QTest::newRow("rewritten") << "rewrite" << changed;
     QTest::newRow("replaced by another file") << "replace" << changed;
     QTest::newRow("grown") << "append" << changed;
-    QTest::newRow("gone") << "remove" << QStringLiteral("Файл больше не прочитать: ");
+    QTest::newRow("gone") << "remove" << QStringLiteral("Файл больше не удается прочитать: ");
 }
 
 void Utf8BarTest::changedOrGoneFile()
