@@ -123,19 +123,19 @@ void New(const Document& document)
     document.window->setWindowTitle(NoFileTitle);
 }
 
-void Open(const Document& document)
+bool Open(const Document& document)
 {
     if (!document.openDialog->execute())
-        return;
-    OpenPath(document, document.openDialog->fileName());
+        return false;
+    return OpenPath(document, document.openDialog->fileName());
 }
 
-void OpenPath(const Document& document, const QString& path)
+bool OpenPath(const Document& document, const QString& path)
 {
-    OpenPath(document, QFile::encodeName(path));
+    return OpenPath(document, QFile::encodeName(path));
 }
 
-void OpenPath(const Document& document, const QByteArray& localPath)
+bool OpenPath(const Document& document, const QByteArray& localPath)
 {
     CurrentFileName = FileName::fromLocal(localPath);
     // The probe: only a regular file the user may read gets this far, and
@@ -143,7 +143,7 @@ void OpenPath(const Document& document, const QByteArray& localPath)
     const ReadableFile probe(CurrentFileName.local());
     if (!probe.isOpen()) {
         ShowMessage(OpenFailedText + CurrentFileName.shown());
-        return;
+        return false;
     }
     // Should the read fail, its error goes on to the error report. The title
     // keeps naming the document that is still in the pane, so a later Save
@@ -155,10 +155,11 @@ void OpenPath(const Document& document, const QByteArray& localPath)
         BusyCursor busy;
         if (!RunLongWork(document.window, {OpeningText + shown, {}},
                 [&](WorkProgress& progress) { text = ReadText(probe, shown, &progress); }))
-            return;
+            return false;
     }
     document.input.LoadFromFile(std::move(*text));
     SetDocumentTitle(document.window, CurrentFileName);
+    return true;
 }
 
 void Save(const Document& document)

@@ -45,15 +45,17 @@ struct Document {
 };
 
 void New(const Document& document);
-// Asks for a path in the open dialog and opens it.
-void Open(const Document& document);
+// Asks for a path in the open dialog and opens it. Open and OpenPath return
+// true when the file was loaded into the input pane (its text may have been
+// there already), false when nothing was opened.
+bool Open(const Document& document);
 // Opens the file the system names `localPath`, as Open does with the path
 // chosen in its dialog. The bytes need not be UTF-8: the file opened is the
 // one they name, and messages and the title show the name readably. For a
 // dropped file or one named on the command line.
-void OpenPath(const Document& document, const QByteArray& localPath);
+bool OpenPath(const Document& document, const QByteArray& localPath);
 // The same for a path that is text already.
-void OpenPath(const Document& document, const QString& path);
+bool OpenPath(const Document& document, const QString& path);
 void Save(const Document& document);
 void SaveAs(const Document& document);
 

@@ -151,6 +151,11 @@ std::array<unsigned char, 256> CaseFoldTable()
     return fold;
 }
 
+const std::array<std::int16_t, 0x10000>& UnicodeToByte()
+{
+    return RealReverse().byteOf;
+}
+
 QString Decode(std::string_view bytes)
 {
     return FromBytes(bytes, RealTable);

@@ -16,6 +16,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ namespace cp1251 {
 char16_t ToUnicode(unsigned char byte);
 // The byte of a character, or -1 when the code page lacks it.
 int FromUnicode(char16_t ch);
+// The same as a plain table of every UTF-16 code unit, for code without Qt.
+const std::array<std::int16_t, 0x10000>& UnicodeToByte();
 
 // Each byte -> the byte of its character case-folded, where the code page
 // has that character; every other byte -> itself. Matching bytes through it

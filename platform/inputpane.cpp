@@ -161,6 +161,18 @@ void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) 
     text_.forEachLine(countedLines(), visit);
 }
 
+void InputPane::forEachPiece(const std::function<bool(std::string_view)>& visit) const
+{
+    // Small enough to stay in the cache between the copy and the visit.
+    constexpr std::int64_t pieceSize = std::int64_t(1) << 18;
+    std::string piece;
+    for (std::int64_t pos = 0; pos < text_.size(); pos += pieceSize) {
+        text_.read(pos, pieceSize, piece);
+        if (!visit(piece))
+            return;
+    }
+}
+
 std::string InputPane::bytes() const
 {
     std::string out;
@@ -233,6 +245,30 @@ void InputPane::LoadFromFile(TextBuffer&& text)
     const int oldLines = countedLines();
     text_.swap(text);
     resetHistory();
+    caret_ = anchor_ = 0;
+    goalX_ = -1;
+    preedit_.clear();
+    updateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    unchangedColumns_ = 0;
+    if (accessible::Listening()) {
+        accessible::TextReset(this);
+        tellCaret();
+    }
+    emit linesReplaced(0, oldLines, countedLines());
+    emit changed();
+}
+
+void InputPane::replaceText(std::string bytes)
+{
+    // Everything that can run out of memory comes before the text changes.
+    TextBuffer fresh = TextBuffer::fromFileBytes(std::move(bytes), text_.advances());
+    history_.endTyping();
+    history_.add({0, text_.text(), fresh.text(), anchor_, caret_, EditHistory::Kind::Other});
+    const int oldLines = countedLines();
+    text_.swap(fresh);
     caret_ = anchor_ = 0;
     goalX_ = -1;
     preedit_.clear();

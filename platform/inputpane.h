@@ -64,6 +64,15 @@ public:
     void forEachLine(const std::function<void(std::string_view)>& visit) const;
     // The text itself, to read without copying.
     const TextBuffer& textBuffer() const { return text_; }
+    // The whole text (a break as one '\n') in pieces of up to 256 KiB,
+    // each copied out in turn, while `visit` returns true: a look at every
+    // byte costs no per-line call, however short the lines.
+    void forEachPiece(const std::function<bool(std::string_view)>& visit) const;
+
+    // Replaces the whole text by `bytes`, whose breaks count as a file's do,
+    // as one edit that undo takes back and redo makes again, and raises the
+    // change event. Throws std::bad_alloc, the pane then as it was.
+    void replaceText(std::string bytes);
 
     // A key the pane neither handles nor claims, so that a shortcut of the
     // window on it runs whatever the pane would do with it. None at first.

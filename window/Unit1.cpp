@@ -10,6 +10,7 @@
 #include "window/filedrop.h"
 #include "window/find.h"
 #include "window/framehints.h"
+#include "window/utf8bar.h"
 
 #include "window/charcodes.xpm"
 
@@ -164,6 +165,7 @@ void TForm1::createPanes()
     ClassicScrollBars(Memo1);
 
     encoded_ = std::make_unique<EncodedInput>(*Memo1, convert::Radix::Dec);
+    utf8Bar_ = new Utf8Bar(*Memo1, client_);
 }
 
 void TForm1::createButtonAndLabel()
@@ -274,6 +276,8 @@ void TForm1::connectControls()
     connect(radixGroup_, &QButtonGroup::idToggled, this, &TForm1::radixToggled);
     connect(Button1, &QPushButton::clicked, this, edge(&TForm1::Button1Click));
     connect(client_, &ClientArea::resized, this, &TForm1::layoutControls);
+    connect(
+        utf8Bar_, &Utf8Bar::placementChanged, this, [this] { layoutControls(client_->size()); });
 
     connect(N4, &QAction::triggered, this, edge(&TForm1::N4Click));
     connect(N5, &QAction::triggered, this, edge(&TForm1::N5Click));
@@ -307,7 +311,12 @@ void TForm1::acceptFileDrops()
 
 void TForm1::layoutControls(QSize client)
 {
-    Memo2->setGeometry(0, 0, client.width(), Memo2Place.height());
+    // The UTF-8 bar, while it shows, takes the foot of the output pane,
+    // which gets shorter rather than hidden: its lines still scroll into
+    // sight, and the input pane and everything below keep their places.
+    const int bar = utf8Bar_->isHidden() ? 0 : Utf8Bar::Height;
+    Memo2->setGeometry(0, 0, client.width(), Memo2Place.height() - bar);
+    utf8Bar_->setGeometry(0, Memo2Place.height() - bar, client.width(), bar);
     Memo1->setGeometry(0, Memo1Place.top(), client.width(), Memo1Place.height());
     Button1->setGeometry(Button1Place);
     Label1->setGeometry(RightAnchored(FitToText(Label1Place, Label1->sizeHint()), client));

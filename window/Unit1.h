@@ -33,6 +33,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class Utf8Bar;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -71,6 +72,8 @@ public:
     convert::Radix radix() const;
     // What the file commands work on.
     files::Document document();
+    // The bar above the input pane that offers a UTF-8 file as text.
+    Utf8Bar* utf8Bar() const { return utf8Bar_; }
 
     // Handlers.
     void FormCreate();
@@ -124,10 +127,13 @@ private:
     void radixToggled(int id, bool checked);
     void stepRadix(int step);
     QRadioButton* radixButton(convert::Radix radix) const;
+    // After an Open that loaded a file: the UTF-8 bar is offered for it.
+    void afterOpen(bool loaded);
 
     ClientArea* client_;
     QButtonGroup* radixGroup_;
     QAction* findPrevious_;  // Shift+F3, which no menu item shows
+    Utf8Bar* utf8Bar_;
     std::unique_ptr<EncodedInput> encoded_;
 };
 

@@ -4,11 +4,13 @@
 
 #include "window/Unit1.h"
 
+#include "files/currentfilename.h"
 #include "platform/busycursor.h"
 #include "platform/linelist.h"
 #include "window/encodedinput.h"
 #include "window/find.h"
 #include "window/gotoline.h"
+#include "window/utf8bar.h"
 
 #include <QButtonGroup>
 #include <QPushButton>
@@ -83,7 +85,7 @@ void TForm1::N10Click(bool checked)
 
 void TForm1::N4Click()
 {
-    files::Open(document());
+    afterOpen(files::Open(document()));
 }
 
 void TForm1::N5Click()
@@ -104,11 +106,20 @@ void TForm1::N8Click()
 void TForm1::N9Click()
 {
     files::New(document());
+    utf8Bar_->dismiss();
 }
 
 void TForm1::OpenFile(const QByteArray& localPath)
 {
-    files::OpenPath(document(), localPath);
+    afterOpen(files::OpenPath(document(), localPath));
+}
+
+void TForm1::afterOpen(bool loaded)
+{
+    // An Open that loaded nothing leaves the pane, and so the bar about
+    // it, as they were.
+    if (loaded)
+        utf8Bar_->offerFor(files::CurrentFileName.name());
 }
 
 void TForm1::N11Click()

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A file's bytes read as UTF-8: whether they look like UTF-8 text, and that
+// text in a single-byte code page. The standard library alone.
+//
+// Bytes look like UTF-8 text when they are well-formed UTF-8 (no overlong
+// form, no surrogate, nothing past U+10FFFF, no character cut off at the end)
+// and hold no control byte but the ones text files hold: tab, line feed, form
+// feed and carriage return. NUL and the other C0 controls are what binary
+// files are full of and text files never hold, so a file with any of them is
+// not offered as text, however well-formed the rest is.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace utf8 {
+
+enum class Kind {
+    NotText,  // not well-formed, or holds a control byte other than tab, LF, FF, CR
+    Ascii,  // text of single bytes only: the same bytes in any ASCII code page
+    MultiByte,  // text with at least one character of two or more bytes (a BOM counts)
+};
+
+Kind Classify(std::string_view bytes);
+
+// The same for bytes given in pieces, one after another; a character may
+// run from one piece into the next.
+class TextCheck {
+public:
+    void add(std::string_view piece);
+    // False once some byte proved that the bytes are not text: the rest
+    // need not be given.
+    bool stillText() const { return text_; }
+    // What all the pieces given make.
+    Kind kind() const;
+
+private:
+    bool text_ = true;
+    bool multiByte_ = false;
+    std::array<unsigned char, 4> pending_ {};  // a character the last piece cut off
+    std::size_t pendingSize_ = 0;
+};
+
+// A code page's byte for each UTF-16 code unit, -1 where it has none.
+using ByteTable = std::array<std::int16_t, 0x10000>;
+
+// `text` turned into the code page of `table`, into `out` (whose memory is
+// reused): a byte-order mark at the start is dropped, and each character the
+// table has no byte for, like each byte that is not part of well-formed
+// UTF-8, becomes "?". Returns how many became "?" so.
+std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::string& out);
+
+}  // namespace utf8

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The bar above the input pane that Open shows when the file it loaded looks
+// like UTF-8 text: the pane holds the file's bytes, one character and one
+// code each, so every letter of more than one byte shows as several. The
+// bar's button reads the same file again as UTF-8 and puts its text, in
+// Windows-1251, in place of the bytes as one edit that undo takes back.
+// Nothing is ever written to the file. The window places the bar and makes
+// room for it while it shows (see Placed).
+
+#include "files/filename.h"
+
+#include <QFrame>
+#include <QRect>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+class InputPane;
+namespace files {
+class ReadableFile;
+}
+class QLabel;
+class QPushButton;
+
+// Whether the bytes in the pane look like UTF-8 text (text/utf8.h) with at
+// least one character of several bytes; ASCII alone reads the same either
+// way and is not offered. Stops at the first byte that is not text.
+bool HoldsUtf8Text(const InputPane& pane);
+
+class Utf8Bar : public QFrame {
+    Q_OBJECT
+public:
+    // Its size as laid out, and its buttons' places in it, in the window's
+    // designed pixels.
+    static constexpr int Height = 36;
+    static constexpr QRect ShowButtonPlace(int barWidth) { return {barWidth - 252, 5, 164, 25}; }
+    static constexpr QRect CloseButtonPlace(int barWidth) { return {barWidth - 84, 5, 80, 25}; }
+
+    explicit Utf8Bar(InputPane& pane, QWidget* parent = nullptr);
+
+    // After Open has loaded `file` into the pane: offers to show it as UTF-8
+    // text when it looks like that, and hides the bar when it does not.
+    void offerFor(const files::FileName& file);
+    // Hides the bar: New, a close of it, or an edit once the text is shown.
+    void dismiss();
+
+    QLabel* message() const { return message_; }
+    QPushButton* showButton() const { return show_; }
+    QPushButton* closeButton() const { return close_; }
+
+signals:
+    // Shown or hidden: the window lays its controls out again.
+    void placementChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // What identifies the file as it was when offered: a file that has
+    // changed since is not read as the text that was offered.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StampOf(int descriptor);
+
+    void showAsText();
+    // The file's text in place of the pane's, and how many of its characters
+    // became "?"; nothing when the file is not the one offered any more.
+    std::optional<std::size_t> replaceByText(const files::ReadableFile& file);
+    void setMessage(const QString& text);
+    void placeChildren();
+
+    InputPane& pane_;
+    files::FileName file_;
+    Stamp stamp_;
+    QLabel* message_;
+    QPushButton* show_;
+    QPushButton* close_;
+    bool shown_ = false;  // the file's text is shown, and the bar says so
+};
