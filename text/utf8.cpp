@@ -310,4 +310,47 @@ std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::str
     return missing;
 }
 
+namespace {
+
+// Where the piece from `start` ends: at the start of a character, and never
+// at a byte-order mark, which only the start of the whole text may drop.
+std::size_t PieceEnd(std::string_view text, std::size_t start, std::size_t pieceSize)
+{
+    std::size_t cut = std::min(start + std::max<std::size_t>(pieceSize, 1), text.size());
+    const auto inside = [&](std::size_t at) {
+        return at < text.size()
+            && ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80
+                || text.substr(at, 3) == "\xEF\xBB\xBF");
+    };
+    while (cut > start && inside(cut))
+        --cut;
+    if (cut == start) {
+        // A piece smaller than the character at its start takes that one.
+        cut = start + 1;
+        while (cut < text.size() && inside(cut))
+            ++cut;
+    }
+    return cut;
+}
+
+}  // namespace
+
+std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::string& out,
+    std::size_t pieceSize, const std::function<void(std::size_t done)>& done)
+{
+    out.clear();
+    out.reserve(text.size());
+    std::string piece;
+    std::size_t missing = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = PieceEnd(text, start, pieceSize);
+        missing += ToSingleByte(text.substr(start, end - start), table, piece);
+        out += piece;
+        start = end;
+        if (done)
+            done(start);
+    }
+    return missing;
+}
+
 }  // namespace utf8

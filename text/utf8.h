@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,5 +53,10 @@ using ByteTable = std::array<std::int16_t, 0x10000>;
 // table has no byte for, like each byte that is not part of well-formed
 // UTF-8, becomes "?". Returns how many became "?" so.
 std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::string& out);
+// The same, in pieces of about `pieceSize` bytes, each cut at the start of a
+// character, telling `done` after each how many bytes of `text` are done
+// (which may throw to stop it).
+std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::string& out,
+    std::size_t pieceSize, const std::function<void(std::size_t done)>& done);
 
 }  // namespace utf8

@@ -6,6 +6,7 @@
 #include "platform/cp1251.h"
 #include "platform/errorreport.h"
 #include "platform/inputpane.h"
+#include "platform/longwork.h"
 #include "platform/message.h"
 #include "text/utf8.h"
 #include "window/classicdesktop.h"
@@ -31,6 +32,11 @@ const QString ShownText = QStringLiteral("Текст UTF-8 показан в к�
 const QString MissingText = QStringLiteral(" Символов без кода Windows-1251: %1, они стали \"?\".");
 const QString UndoText = QStringLiteral(" Ctrl+Z вернет байты файла.");
 const QString GoneText = QStringLiteral("Файл больше не удается прочитать: ");
+const QString ConvertingText = QStringLiteral("Чтение файла как текста UTF-8 ");
+
+// The conversion goes in pieces of about this size, so that progress is told
+// and a cancel is seen between them.
+constexpr std::size_t ConvertPiece = std::size_t(8) << 20;
 const QString ChangedText = QStringLiteral("Файл изменился после открытия, его текст не показан: ");
 
 void SetColours(QWidget* widget, QPalette::ColorRole background, const QColor& back,
@@ -137,7 +143,11 @@ void Utf8Bar::showAsText()
             return;
         }
         BusyCursor busy;
-        missing = replaceByText(file);
+        const std::optional<Converted> converted = convert(file);
+        // Cancelled: the offer stands, and nothing has changed.
+        if (!converted)
+            return;
+        missing = converted->missing;
     }
     if (!missing) {
         dismiss();
@@ -153,19 +163,33 @@ void Utf8Bar::showAsText()
     shown_ = true;
 }
 
-std::optional<std::size_t> Utf8Bar::replaceByText(const files::ReadableFile& file)
+std::optional<Utf8Bar::Converted> Utf8Bar::convert(const files::ReadableFile& file)
 {
     if (StampOf(file.descriptor()) != stamp_)
+        return Converted {};
+    std::string text;
+    bool changed = false;
+    std::size_t missing = 0;
+    const bool ended =
+        RunLongWork(window(), {ConvertingText + file_.shown(), {}}, [&](WorkProgress& progress) {
+            std::string bytes = files::ReadFileBytes(file, file_.shown(), stamp_.size, &progress);
+            // A change in the moment between the look and the read, too.
+            if (StampOf(file.descriptor()) != stamp_
+                || utf8::Classify(bytes) != utf8::Kind::MultiByte) {
+                changed = true;
+                return;
+            }
+            missing = utf8::ToSingleByte(
+                bytes, cp1251::UnicodeToByte(), text, ConvertPiece, [&](std::size_t done) {
+                    progress.report(std::int64_t(done), std::int64_t(bytes.size()));
+                });
+        });
+    if (!ended)
         return std::nullopt;
-    std::string bytes = files::ReadFileBytes(file, file_.shown());
-    // A change in the moment between the look and the read, too.
-    if (StampOf(file.descriptor()) != stamp_ || utf8::Classify(bytes) != utf8::Kind::MultiByte)
-        return std::nullopt;
-    std::string converted;
-    const std::size_t missing = utf8::ToSingleByte(bytes, cp1251::UnicodeToByte(), converted);
-    std::string().swap(bytes);
-    pane_.replaceText(std::move(converted));
-    return missing;
+    if (changed)
+        return Converted {};
+    pane_.replaceText(std::move(text));
+    return Converted {missing};
 }
 
 void Utf8Bar::setMessage(const QString& text)

@@ -71,9 +71,13 @@ private:
     static Stamp StampOf(int descriptor);
 
     void showAsText();
-    // The file's text in place of the pane's, and how many of its characters
-    // became "?"; nothing when the file is not the one offered any more.
-    std::optional<std::size_t> replaceByText(const files::ReadableFile& file);
+    // The file's text in place of the pane's. `missing`: how many of its
+    // characters became "?"; none when the file is not the one offered any
+    // more. Nothing at all when the user cancelled the long read.
+    struct Converted {
+        std::optional<std::size_t> missing;
+    };
+    std::optional<Converted> convert(const files::ReadableFile& file);
     void setMessage(const QString& text);
     void placeChildren();
 

@@ -352,6 +352,24 @@ void Utf8Test::toSingleByte()
     std::string out = "left over from before";
     QCOMPARE(int(utf8::ToSingleByte(text, table, out)), missing);
     QCOMPARE(out, expected);
+    // In pieces of any size the well-formed text comes out the same: no
+    // character is cut, and a mark is dropped only at the start.
+    if (utf8::Classify(text) == utf8::Kind::NotText)
+        return;
+    for (const std::size_t piece : {1, 2, 3, 5, 1000}) {
+        std::size_t last = 0;
+        bool rising = true;
+        out = "left over";
+        QCOMPARE(int(utf8::ToSingleByte(text, table, out, piece,
+                     [&](std::size_t done) {
+                         rising = rising && done > last;
+                         last = done;
+                     })),
+            missing);
+        QCOMPARE(out, expected);
+        QVERIFY(rising);
+        QCOMPARE(last, text.size());
+    }
 }
 
 QTEST_APPLESS_MAIN(Utf8Test)
