@@ -64,14 +64,15 @@ std::size_t NextSpace(const char* s, std::size_t n, std::size_t from)
     return space ? std::size_t(static_cast<const char*>(space) - s) : n;
 }
 
-// Each space starts a look over at most the next `look` positions of the line;
-// a position that does not qualify is skipped. Returns the end of the output.
+// Each space before `starts` starts a look over at most the next `look`
+// positions of the text; a position that does not qualify is skipped.
+// Returns the end of the output.
 template<Radix R>
-char* DecodeInto(const char* s, std::size_t n, char* dst)
+char* DecodeInto(const char* s, std::size_t n, std::size_t starts, char* dst)
 {
     using Rule = Rules<R>;
-    constexpr std::size_t look = MaxCodeLength(R) - 1;  // the digits of one code text
-    for (std::size_t p = NextSpace(s, n, 0); p < n;) {
+    constexpr std::size_t look = DecodeLook(R);
+    for (std::size_t p = NextSpace(s, n, 0); p < starts;) {
         const std::size_t end = p + 1 + look < n ? p + 1 + look : n;
         std::size_t next = n;  // the first space inside the look, if any
         int value = 0;
@@ -99,20 +100,23 @@ char* DecodeInto(const char* s, std::size_t n, char* dst)
     return dst;
 }
 
-char* DecodeInto(Radix radix, const char* s, std::size_t n, char* dst)
+}  // namespace
+
+char* DecodeLineTo(std::string_view text, std::size_t starts, Radix radix, char* dst)
 {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    starts = starts < n ? starts : n;
     switch (radix) {
     case Radix::Dec:
-        return DecodeInto<Radix::Dec>(s, n, dst);
+        return DecodeInto<Radix::Dec>(s, n, starts, dst);
     case Radix::Hex:
-        return DecodeInto<Radix::Hex>(s, n, dst);
+        return DecodeInto<Radix::Hex>(s, n, starts, dst);
     case Radix::Bin:
-        return DecodeInto<Radix::Bin>(s, n, dst);
+        return DecodeInto<Radix::Bin>(s, n, starts, dst);
     }
     return dst;
 }
-
-}  // namespace
 
 void DecodeLine(std::string_view line, Radix radix, std::string& out)
 {
@@ -120,7 +124,7 @@ void DecodeLine(std::string_view line, Radix radix, std::string& out)
     const char* s = line.data();
     const std::size_t n = line.size();
     detail::AppendWritten(
-        out, CountSpaces(s, n), [&](char* dst) { return DecodeInto(radix, s, n, dst); });
+        out, CountSpaces(s, n), [&](char* dst) { return DecodeLineTo(line, n, radix, dst); });
 }
 
 std::vector<std::string> DecodeLines(const std::vector<std::string>& lines, Radix radix)
