@@ -75,6 +75,24 @@ char* LineStream::breaks(const char*& p, const char* end, char* out)
     // A line whose last bytes came in the piece before.
     if (carried_ > 0)
         out = decodeText(p, p, true, out);
+    // Runs of empty lines, eight bytes at a time: all LF, or all CR LF. The
+    // patterns are 16 bytes, the most that eight breaks write.
+    static constexpr char lfs[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+    static constexpr char crLfs[] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    const std::size_t breakSize = lf_ ? 1 : 2;
+    const char* const pattern = lf_ ? lfs : crLfs;
+    while (!afterCr_ && end - p >= 8) {
+        std::size_t lines;
+        if (std::memcmp(p, lfs, 8) == 0)
+            lines = 8;
+        else if (std::memcmp(p, crLfs, 8) == 0)
+            lines = 4;
+        else
+            break;
+        std::memcpy(out, pattern, 16);
+        out += lines * breakSize;
+        p += 8;
+    }
     for (; p < end && IsBreak(*p); ++p) {
         if (*p == '\n' && afterCr_) {
             afterCr_ = false;
