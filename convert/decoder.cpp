@@ -73,6 +73,20 @@ char* DecodeInto(const char* s, std::size_t n, std::size_t starts, char* dst)
     using Rule = Rules<R>;
     constexpr std::size_t look = DecodeLook(R);
     for (std::size_t p = NextSpace(s, n, 0); p < starts;) {
+        if constexpr (R == Radix::Hex) {
+            // The codes as the encoder writes them, two digits and the next
+            // space, go without the general look.
+            while (p < starts && p + 3 < n && s[p + 3] == ' ') {
+                const int high = detail::DigitValue(Rule::Digits, s[p + 1]);
+                const int low = detail::DigitValue(Rule::Digits, s[p + 2]);
+                if ((high | low) < 0)
+                    break;
+                *dst++ = char(high << 4 | low);
+                p += 3;
+            }
+            if (p >= starts)
+                break;
+        }
         const std::size_t end = p + 1 + look < n ? p + 1 + look : n;
         std::size_t next = n;  // the first space inside the look, if any
         int value = 0;
