@@ -75,7 +75,25 @@ char* DecodeInto(const char* s, std::size_t n, std::size_t starts, char* dst)
     for (std::size_t p = NextSpace(s, n, 0); p < starts;) {
         if constexpr (R == Radix::Hex) {
             // The codes as the encoder writes them, two digits and the next
-            // space, go without the general look.
+            // space, go without the general look, four at a time while they
+            // last.
+            const auto digit = [&](std::size_t q) {
+                return detail::DigitValue(Rule::Digits, s[q]);
+            };
+            while (p + 9 < starts && p + 12 < n && s[p + 3] == ' ' && s[p + 6] == ' '
+                && s[p + 9] == ' ' && s[p + 12] == ' ') {
+                const int h0 = digit(p + 1), l0 = digit(p + 2), h1 = digit(p + 4),
+                          l1 = digit(p + 5), h2 = digit(p + 7), l2 = digit(p + 8),
+                          h3 = digit(p + 10), l3 = digit(p + 11);
+                if ((h0 | l0 | h1 | l1 | h2 | l2 | h3 | l3) < 0)
+                    break;
+                dst[0] = char(h0 << 4 | l0);
+                dst[1] = char(h1 << 4 | l1);
+                dst[2] = char(h2 << 4 | l2);
+                dst[3] = char(h3 << 4 | l3);
+                dst += 4;
+                p += 12;
+            }
             while (p < starts && p + 3 < n && s[p + 3] == ' ') {
                 const int high = detail::DigitValue(Rule::Digits, s[p + 1]);
                 const int low = detail::DigitValue(Rule::Digits, s[p + 2]);
