@@ -6,7 +6,10 @@
 // many bytes as ours wrote, the floor of any filter. Every output goes into a
 // pipe that this program reads and throws away, as a filter's output would.
 //
-//   bench_cli [MB ...] [--runs=N]      (default: 100, 3 runs)
+//   bench_cli [MB ...] [--runs=N] [--null]      (default: 100, 3 runs)
+//
+// --null sends every output to /dev/null instead, where writing costs
+// nothing: what is left is the conversion itself (cat then only reads).
 
 #include "childtime.h"
 
@@ -29,12 +32,19 @@ struct Run {
     long long bytes = 0;  // written to the pipe
 };
 
-// Runs `argv` with its standard output a pipe read here to the end.
+bool ToNull = false;
+
+// Runs `argv` with its standard output a pipe read here to the end, or
+// /dev/null.
 Run RunPiped(const std::vector<std::string>& argv, double deadline = 600)
 {
     int ends[2];
-    if (::pipe(ends) != 0)
+    if (ToNull) {
+        ends[0] = ::open("/dev/null", O_RDONLY);
+        ends[1] = ::open("/dev/null", O_WRONLY);
+    } else if (::pipe(ends) != 0) {
         return {};
+    }
     // A larger pipe than the default 64 KiB, the same for every tool, so that
     // the pipe itself is less of what is measured.
     ::fcntl(ends[0], F_SETPIPE_SZ, 1 << 20);
@@ -55,7 +65,7 @@ Run RunPiped(const std::vector<std::string>& argv, double deadline = 600)
     ::close(ends[1]);
     Run run;
     std::vector<char> buffer(std::size_t(1) << 20);
-    for (;;) {
+    for (; !ToNull;) {
         const ssize_t got = ::read(ends[0], buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
@@ -71,6 +81,16 @@ Run RunPiped(const std::vector<std::string>& argv, double deadline = 600)
     run.seconds = SecondsSince(start);
     run.peakKb = usage.ru_maxrss;
     return run;
+}
+
+// How many bytes `argv` writes.
+long long OutputSize(const std::vector<std::string>& argv)
+{
+    const bool toNull = ToNull;
+    ToNull = false;
+    const Run run = RunPiped(argv);
+    ToNull = toNull;
+    return run.seconds < 0 ? -1 : run.bytes;
 }
 
 double Median(std::vector<double> values)
@@ -161,12 +181,12 @@ void Measure(
     };
     for (const Case& c : cases) {
         // One run of ours first, to learn how many bytes cat is to write.
-        const Run first = RunPiped(c.ours);
-        if (first.seconds < 0) {
-            std::printf("| %s | %lld | %s | failed |\n", KindName(kind), bytes >> 20, c.what);
+        const long long written = OutputSize(c.ours);
+        if (written < 0) {
+            std::printf("| %s | %lld | %s | failed |\n", KindName(kind), bytes / 1000000, c.what);
             continue;
         }
-        const std::string sparse = SparseFile(folder, first.bytes);
+        const std::string sparse = SparseFile(folder, written);
         const std::vector<std::string> cat {"cat", sparse};
         std::vector<double> ours, reference, floor;
         long peak = 0, referencePeak = 0;
@@ -185,8 +205,8 @@ void Measure(
         std::printf("| %s | %lld | %s | %.3f s | %.0f MB/s | %.1f MB | %s %.3f s, %.1f MB | "
                     "%.1fx (target %.0fx) | %.0f MB: %.3f s | %.2fx (target 3x) |\n",
             KindName(kind), bytes / 1000000, c.what, o, bytes / 1e6 / o, peak / 1024.0,
-            c.reference[0].c_str(), r, referencePeak / 1024.0, r / o, c.target, first.bytes / 1e6,
-            f, o / f);
+            c.reference[0].c_str(), r, referencePeak / 1024.0, r / o, c.target, written / 1e6, f,
+            o / f);
         std::fflush(stdout);
     }
     ::unlink(codes.c_str());
@@ -201,6 +221,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
             runs = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strcmp(argv[i], "--null") == 0)
+            ToNull = true;
         else
             sizes.push_back(std::atoll(argv[i]) * 1000000);
     }
@@ -213,11 +235,10 @@ int main(int argc, char** argv)
         std::perror("mkdtemp");
         return 1;
     }
-    std::printf(
-        "Medians of %d runs each, alternated; output into a pipe of 1 MiB read to the end.\n"
-        "Peak memory is the child's largest resident set. cat reads a sparse file of "
-        "as many bytes as ours wrote.\n\n",
-        runs);
+    std::printf("Medians of %d runs each, alternated; output %s.\n"
+                "Peak memory is the child's largest resident set. cat reads a sparse file of "
+                "as many bytes as ours wrote.\n\n",
+        runs, ToNull ? "to /dev/null" : "into a pipe of 1 MiB read to the end");
     std::printf("| file | MB | ours | time | input | peak | reference | faster | cat, same "
                 "bytes | / cat |\n|---|---|---|---|---|---|---|---|---|---|\n");
     bool ok = true;
