@@ -226,6 +226,7 @@ private slots:
     void sameAsWindowSave();
     void severalFiles();
     void answersBeforeInputEnds();
+    void fifoAndDevice();
     void saveToFile();
     void errors_data();
     void errors();
@@ -459,6 +460,27 @@ void CliTest::answersBeforeInputEnds()
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(program.readAllStandardOutput(), QByteArray(" 198\r\n"));
+}
+
+// Unlike Open, the converter reads what is no regular file: a FIFO, read as
+// its writer writes, and a device.
+void CliTest::fifoAndDevice()
+{
+    const QByteArray fifo = Native(path("fifo"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QProcess program;
+    program.start(QStringLiteral(CHARCODES_PROGRAM), {"--encode=hex", path("fifo"), "/dev/null"});
+    QVERIFY(program.waitForStarted(30000));
+    // Opening blocks until the program has opened the other end.
+    const int fd = ::open(fifo.constData(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "Hi\r", 3), ssize_t(3));
+    QCOMPARE(::write(fd, "\n\xFF", 2), ssize_t(2));
+    ::close(fd);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray(" 48 69\r\n FF\r\n"));
 }
 
 // -o saves as the window saves, to the name as given (no ".ASCII" added):
