@@ -244,7 +244,8 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
         command.job.radix = *RadixNamed(encode ? *encode : *decode);
         command.job.lf = lf;
         command.job.inputs = positional;
-        command.job.output = output.value_or(QByteArray());
+        // "-o -" is standard output, as "-" among the files is standard input.
+        command.job.output = output && *output != "-" ? *output : QByteArray();
         return command;
     }
     if (!positional.isEmpty()) {

@@ -201,7 +201,7 @@ void CommandLineTest::convertJob()
     QCOMPARE(encode.job.inputs, (QByteArrayList {"a", "-", "-x", name}));
     QCOMPARE(encode.job.output, QByteArray("o\xFF"));
 
-    const CommandLine decode = ParseCommandLine({"charcodes", "--decode", "hex"});
+    const CommandLine decode = ParseCommandLine({"charcodes", "--decode", "hex", "-o", "-"});
     QCOMPARE(int(decode.action), int(Action::Convert));
     QCOMPARE(int(decode.job.direction), int(cli::Job::Direction::Decode));
     QCOMPARE(int(decode.job.radix), int(convert::Radix::Hex));
