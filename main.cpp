@@ -2,6 +2,7 @@
 // Start-up: the command line, the application, then the one window, shown
 // with the keyboard focus in the input pane.
 
+#include "cli/job.h"
 #include "platform/errorreport.h"
 #include "window/Unit1.h"
 #include "window/commandline.h"
@@ -15,9 +16,11 @@ int main(int argc, char** argv)
     // like any other failed save, rather than end the program by SIGXFSZ.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // Read before the application exists: --help and --version need no
-    // display.
+    // Read before the application exists: --help, --version and the
+    // converter need no display, and the converter no Qt GUI at all.
     const CommandLine command = ParseCommandLine(Arguments(argc, argv));
+    if (command.action == CommandLine::Action::Convert)
+        return cli::Run(command.job);
     if (command.action != CommandLine::Action::Run)
         return Answer(command);
 

@@ -48,12 +48,30 @@ void DecodeLine(std::string_view line, Radix radix, std::string& out);
 // may write scratch bytes past that end, inside the room.
 char* EncodeLineTo(std::string_view line, Radix radix, char* dst);
 
+// The most positions one look of the decoder reads after its space: 3, 2 or 8.
+constexpr std::size_t DecodeLook(Radix radix);
+
+// The loop behind DecodeLine, for a line that arrives in pieces: writes at
+// `dst` the characters of the codes whose spaces stand in the first `starts`
+// bytes of `text`, each look reading on inside `text` as far as it needs, and
+// returns the end of what it wrote (at most one byte per space). With `text`
+// the whole line and `starts` its length this is DecodeLine. A caller that
+// has only the beginning of a line decodes up to DecodeLook(radix) bytes
+// before the end of what it has, and puts what is left in front of the next
+// piece; the pieces then give exactly what the whole line gives.
+char* DecodeLineTo(std::string_view text, std::size_t starts, Radix radix, char* dst);
+
 // The exact length of EncodeLine's output for `line`.
 std::size_t EncodedLength(std::string_view line, Radix radix);
 // The longest code text of one character with its space: 4, 3 or 9.
 constexpr std::size_t MaxCodeLength(Radix radix)
 {
     return radix == Radix::Dec ? 4 : radix == Radix::Hex ? 3 : 9;
+}
+
+constexpr std::size_t DecodeLook(Radix radix)
+{
+    return MaxCodeLength(radix) - 1;
 }
 
 // The room EncodeLineTo needs for a line of `length` bytes.

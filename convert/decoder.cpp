@@ -64,14 +64,47 @@ std::size_t NextSpace(const char* s, std::size_t n, std::size_t from)
     return space ? std::size_t(static_cast<const char*>(space) - s) : n;
 }
 
-// Each space starts a look over at most the next `look` positions of the line;
-// a position that does not qualify is skipped. Returns the end of the output.
+// Each space before `starts` starts a look over at most the next `look`
+// positions of the text; a position that does not qualify is skipped.
+// Returns the end of the output.
 template<Radix R>
-char* DecodeInto(const char* s, std::size_t n, char* dst)
+char* DecodeInto(const char* s, std::size_t n, std::size_t starts, char* dst)
 {
     using Rule = Rules<R>;
-    constexpr std::size_t look = MaxCodeLength(R) - 1;  // the digits of one code text
-    for (std::size_t p = NextSpace(s, n, 0); p < n;) {
+    constexpr std::size_t look = DecodeLook(R);
+    for (std::size_t p = NextSpace(s, n, 0); p < starts;) {
+        if constexpr (R == Radix::Hex) {
+            // The codes as the encoder writes them, two digits and the next
+            // space, go without the general look, four at a time while they
+            // last.
+            const auto digit = [&](std::size_t q) {
+                return detail::DigitValue(Rule::Digits, s[q]);
+            };
+            while (p + 9 < starts && p + 12 < n && s[p + 3] == ' ' && s[p + 6] == ' '
+                && s[p + 9] == ' ' && s[p + 12] == ' ') {
+                const int h0 = digit(p + 1), l0 = digit(p + 2), h1 = digit(p + 4),
+                          l1 = digit(p + 5), h2 = digit(p + 7), l2 = digit(p + 8),
+                          h3 = digit(p + 10), l3 = digit(p + 11);
+                if ((h0 | l0 | h1 | l1 | h2 | l2 | h3 | l3) < 0)
+                    break;
+                dst[0] = char(h0 << 4 | l0);
+                dst[1] = char(h1 << 4 | l1);
+                dst[2] = char(h2 << 4 | l2);
+                dst[3] = char(h3 << 4 | l3);
+                dst += 4;
+                p += 12;
+            }
+            while (p < starts && p + 3 < n && s[p + 3] == ' ') {
+                const int high = detail::DigitValue(Rule::Digits, s[p + 1]);
+                const int low = detail::DigitValue(Rule::Digits, s[p + 2]);
+                if ((high | low) < 0)
+                    break;
+                *dst++ = char(high << 4 | low);
+                p += 3;
+            }
+            if (p >= starts)
+                break;
+        }
         const std::size_t end = p + 1 + look < n ? p + 1 + look : n;
         std::size_t next = n;  // the first space inside the look, if any
         int value = 0;
@@ -99,20 +132,23 @@ char* DecodeInto(const char* s, std::size_t n, char* dst)
     return dst;
 }
 
-char* DecodeInto(Radix radix, const char* s, std::size_t n, char* dst)
+}  // namespace
+
+char* DecodeLineTo(std::string_view text, std::size_t starts, Radix radix, char* dst)
 {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    starts = starts < n ? starts : n;
     switch (radix) {
     case Radix::Dec:
-        return DecodeInto<Radix::Dec>(s, n, dst);
+        return DecodeInto<Radix::Dec>(s, n, starts, dst);
     case Radix::Hex:
-        return DecodeInto<Radix::Hex>(s, n, dst);
+        return DecodeInto<Radix::Hex>(s, n, starts, dst);
     case Radix::Bin:
-        return DecodeInto<Radix::Bin>(s, n, dst);
+        return DecodeInto<Radix::Bin>(s, n, starts, dst);
     }
     return dst;
 }
-
-}  // namespace
 
 void DecodeLine(std::string_view line, Radix radix, std::string& out)
 {
@@ -120,7 +156,7 @@ void DecodeLine(std::string_view line, Radix radix, std::string& out)
     const char* s = line.data();
     const std::size_t n = line.size();
     detail::AppendWritten(
-        out, CountSpaces(s, n), [&](char* dst) { return DecodeInto(radix, s, n, dst); });
+        out, CountSpaces(s, n), [&](char* dst) { return DecodeLineTo(line, n, radix, dst); });
 }
 
 std::vector<std::string> DecodeLines(const std::vector<std::string>& lines, Radix radix)

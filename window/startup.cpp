@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -44,7 +45,10 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 // The working folder's bytes in front of a relative name, so that a name that
-// is not UTF-8, in a folder that is not either, still names its file.
+// is not UTF-8, in a folder that is not either, still names its file. Deep in
+// a tree the full path can be longer than the system opens (PATH_MAX); the
+// name as given, relative to the working folder that never changes, then
+// stays, in the title too, and opens.
 QByteArray AbsoluteLocalPath(const QByteArray& name)
 {
     if (name.startsWith('/'))
@@ -58,7 +62,8 @@ QByteArray AbsoluteLocalPath(const QByteArray& name)
     QByteArray path(folder.data());
     if (!path.endsWith('/'))
         path += '/';
-    return path + name;
+    path += name;
+    return path.size() < PATH_MAX ? path : name;
 }
 
 }  // namespace

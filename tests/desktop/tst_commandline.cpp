@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -78,6 +79,8 @@ private slots:
     void parse_data();
     void parse();
     void givenBytesOfTheName();
+    void convertJob();
+    void deepRelativeNameOpensAtStart();
     void fileOpensAtStart_data();
     void fileOpensAtStart();
     void nameThatIsNotUtf8OpensAtStart();
@@ -94,7 +97,8 @@ void CommandLineTest::parse_data()
     QTest::addColumn<QString>("says");  // a part of what is printed
 
     const int run = int(Action::Run), help = int(Action::ShowHelp),
-              version = int(Action::ShowVersion), refuse = int(Action::Refuse);
+              version = int(Action::ShowVersion), refuse = int(Action::Refuse),
+              convert = int(Action::Convert);
     QTest::newRow("nothing") << QStringList {} << run << ""
                              << "";
     QTest::newRow("one file") << QStringList {"a.txt"} << run << "a.txt"
@@ -133,6 +137,33 @@ void CommandLineTest::parse_data()
     QTest::newRow("short options run together are not read apart")
         << QStringList {"-hv"} << refuse << ""
         << "неизвестный параметр --hv\n";
+    QTest::newRow("a value given to --help: said in Russian")
+        << QStringList {"--help=x"} << refuse << ""
+        << "charcodes: у параметра --help не бывает значения\n";
+    QTest::newRow("an unknown option's escape shown escaped")
+        << QStringList {"--a\x1b]0;x\x07\xc2\x9b"} << refuse << ""
+        << "неизвестный параметр --a\\x1b]0;x\\x07\\xc2\\x9b\n";
+    QTest::newRow("--encode runs the converter")
+        << QStringList {"--encode=hex", "a.txt"} << convert << ""
+        << "";
+    QTest::newRow("--decode and its radix apart, -o")
+        << QStringList {"--decode", "bin", "-o", "out"} << convert << ""
+        << "";
+    QTest::newRow("an unknown radix") << QStringList {"--encode=oct"} << refuse << ""
+                                      << "неизвестное основание \"oct\"";
+    QTest::newRow("--encode without its radix") << QStringList {"--encode"} << refuse << ""
+                                                << "у параметра --encode нет значения";
+    QTest::newRow("--lf without a conversion")
+        << QStringList {"--lf", "a.txt"} << refuse << ""
+        << "--lf действует только вместе с --encode или --decode";
+    QTest::newRow("-o without a conversion")
+        << QStringList {"-o", "x", "a.txt"} << refuse << ""
+        << "-o действует только вместе с --encode или --decode";
+    QTest::newRow("both conversions")
+        << QStringList {"--encode=dec", "--decode=dec"} << refuse << ""
+        << "--encode и --decode не указываются вместе";
+    QTest::newRow("--help beside --encode") << QStringList {"--encode=dec", "--help"} << help << ""
+                                            << "--encode=ОСНОВАНИЕ";
 }
 
 void CommandLineTest::parse()
@@ -150,7 +181,33 @@ void CommandLineTest::parse()
     QCOMPARE(command.file, file);
     QCOMPARE(command.localFile, file.toUtf8());
     QVERIFY2(command.message.contains(says), qPrintable(command.message));
-    QCOMPARE(command.message.isEmpty(), action == int(Action::Run));
+    QCOMPARE(
+        command.message.isEmpty(), action == int(Action::Run) || action == int(Action::Convert));
+    // Every message is the program's own, none of Qt's English.
+    QVERIFY2(!command.message.contains("Unexpected") && !command.message.contains("Missing"),
+        qPrintable(command.message));
+}
+
+// What the converter is asked to do, the names kept as their bytes.
+void CommandLineTest::convertJob()
+{
+    const QByteArray name("\xFF\xFE.txt");
+    const CommandLine encode = ParseCommandLine(
+        {"charcodes", "--encode=Bin", "--lf", "a", "-", "--output=o\xFF", "--", "-x", name});
+    QCOMPARE(int(encode.action), int(Action::Convert));
+    QCOMPARE(int(encode.job.direction), int(cli::Job::Direction::Encode));
+    QCOMPARE(int(encode.job.radix), int(convert::Radix::Bin));
+    QVERIFY(encode.job.lf);
+    QCOMPARE(encode.job.inputs, (QByteArrayList {"a", "-", "-x", name}));
+    QCOMPARE(encode.job.output, QByteArray("o\xFF"));
+
+    const CommandLine decode = ParseCommandLine({"charcodes", "--decode", "hex", "-o", "-"});
+    QCOMPARE(int(decode.action), int(Action::Convert));
+    QCOMPARE(int(decode.job.direction), int(cli::Job::Direction::Decode));
+    QCOMPARE(int(decode.job.radix), int(convert::Radix::Hex));
+    QVERIFY(!decode.job.lf);
+    QCOMPARE(decode.job.inputs, QByteArrayList {});
+    QCOMPARE(decode.job.output, QByteArray());
 }
 
 // A name that is no valid UTF-8 keeps its bytes, which the file has; its
@@ -252,6 +309,46 @@ void CommandLineTest::nameThatIsNotUtf8OpensAtStart()
     // The folder listing cannot spell the name, so the folder's own clean-up
     // would leave the file behind.
     QCOMPARE(::unlink(path.constData()), 0);
+}
+
+// A name relative to a working folder so deep that its full path is longer
+// than the system opens (PATH_MAX): the file is opened by the name as given,
+// which the title shows.
+void CommandLineTest::deepRelativeNameOpensAtStart()
+{
+    QTemporaryDir dir;
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY);
+    QVERIFY(back >= 0);
+    QCOMPARE(::chdir(QFile::encodeName(dir.path()).constData()), 0);
+    const std::string step(200, 'd');
+    const int depth = 22;  // 4,422 bytes of folders
+    for (int i = 0; i < depth; ++i) {
+        QCOMPARE(::mkdir(step.c_str(), 0755), 0);
+        QCOMPARE(::chdir(step.c_str()), 0);
+    }
+    const int fd = ::open("deep.txt", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "Hi\n", 3), ssize_t(3));
+    ::close(fd);
+
+    ModalScript watcher;
+    watcher.answerEveryMessage();
+    const auto window = StartMainWindow(ParseCommandLine({"charcodes", "deep.txt"}));
+    const QStringList messages = watcher.messageTexts();
+    const std::string input = window->Memo1->bytes();
+    const QString title = window->windowTitle();
+
+    // The folders go the way they came, each by a short relative name.
+    ::unlink("deep.txt");
+    for (int i = 0; i < depth; ++i) {
+        QCOMPARE(::chdir(".."), 0);
+        QCOMPARE(::rmdir(step.c_str()), 0);
+    }
+    QCOMPARE(::fchdir(back), 0);
+    ::close(back);
+    QCOMPARE(messages, QStringList {});
+    QCOMPARE(input, std::string("Hi\r\n"));
+    QCOMPARE(title, QStringLiteral("deep.txt"));
 }
 
 void CommandLineTest::withoutDisplay_data()

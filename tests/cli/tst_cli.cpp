@@ -1,0 +1,661 @@
+// SPDX-License-Identifier: MIT
+// `charcodes --encode` and `--decode`: the real program run in a child
+// process with no display, its output checked against the conversion and
+// line-break rules read plainly, and against what the window's Save writes.
+
+#include "cli/linestream.h"
+#include "modalscript.h"
+#include "testmain.h"
+#include "tests/reference/codes.h"
+#include "tests/reference/linebreaks.h"
+#include "window.h"
+
+#include "platform/inputpane.h"
+#include "window/Unit1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+using convert::Radix;
+
+Q_DECLARE_METATYPE(convert::Radix)
+
+namespace {
+
+constexpr std::size_t Piece = cli::LineStream::PieceSize;
+
+// What the child is started with besides its arguments and its input.
+struct Setup {
+    bool asUser = false;  // as nobody when the test runs as root
+    long long maxFileSize = 0;  // RLIMIT_FSIZE when not 0
+    bool brokenPipe = false;  // standard output a pipe nobody reads
+    QString outputFile;  // standard output to this file
+};
+
+struct Result {
+    int status = -1;  // the exit status, or the signal that ended it
+    bool signalled = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The program as from a terminal with no display at all: no X, no Wayland
+// and no platform chosen for Qt, so that anything that wanted a window fails.
+Result RunCli(
+    const QStringList& arguments, const QByteArray& input = QByteArray(), const Setup& setup = {})
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    program.setProcessEnvironment(env);
+    if (!setup.outputFile.isEmpty())
+        program.setStandardOutputFile(setup.outputFile);
+    program.setChildProcessModifier([setup] {
+        if (setup.brokenPipe) {
+            int ends[2];
+            if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0)
+                _exit(120);
+            ::close(ends[0]);
+            ::close(ends[1]);
+        }
+        if (setup.maxFileSize > 0) {
+            const rlimit limit {rlim_t(setup.maxFileSize), rlim_t(setup.maxFileSize)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(121);
+        }
+        if (setup.asUser && ::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(122);
+    });
+    program.start(QStringLiteral(CHARCODES_PROGRAM), arguments);
+    Result result;
+    if (!program.waitForStarted(30000))
+        return result;
+    program.write(input);
+    program.closeWriteChannel();
+    if (!program.waitForFinished(120000)) {
+        program.kill();
+        program.waitForFinished();
+        result.err = "did not end within 120 s";
+        return result;
+    }
+    result.signalled = program.exitStatus() == QProcess::CrashExit;
+    result.status = program.exitCode();
+    result.out = program.readAllStandardOutput();
+    result.err = program.readAllStandardError();
+    return result;
+}
+
+QString RadixOption(Radix radix)
+{
+    return radix == Radix::Dec ? "dec" : radix == Radix::Hex ? "hex" : "bin";
+}
+
+QByteArray Break(bool lf)
+{
+    return lf ? "\n" : "\r\n";
+}
+
+// What Save writes for these lines: each followed by its break.
+QByteArray Joined(const std::vector<std::string>& lines, bool lf)
+{
+    QByteArray text;
+    for (const std::string& line : lines)
+        text += QByteArray::fromStdString(line) + Break(lf);
+    return text;
+}
+
+QByteArray ReferenceEncode(const QByteArray& text, Radix radix, bool lf)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : ReferenceSplit(text.toStdString()))
+        lines.push_back(ReferenceEncodeLine(line, radix));
+    return Joined(lines, lf);
+}
+
+QByteArray ReferenceDecode(const QByteArray& text, Radix radix, bool lf)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : ReferenceSplit(text.toStdString()))
+        lines.push_back(ReferenceDecodeLine(line, radix));
+    return Joined(lines, lf);
+}
+
+QByteArray RandomBytes(qsizetype size, quint32 seed, bool breaks = true)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = char(random.bounded(256));
+        if (!breaks && (byte == '\n' || byte == '\r'))
+            byte = 'x';
+    }
+    return bytes;
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A short account of two byte strings that differ, for a failure message.
+QByteArray Differ(const QByteArray& got, const QByteArray& expected)
+{
+    qsizetype at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    return "got " + QByteArray::number(got.size()) + " bytes, expected "
+        + QByteArray::number(expected.size()) + "; first difference at " + QByteArray::number(at)
+        + ": got \"" + got.mid(at, 24).toPercentEncoding(" ") + "\", expected \""
+        + expected.mid(at, 24).toPercentEncoding(" ") + "\"";
+}
+
+#define COMPARE_BYTES(got, expected)                                                               \
+    QVERIFY2((got) == (expected), Differ(got, expected).constData())
+
+// Texts that every conversion must carry through, whatever their bytes.
+void AddTexts(const std::function<void(const char* name, const QByteArray& text)>& add)
+{
+    QByteArray all;
+    for (int code = 0; code < 256; ++code)
+        all += char(code);
+    add("empty", QByteArray());
+    add("no final break", "Hi\nthere");
+    add("lone CRs", "a\rb\r\rc\r");
+    add("CR LF", "a\r\nb\r\n\r\nc");
+    add("LF CR is two breaks", "a\n\rb\n\r");
+    add("zero bytes", QByteArray("\0a\0\n\0\0", 6));
+    add("all 256 bytes", all);
+    add("one long line", RandomBytes(qsizetype(Piece) * 2 + 1000, 7, false));
+    add("only breaks",
+        QByteArray(70000, '\n') + QByteArray("\r\n").repeated(40000) + QByteArray(30000, '\r')
+            + QByteArray("\n\r").repeated(20000));
+    add("CR LF across the read size", QByteArray(qsizetype(Piece) - 1, 'x') + "\r\ny\r");
+    add("random bytes and breaks", RandomBytes(qsizetype(Piece) + 5000, 11));
+}
+
+const Radix Radixes[] = {Radix::Dec, Radix::Hex, Radix::Bin};
+
+}  // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { dir_ = std::make_unique<QTemporaryDir>(); }
+    void cleanup()
+    {
+        dir_.reset();
+        Form1 = nullptr;
+    }
+
+    void encode_data();
+    void encode();
+    void decode_data();
+    void decode();
+    void roundTrip_data();
+    void roundTrip();
+    void sameAsWindowSave_data();
+    void sameAsWindowSave();
+    void severalFiles();
+    void answersBeforeInputEnds();
+    void fifoAndDevice();
+    void saveToFile();
+    void errors_data();
+    void errors();
+    void failedSaveLeavesOldFile_data();
+    void failedSaveLeavesOldFile();
+    void brokenPipeIsQuiet();
+
+private:
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void CliTest::encode_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Radix>("radix");
+    QTest::addColumn<bool>("lf");
+    AddTexts([](const char* name, const QByteArray& text) {
+        for (Radix radix : Radixes)
+            for (bool lf : {false, true})
+                QTest::addRow("%s, %s%s", name, qPrintable(RadixOption(radix)), lf ? ", --lf" : "")
+                    << text << radix << lf;
+    });
+}
+
+// From a file and from standard input alike: one code line per line of the
+// text, as Open splits it, each followed by its break.
+void CliTest::encode()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Radix, radix);
+    QFETCH(bool, lf);
+    const QByteArray expected = ReferenceEncode(text, radix, lf);
+    QVERIFY(WriteBytes(path("in"), text));
+    QStringList arguments {"--encode=" + RadixOption(radix)};
+    if (lf)
+        arguments << "--lf";
+
+    const Result fromFile = RunCli(arguments + QStringList {path("in")});
+    QCOMPARE(fromFile.err, QByteArray());
+    QCOMPARE(fromFile.status, 0);
+    COMPARE_BYTES(fromFile.out, expected);
+
+    const Result fromInput = RunCli(arguments, text);
+    QCOMPARE(fromInput.status, 0);
+    COMPARE_BYTES(fromInput.out, expected);
+}
+
+void CliTest::decode_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Radix>("radix");
+    QTest::addColumn<bool>("lf");
+    const auto add = [](const QString& name, const QByteArray& text, Radix radix) {
+        for (bool lf : {false, true})
+            QTest::addRow(
+                "%s, %s%s", qPrintable(name), qPrintable(RadixOption(radix)), lf ? ", --lf" : "")
+                << text << radix << lf;
+    };
+    for (Radix radix : Radixes) {
+        add("empty", QByteArray(), radix);
+        add("codes of Hello, no final break",
+            radix == Radix::Dec       ? " 72 101 108 108 111\r\n 72"
+                : radix == Radix::Hex ? " 48 65 6C 6C 6F\r\n 48"
+                                      : " 01001000 01100101\n 01001000",
+            radix);
+        add("codes that are read oddly", "  72 7x2 1234 300 5a x4 0100 1000\r 1 101\n\n", radix);
+        add("only breaks", QByteArray(5000, '\n') + QByteArray("\r\n").repeated(5000), radix);
+        // The look after a space goes on past the read size: a code cut at
+        // every place, and a line of codes longer than a piece.
+        for (int cut = 1; cut <= 9; ++cut)
+            add(QStringLiteral("a code %1 bytes before the read size").arg(cut),
+                QByteArray(qsizetype(Piece) - cut, 'x') + " 01001000 9 97\r\n", radix);
+        add("one long line of one-digit codes",
+            QByteArray(" 1").repeated(qsizetype(Piece) / 2 + 77) + "\n", radix);
+        QByteArray codes;
+        for (const std::string& line : ReferenceSplit(RandomBytes(150000, 5).toStdString()))
+            codes += QByteArray::fromStdString(ReferenceEncodeLine(line, radix)) + "\r\n";
+        add("the codes of random bytes", codes, radix);
+    }
+    // A one-digit Dec code keeps to itself: the space after it ends its look.
+    add("a tab between letters", " 97 9 98", Radix::Dec);
+}
+
+// As "Перевести в символы" reads code lines, and as Save writes the text.
+void CliTest::decode()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Radix, radix);
+    QFETCH(bool, lf);
+    const QByteArray expected = ReferenceDecode(text, radix, lf);
+    QVERIFY(WriteBytes(path("in"), text));
+    QStringList arguments {"--decode=" + RadixOption(radix)};
+    if (lf)
+        arguments << "--lf";
+
+    const Result fromFile = RunCli(arguments + QStringList {path("in")});
+    QCOMPARE(fromFile.err, QByteArray());
+    QCOMPARE(fromFile.status, 0);
+    COMPARE_BYTES(fromFile.out, expected);
+
+    const Result fromInput = RunCli(arguments, text);
+    QCOMPARE(fromInput.status, 0);
+    COMPARE_BYTES(fromInput.out, expected);
+}
+
+void CliTest::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Radix>("radix");
+    QTest::addColumn<bool>("lf");
+    AddTexts([](const char* name, const QByteArray& text) {
+        for (Radix radix : Radixes)
+            for (bool lf : {false, true})
+                QTest::addRow("%s, %s%s", name, qPrintable(RadixOption(radix)), lf ? ", --lf" : "")
+                    << text << radix << lf;
+    });
+}
+
+// Encoding and then decoding gives the text back, every line with the one
+// break asked for.
+void CliTest::roundTrip()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Radix, radix);
+    QFETCH(bool, lf);
+    const QString option = RadixOption(radix);
+    const Result codes = RunCli({"--encode=" + option}, text);
+    QCOMPARE(codes.status, 0);
+    const Result back = RunCli(lf ? QStringList {"--decode=" + option, "--lf", "-"}
+                                  : QStringList {"--decode=" + option, "-"},
+        codes.out);
+    QCOMPARE(back.status, 0);
+    COMPARE_BYTES(back.out, Joined(ReferenceSplit(text.toStdString()), lf));
+}
+
+void CliTest::sameAsWindowSave_data()
+{
+    QTest::addColumn<bool>("decode");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Radix>("radix");
+    QByteArray all;
+    for (int code = 0; code < 256; ++code)
+        all += char(code);
+    for (Radix radix : Radixes) {
+        const QString option = RadixOption(radix);
+        QTest::addRow("encode, empty, %s", qPrintable(option)) << false << QByteArray() << radix;
+        QTest::addRow("encode, all 256 bytes, %s", qPrintable(option)) << false << all << radix;
+        QTest::addRow("encode, breaks of every kind, %s", qPrintable(option))
+            << false << QByteArray("Hi\r\n\r\nthere\rx\n\rlast") << radix;
+        QByteArray codes;
+        for (int code = 0; code < 256; ++code)
+            codes +=
+                QByteArray::fromStdString(ReferenceEncodeLine(std::string(1, char(code)), radix))
+                + (code % 16 == 15 ? "\r\n" : "");
+        QTest::addRow("decode, codes of all 256 bytes, %s", qPrintable(option))
+            << true << codes << radix;
+        QTest::addRow("decode, codes read oddly, %s", qPrintable(option))
+            << true << QByteArray("  72 7x2\r\n\n 1 9 98 5a") << radix;
+    }
+}
+
+// The real window, offscreen: the file opened, the radix checked, decoded
+// when asked, then saved by "Сохранить" over an ".ASCII" file; the converter
+// writes the very same bytes.
+void CliTest::sameAsWindowSave()
+{
+    QFETCH(bool, decode);
+    QFETCH(QByteArray, text);
+    QFETCH(Radix, radix);
+    QVERIFY(WriteBytes(path("in.txt"), text));
+    const QString saved = path("saved.ASCII");
+    QVERIFY(WriteBytes(saved, "old"));
+
+    const Form form = MakeForm();
+    QRadioButton* button = radix == Radix::Dec ? form->RadioButton1
+        : radix == Radix::Hex                  ? form->RadioButton2
+                                               : form->RadioButton3;
+    button->click();
+    ModalScript watcher;
+    watcher.answerEveryMessage();
+    form->OpenFile(Native(path("in.txt")));
+    if (decode)
+        form->N7Click();
+    form->setWindowTitle(saved);
+    form->N5Click();
+    QVERIFY2(watcher.finished(), qPrintable(watcher.problems()));
+    QCOMPARE(watcher.messageTexts(), QStringList {QStringLiteral("Cохранен Файл ") + saved});
+
+    const QString option = (decode ? "--decode=" : "--encode=") + RadixOption(radix);
+    const Result run = RunCli({option, path("in.txt")});
+    QCOMPARE(run.status, 0);
+    COMPARE_BYTES(run.out, ReadBytes(saved));
+}
+
+// Each file is a text of its own, as if each were opened and saved: a last
+// line without its break, or a CR at the very end, ends with its file and
+// never joins the first line of the next. "-" is standard input, in its
+// place among the files.
+void CliTest::severalFiles()
+{
+    QVERIFY(WriteBytes(path("a"), "a"));
+    QVERIFY(WriteBytes(path("b"), "b\r"));
+    QVERIFY(WriteBytes(path("c"), "\nc"));
+    const Result run = RunCli({"--encode=dec", path("a"), "-", path("b"), path("c")}, "s");
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray(" 97\r\n 115\r\n 98\r\n\r\n 99\r\n"));
+
+    const Result decoded = RunCli({"--decode=hex", path("a"), path("c"), "-"}, " 41");
+    QCOMPARE(decoded.status, 0);
+    QCOMPARE(decoded.out, QByteArray("\r\n\r\n\r\nA\r\n"));
+}
+
+// Reading a pipe, the codes of a line come out while the writer still holds
+// the pipe open.
+void CliTest::answersBeforeInputEnds()
+{
+    QProcess program;
+    program.start(QStringLiteral(CHARCODES_PROGRAM), {"--encode=dec"});
+    QVERIFY(program.waitForStarted(30000));
+    program.write("Hi\n");
+    QByteArray out;
+    for (int i = 0; i < 100 && out.size() < 9; ++i)
+        if (program.waitForReadyRead(300))
+            out += program.readAllStandardOutput();
+    QCOMPARE(out, QByteArray(" 72 105\r\n"));
+    QCOMPARE(program.state(), QProcess::Running);
+    program.write("\xC6");
+    program.closeWriteChannel();
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray(" 198\r\n"));
+}
+
+// Unlike Open, the converter reads what is no regular file: a FIFO, read as
+// its writer writes, and a device.
+void CliTest::fifoAndDevice()
+{
+    const QByteArray fifo = Native(path("fifo"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QProcess program;
+    program.start(QStringLiteral(CHARCODES_PROGRAM), {"--encode=hex", path("fifo"), "/dev/null"});
+    QVERIFY(program.waitForStarted(30000));
+    // Opening blocks until the program has opened the other end.
+    const int fd = ::open(fifo.constData(), O_WRONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "Hi\r", 3), ssize_t(3));
+    QCOMPARE(::write(fd, "\n\xFF", 2), ssize_t(2));
+    ::close(fd);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray(" 48 69\r\n FF\r\n"));
+}
+
+// -o saves as the window saves, to the name as given (no ".ASCII" added):
+// a new file, an old one, one with a second hard link (which sees the new
+// text), and the input file itself, read whole before it is replaced.
+void CliTest::saveToFile()
+{
+    QVERIFY(WriteBytes(path("in"), "Hi\n"));
+    const Result created = RunCli({"--encode=hex", "-o", path("new"), path("in")});
+    QCOMPARE(created.err, QByteArray());
+    QCOMPARE(created.status, 0);
+    QCOMPARE(created.out, QByteArray());
+    QCOMPARE(ReadBytes(path("new")), QByteArray(" 48 69\r\n"));
+    QVERIFY(!QFileInfo::exists(path("new.ASCII")));
+
+    QVERIFY(WriteBytes(path("old"), QByteArray(100, 'o')));
+    QCOMPARE(::link(Native(path("old")).constData(), Native(path("link")).constData()), 0);
+    const Result replaced = RunCli({"--decode=dec", "--lf", "--output=" + path("old")}, " 72 105");
+    QCOMPARE(replaced.status, 0);
+    QCOMPARE(ReadBytes(path("old")), QByteArray("Hi\n"));
+    QCOMPARE(ReadBytes(path("link")), QByteArray("Hi\n"));
+
+    const Result itself = RunCli({"--encode=dec", path("in"), "-o", path("in")});
+    QCOMPARE(itself.status, 0);
+    QCOMPARE(ReadBytes(path("in")), QByteArray(" 72 105\r\n"));
+    // Nothing of ours is left beside it.
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+void CliTest::errors_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // <dir> is the test's folder
+    QTest::addColumn<QString>("setup");  // "user", "full", "nobody reads"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QString>("err");  // all of it, or its start when it ends in "..."
+
+    QTest::newRow("a missing file")
+        << QStringList {"--encode=hex", "<dir>/missing"} << "" << 1 << QByteArray()
+        << "charcodes: <dir>/missing: не удается открыть: нет такого файла или папки\n";
+    QTest::newRow("a folder") << QStringList {"--decode=hex", "<dir>"} << "" << 1 << QByteArray()
+                              << "charcodes: <dir>: не удается открыть: это папка\n";
+    QTest::newRow("a file nobody may read")
+        << QStringList {"--encode=dec", "<dir>/secret"} << "user" << 1 << QByteArray()
+        << "charcodes: <dir>/secret: не удается открыть: нет доступа\n";
+    QTest::newRow("a file that fails while read")
+        << QStringList {"--encode=dec", "/proc/self/mem"} << "" << 1 << QByteArray()
+        << "charcodes: /proc/self/mem: ошибка чтения: ошибка ввода-вывода\n";
+    QTest::newRow("a name with an escape, shown escaped")
+        << QStringList {"--encode=dec", "<dir>/\x1b[2Jx"} << "" << 1 << QByteArray()
+        << "charcodes: <dir>/\\x1b[2Jx: не удается открыть: нет такого файла или папки\n";
+    QTest::newRow("a missing file among good ones: the others are converted")
+        << QStringList {"--encode=dec", "<dir>/good", "<dir>/missing", "<dir>/good"} << "" << 1
+        << QByteArray(" 97\r\n 97\r\n")
+        << "charcodes: <dir>/missing: не удается открыть: нет такого файла или папки\n";
+    QTest::newRow("standard output a full disk")
+        << QStringList {"--encode=bin", "<dir>/good"} << "full" << 1 << QByteArray()
+        << "charcodes: стандартный вывод: ошибка записи: нет места на устройстве\n";
+    QTest::newRow("-o a device") << QStringList {"--encode=bin", "-o", "/dev/full", "<dir>/good"}
+                                 << "" << 1 << QByteArray()
+                                 << "charcodes: /dev/full: не сохранен: это не обычный файл\n";
+    QTest::newRow("-o a folder") << QStringList {"--encode=bin", "-o", "<dir>", "<dir>/good"} << ""
+                                 << 1 << QByteArray()
+                                 << "charcodes: <dir>: не сохранен: это папка\n";
+    QTest::newRow("-o in a folder that is not there")
+        << QStringList {"--encode=bin", "-o", "<dir>/none/x", "<dir>/good"} << "" << 1
+        << QByteArray() << "charcodes: <dir>/none/x: не сохранен: нет такого файла или папки\n";
+    QTest::newRow("an unknown radix")
+        << QStringList {"--encode=oct", "<dir>/good"} << "" << 2 << QByteArray()
+        << "charcodes: неизвестное основание \"oct\": нужно dec, hex или bin\n"
+           "Использование: charcodes...";
+    QTest::newRow("no radix") << QStringList {"--decode"} << "" << 2 << QByteArray()
+                              << "charcodes: у параметра --decode нет значения\n...";
+    QTest::newRow("an unknown option beside --encode") << QStringList {"--encode=hex",
+        "--crlf"} << "" << 2 << QByteArray() << "charcodes: неизвестный параметр --crlf\n...";
+    QTest::newRow("--lf alone") << QStringList {"--lf", "<dir>/good"} << "" << 2 << QByteArray()
+                                << "charcodes: --lf действует только вместе с --encode или "
+                                   "--decode\n...";
+    QTest::newRow("both ways") << QStringList {"--encode=hex", "--decode=hex"} << "" << 2
+                               << QByteArray()
+                               << "charcodes: --encode и --decode не указываются вместе\n...";
+}
+
+// Each failure says in one line which file and why, and the status is not 0;
+// what could be converted still is.
+void CliTest::errors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, setup);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QString, err);
+    QVERIFY(WriteBytes(path("good"), "a"));
+    QVERIFY(WriteBytes(path("secret"), "s"));
+    QCOMPARE(::chmod(Native(path("secret")).constData(), 0), 0);
+    QCOMPARE(::chmod(Native(dir_->path()).constData(), 0755), 0);
+    Setup how;
+    how.asUser = setup == "user";
+    if (setup == "full")
+        how.outputFile = "/dev/full";
+    arguments.replaceInStrings("<dir>", dir_->path());
+    err.replace("<dir>", dir_->path());
+
+    const Result run = RunCli(arguments, QByteArray(), how);
+    QVERIFY2(!run.signalled, run.err.constData());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, out);
+    const QString said = QString::fromUtf8(run.err);
+    if (err.endsWith("...")) {
+        err.chop(3);
+        QVERIFY2(said.startsWith(err), qPrintable(said));
+    } else {
+        QCOMPARE(said, err);
+    }
+}
+
+void CliTest::failedSaveLeavesOldFile_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("an input that cannot be read")
+        << "input"
+        << "charcodes: <out>: не сохранен, файл остался прежним\n";
+    QTest::newRow("a file nobody may write") << "read-only"
+                                             << "charcodes: <out>: не сохранен: нет доступа\n";
+    QTest::newRow("over the file-size limit")
+        << "limit"
+        << "charcodes: <out>: не сохранен: файл слишком велик\n";
+}
+
+// A save that cannot be whole leaves the old file byte for byte, and says
+// so: nothing unwritten is reported as written.
+void CliTest::failedSaveLeavesOldFile()
+{
+    QFETCH(QString, why);
+    QFETCH(QString, err);
+    QVERIFY(WriteBytes(path("in"), RandomBytes(20000, 3)));
+    const QByteArray old = "the old text\r\n";
+    const QString out = path("out");
+    QVERIFY(WriteBytes(out, old));
+    QCOMPARE(::chmod(Native(dir_->path()).constData(), 0777), 0);
+    Setup how;
+    how.asUser = true;
+    QStringList arguments {"--encode=bin", "-o", out, path("in")};
+    if (why == "input")
+        arguments << path("missing");
+    if (why == "read-only")
+        QCOMPARE(::chmod(Native(out).constData(), 0444), 0);
+    else if (::geteuid() == 0)
+        QCOMPARE(::chown(Native(out).constData(), 65534, 65534), 0);
+    if (why == "limit")
+        how.maxFileSize = 50000;
+
+    const Result run = RunCli(arguments, QByteArray(), how);
+    QVERIFY2(!run.signalled, run.err.constData());
+    QCOMPARE(run.status, 1);
+    const QString said = QString::fromUtf8(run.err);
+    QVERIFY2(said.endsWith(err.replace("<out>", out)), qPrintable(said));
+    QCOMPARE(ReadBytes(out), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// Whoever read the output went away: the program ends at once and says
+// nothing, as cat does; by SIGPIPE, a status that is not 0.
+void CliTest::brokenPipeIsQuiet()
+{
+    QVERIFY(WriteBytes(path("in"), RandomBytes(qsizetype(Piece) * 4, 9)));
+    Setup how;
+    how.brokenPipe = true;
+    const Result run = RunCli({"--encode=hex", path("in")}, QByteArray(), how);
+    QCOMPARE(run.err, QByteArray());
+    QVERIFY(run.signalled);
+    QCOMPARE(run.status, SIGPIPE);
+}
+
+CHARCODES_TEST_MAIN(CliTest)
+
+#include "tst_cli.moc"
