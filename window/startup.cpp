@@ -7,6 +7,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <cerrno>
@@ -80,6 +81,11 @@ std::unique_ptr<Application> OpenApplication(int& argc, char** argv)
         qt_message_output(message.type, context, message.text);
     }
     held.clear();
+    // Qt's raster painting hands pieces of some fills to the global thread
+    // pool; on a machine of many cores every repaint then wakes as many
+    // threads, and a keystroke costs more in waking them than in painting.
+    // The program itself runs nothing there.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     return application;
 }
 
