@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/widestline.h"
+#include "layout/widestline.h"
 
 #include <algorithm>
 
