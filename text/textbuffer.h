@@ -52,7 +52,7 @@ public:
     class TooManyLines : public std::length_error {
     public:
         TooManyLines()
-            : std::length_error("too many lines")
+            : std::length_error("Слишком много строк")
         {
         }
     };

@@ -88,6 +88,12 @@ private slots:
     void longLineWidthsFollowEdits();
     void columnAtIsTheNearestEdge();
     void readClipsToText();
+    void maximaFollowEditsThatGrowTheIndex_data();
+    void maximaFollowEditsThatGrowTheIndex();
+    void xLeftOfTheLineIsColumnZero_data();
+    void xLeftOfTheLineIsColumnZero();
+    void tooManyLinesAreRefused_data();
+    void tooManyLinesAreRefused();
 };
 
 void TextLayoutTest::loadTurnsBreaksIntoOne_data()
@@ -329,6 +335,112 @@ void TextLayoutTest::readClipsToText()
     QCOMPARE(out, std::string("rld"));
     buffer.read(-4, 2, out);
     QCOMPARE(out, std::string("he"));
+}
+
+// Lines of 50 bytes with a few of `long` bytes; edits given as (line,
+// column, bytes removed, inserted) on the text as it is then.
+void TextLayoutTest::maximaFollowEditsThatGrowTheIndex_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QList<int>>("longLines");
+    QTest::addColumn<QList<int>>("edits");  // line, column, removed, breaks inserted
+    // The starts grow from 4500 slots to a size that still makes two blocks
+    // of them, moving the lines after the gap from the first block into the
+    // second: the longest line moves with them.
+    QTest::newRow("starts grow within as many blocks")
+        << 4500 << QList<int> {10, 20, 3000}
+        << QList<int> {20, 0, 450, 0, 20, 25, 0, 1, 10, 0, 450, 0};
+    QTest::newRow("starts grow into a new block")
+        << 4000 << QList<int> {10, 20, 3000}
+        << QList<int> {20, 0, 450, 0, 20, 25, 0, 1, 10, 0, 450, 0};
+}
+
+void TextLayoutTest::maximaFollowEditsThatGrowTheIndex()
+{
+    QFETCH(int, lines);
+    QFETCH(QList<int>, longLines);
+    QFETCH(QList<int>, edits);
+    std::string model;
+    for (int i = 0; i < lines; ++i) {
+        model.append(longLines.contains(i) ? 500 : 50, 'a');
+        if (i + 1 < lines)
+            model += '\n';
+    }
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(model));
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    for (int e = 0; e + 3 < edits.size(); e += 4) {
+        // What the pane asks after every edit.
+        QVERIFY(buffer.maxLineLength() > 0);
+        QVERIFY(layout.maxLineWidth() > 0);
+        const std::int64_t pos = buffer.lineStart(edits[e]) + edits[e + 1];
+        const std::string inserted(std::size_t(edits[e + 3]), '\n');
+        buffer.replace(pos, edits[e + 2], inserted);
+        model.replace(std::size_t(pos), std::size_t(edits[e + 2]), inserted);
+    }
+    CheckAgainst(buffer, layout, model);
+}
+
+void TextLayoutTest::xLeftOfTheLineIsColumnZero_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("short line") << 100;
+    QTest::newRow("line over 64 KiB") << 70000;
+}
+
+void TextLayoutTest::xLeftOfTheLineIsColumnZero()
+{
+    QFETCH(int, length);
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(std::size_t(length), 'x'));
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    for (const std::int64_t x : {std::int64_t(-1), std::int64_t(-100000)}) {
+        std::int64_t left = 12345;
+        QCOMPARE(layout.firstColumnEndingAfter(0, x, left), std::int64_t(0));
+        QCOMPARE(left, std::int64_t(0));
+        QCOMPARE(layout.columnAt(0, x), std::int64_t(0));
+    }
+    // And past the far end, the end.
+    std::int64_t left = 0;
+    QCOMPARE(layout.firstColumnEndingAfter(0, INT64_MAX / 2, left), std::int64_t(length));
+    QCOMPARE(left, UnitsOf(std::string(std::size_t(length), 'x')));
+}
+
+// A text may have at most so many lines, the empty one after a final break
+// included; the limit is small here, the same check guards an int's count.
+void TextLayoutTest::tooManyLinesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("fewer lines") << QByteArray("a\nb") << true;
+    QTest::newRow("as many lines") << QByteArray("a\nb\r\nc") << true;
+    QTest::newRow("one line more") << QByteArray("a\nb\nc\n") << false;
+    QTest::newRow("lone CRs count") << QByteArray("\r\r\r") << false;
+}
+
+void TextLayoutTest::tooManyLinesAreRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, loads);
+    constexpr std::size_t Limit = 3;
+    std::string bytes = file.toStdString();
+    if (!loads) {
+        QVERIFY_THROWS_EXCEPTION(
+            TextBuffer::TooManyLines, TextBuffer::fromFileBytes(std::move(bytes), Limit));
+        return;
+    }
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::move(bytes), Limit);
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    // An edit past the limit leaves the text as it was; one within it is made.
+    const std::string before = buffer.text();
+    const std::string breaks(std::size_t(Limit - std::size_t(buffer.lineCount()) + 1), '\n');
+    QVERIFY_THROWS_EXCEPTION(TextBuffer::TooManyLines, buffer.replace(1, 0, breaks));
+    CheckAgainst(buffer, layout, before);
+    std::string model = before;
+    buffer.replace(1, 0, breaks.substr(1));
+    model.insert(1, breaks.substr(1));
+    CheckAgainst(buffer, layout, model);
 }
 
 QTEST_APPLESS_MAIN(TextLayoutTest)
