@@ -2,6 +2,8 @@
 #include "layout/textlayout.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -41,10 +43,34 @@ void TextLayout::setTable(const FontWidths::Table& table)
 void TextLayout::reset()
 {
     index_.clear();
-    if (text_.maxLineLength() == 0)
+    if (text_.maxLineLength() == 0) {
         widest_.resetEmpty(text_.lineCount());
-    else
-        widest_.reset(text_.lineCount());
+        return;
+    }
+    // Every line at once, in one walk over the text in the order it is
+    // stored, so that no line is looked up.
+    widest_.resetMeasured(text_.lineCount(), [this](const std::function<void(Width)>& add) {
+        Width width = 0;
+        const Position gap = text_.gapPosition();
+        for (const auto& [from, to] : {std::pair(Position(0), gap), std::pair(gap, text_.size())}) {
+            std::string scratch;
+            const std::string_view run = text_.view(from, to - from, scratch);
+            std::size_t p = 0;
+            while (true) {
+                const void* found =
+                    p < run.size() ? std::memchr(run.data() + p, '\n', run.size() - p) : nullptr;
+                const std::size_t end =
+                    found ? std::size_t(static_cast<const char*>(found) - run.data()) : run.size();
+                width += LineIndexes::Sum(table_, run.substr(p, end - p));
+                if (!found)
+                    break;
+                add(width);
+                width = 0;
+                p = end + 1;
+            }
+        }
+        add(width);
+    });
 }
 
 // ---- the text as units ------------------------------------------------------

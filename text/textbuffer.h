@@ -77,6 +77,9 @@ public:
     // `scratch`.
     std::string_view view(Position pos, Position count, std::string& scratch) const;
     std::string text() const;
+    // Where the stored text is split: a view ending there or starting there
+    // is never copied.
+    Position gapPosition() const { return Position(text_.gapStart()); }
     bool equals(std::string_view text) const;
     bool equals(const TextBuffer& other) const;
 
