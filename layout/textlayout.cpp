@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,29 +50,62 @@ void TextLayout::reset()
         return;
     }
     // Every line at once, in one walk over the text in the order it is
-    // stored, so that no line is looked up.
+    // stored, so that no line is looked up; a large text in pieces walked
+    // side by side.
     widest_.resetMeasured(text_.lineCount(), [this](const std::function<void(Width)>& add) {
-        Width width = 0;
         const Position gap = text_.gapPosition();
-        for (const auto& [from, to] : {std::pair(Position(0), gap), std::pair(gap, text_.size())}) {
-            std::string scratch;
-            const std::string_view run = text_.view(from, to - from, scratch);
-            std::size_t p = 0;
-            while (true) {
-                const void* found =
-                    p < run.size() ? std::memchr(run.data() + p, '\n', run.size() - p) : nullptr;
-                const std::size_t end =
-                    found ? std::size_t(static_cast<const char*>(found) - run.data()) : run.size();
-                width += LineIndexes::Sum(table_, run.substr(p, end - p));
-                if (!found)
-                    break;
+        std::vector<std::string_view> pieces;
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        const Position piece = std::max<Position>(
+            Position(4) << 20, (text_.size() + Position(threads) - 1) / Position(threads));
+        std::string scratch;
+        for (const auto& [from, to] : {std::pair(Position(0), gap), std::pair(gap, text_.size())})
+            for (Position at = from; at < to; at += piece)
+                pieces.push_back(text_.view(at, std::min(piece, to - at), scratch));
+        std::vector<Piece> walked(pieces.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            workers.emplace_back([&, i] { walked[i] = walk(pieces[i]); });
+        if (!pieces.empty())
+            walked[0] = walk(pieces[0]);
+        for (std::thread& worker : workers)
+            worker.join();
+        // Lines that span pieces are joined from their ends.
+        Width carry = 0;
+        for (const Piece& w : walked) {
+            carry += w.head;
+            if (!w.broken)
+                continue;
+            add(carry);
+            for (const Width width : w.lines)
                 add(width);
-                width = 0;
-                p = end + 1;
-            }
+            carry = w.tail;
         }
-        add(width);
+        add(carry);
     });
+}
+
+TextLayout::Piece TextLayout::walk(std::string_view bytes) const
+{
+    Piece piece;
+    std::size_t p = 0;
+    Width* open = &piece.head;
+    while (true) {
+        const void* found =
+            p < bytes.size() ? std::memchr(bytes.data() + p, '\n', bytes.size() - p) : nullptr;
+        const std::size_t end =
+            found ? std::size_t(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+        *open += LineIndexes::Sum(table_, bytes.substr(p, end - p));
+        if (!found)
+            break;
+        if (piece.broken)
+            piece.lines.push_back(piece.tail);
+        piece.broken = true;
+        piece.tail = 0;
+        open = &piece.tail;
+        p = end + 1;
+    }
+    return piece;
 }
 
 // ---- the text as units ------------------------------------------------------

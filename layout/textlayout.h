@@ -11,6 +11,9 @@
 #include "layout/widestline.h"
 #include "text/textbuffer.h"
 
+#include <string_view>
+#include <vector>
+
 class TextLayout : private TextBuffer::Observer, private UnitLines {
 public:
     // Observes `text` from now on, until destroyed; every byte of width 0
@@ -42,6 +45,15 @@ private:
         Line line, std::int64_t from, std::int64_t count, std::string& scratch) const override;
 
     void reset();
+    // The widths in a run of stored bytes: of the part before its first
+    // break, of each line between breaks, and of the part after the last.
+    struct Piece {
+        Width head = 0;
+        bool broken = false;  // holds a break
+        std::vector<Width> lines;
+        Width tail = 0;
+    };
+    Piece walk(std::string_view bytes) const;
     // Bytes [from, to) of the text, summed directly.
     Width widthOfRange(Position from, Position to) const;
     // Bytes [from, to) of one line, directly when short, else by its index.

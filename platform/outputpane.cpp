@@ -25,8 +25,8 @@ namespace {
 
 constexpr int Margin = 2;  // between the pane's edges and its text
 constexpr std::int64_t Step = LineIndexes::Step;
-static_assert(
-    Step * 4095 < (std::int64_t(1) << LineIndexes::CharBits));  // unit texts up to 4095 characters
+// Unit texts of up to 4095 characters add up within a packed sum of Step units.
+static_assert(Step * 4095 < (std::int64_t(1) << LineIndexes::CharBits));
 
 // Writes lines through a large buffer, so that saving costs few system calls.
 class ChunkWriter {

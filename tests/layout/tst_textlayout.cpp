@@ -92,6 +92,8 @@ private slots:
     void maximaFollowEditsThatGrowTheIndex();
     void xLeftOfTheLineIsColumnZero_data();
     void xLeftOfTheLineIsColumnZero();
+    void newWidthsMeasureEveryLine_data();
+    void newWidthsMeasureEveryLine();
     void tooManyLinesAreRefused_data();
     void tooManyLinesAreRefused();
 };
@@ -404,6 +406,33 @@ void TextLayoutTest::xLeftOfTheLineIsColumnZero()
     std::int64_t left = 0;
     QCOMPARE(layout.firstColumnEndingAfter(0, INT64_MAX / 2, left), std::int64_t(length));
     QCOMPARE(left, UnitsOf(std::string(std::size_t(length), 'x')));
+}
+
+// A new table measures every line again in one walk over the stored text,
+// with the gap inside a line, at a line's start or at the end.
+void TextLayoutTest::newWidthsMeasureEveryLine_data()
+{
+    QTest::addColumn<int>("pos");
+    QTest::newRow("gap inside a line") << 7;
+    QTest::newRow("gap at a line's start") << 4;
+    QTest::newRow("gap at the end") << -1;
+}
+
+void TextLayoutTest::newWidthsMeasureEveryLine()
+{
+    QFETCH(int, pos);
+    std::string model = "one\ntwo three\n\nfour" + std::string(70000, '\xff') + "\nfive";
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(model));
+    TextLayout layout(buffer);
+    FontWidths::Table flat {};
+    flat.fill(64);
+    layout.setTable(flat);
+    QCOMPARE(layout.maxLineWidth(), std::int64_t(64 * 70004));
+    const std::int64_t at = pos < 0 ? buffer.size() : pos;
+    buffer.replace(at, 0, "xy");
+    model.insert(std::size_t(at), "xy");
+    layout.setTable(TestAdvances());
+    CheckAgainst(buffer, layout, model);
 }
 
 // A text may have at most so many lines, the empty one after a final break
