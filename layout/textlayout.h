@@ -23,7 +23,7 @@ public:
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
-    // New widths: every line is measured again when next asked.
+    // New widths: every line is measured again, all in one walk.
     void setTable(const FontWidths::Table& table);
     const FontWidths::Table& table() const { return table_; }
 
