@@ -227,9 +227,11 @@ TextBuffer ReadText(const ReadableFile& file, const QString& name, WorkProgress*
         throw FileError(ReadError(name));
     std::string bytes = ReadFileBytes(file, name, status.st_size, progress);
     try {
-        return TextBuffer::fromFileBytes(std::move(bytes), TextBuffer::Advances {});
+        return TextBuffer::fromFileBytes(std::move(bytes));
     } catch (const std::bad_alloc&) {
         throw FileError(NoMemoryError(name));
+    } catch (const TextBuffer::TooManyLines&) {
+        throw FileError(QStringLiteral("Слишком много строк, чтобы открыть файл ") + name);
     }
 }
 

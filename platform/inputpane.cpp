@@ -27,8 +27,6 @@
 namespace {
 
 constexpr int Margin = 4;  // between the pane's edges and its text
-constexpr int TabWidthInSpaces = 4;
-constexpr std::int64_t UnitsPerPixel = 64;  // widths are kept in 1/64 pixel
 
 // A keyboard selection becomes the primary selection once the keys have
 // rested this long, so that holding Shift+Down over a large text copies it
@@ -54,15 +52,6 @@ std::string BytesFromOutside(const QString& text)
 
 using words::Kind;
 using words::KindOf;
-
-QFont PaneFont(QFont f)
-{
-    // One character a byte, each as wide as the table says: no kerning and
-    // no ligatures.
-    f.setKerning(false);
-    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
-    return f;
-}
 
 }  // namespace
 
@@ -216,7 +205,6 @@ void InputPane::clearText()
 {
     const int oldLines = countedLines();
     TextBuffer empty;
-    empty.setAdvances(text_.advances());
     text_.swap(empty);
     resetHistory();
     caret_ = anchor_ = 0;
@@ -241,7 +229,6 @@ void InputPane::LoadFromFile(TextBuffer&& text)
     // Built whole before it gets here, so the load cannot fail half-way.
     if (text.equals(text_))
         return;
-    text.setAdvances(text_.advances());
     const int oldLines = countedLines();
     text_.swap(text);
     resetHistory();
@@ -264,7 +251,7 @@ void InputPane::LoadFromFile(TextBuffer&& text)
 void InputPane::replaceText(std::string bytes)
 {
     // Everything that can run out of memory comes before the text changes.
-    TextBuffer fresh = TextBuffer::fromFileBytes(std::move(bytes), text_.advances());
+    TextBuffer fresh = TextBuffer::fromFileBytes(std::move(bytes));
     history_.endTyping();
     history_.add({0, text_.text(), fresh.text(), anchor_, caret_, EditHistory::Kind::Other});
     const int oldLines = countedLines();
@@ -296,7 +283,7 @@ void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view i
     if (tell && removed <= accessible::MaxEventText)
         text_.read(pos, removed, gone);
     const TextBuffer::Change c = text_.replace(pos, removed, inserted);
-    unchangedColumns_ = pos - text_.lineStart(c.first);
+    unchangedColumns_ = c.unchanged;
     // Positions after the edit move with the text.
     const std::int64_t delta = std::int64_t(inserted.size()) - removed;
     for (std::int64_t* p : {&caret_, &anchor_}) {
@@ -483,33 +470,25 @@ void InputPane::publishSelection() const
 
 void InputPane::measureFont()
 {
-    const QFontMetricsF metrics(PaneFont(font()));
-    TextBuffer::Advances advances {};
-    for (int b = 0; b < 256; ++b) {
-        const double w = metrics.horizontalAdvance(QChar(cp1251::ToPaneChar((unsigned char)b)));
-        advances[std::size_t(b)] = std::int32_t(std::lround(w * UnitsPerPixel));
-    }
-    advances['\t'] = TabWidthInSpaces * advances[' '];
-    advances['\n'] = 0;
-    lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
-    ascent_ = metrics.ascent();
-    if (advances != text_.advances())
-        text_.setAdvances(advances);
+    FontWidths widths(font());
+    if (widths.table() != layout_.table())
+        layout_.setTable(widths.table());
+    widths_ = std::move(widths);
 }
 
 int InputPane::visibleLines() const
 {
-    return std::max(1, (viewport()->height() - 2 * Margin) / lineHeight_);
+    return std::max(1, (viewport()->height() - 2 * Margin) / lineHeight());
 }
 
 std::int64_t InputPane::xOffset() const
 {
-    return std::int64_t(horizontalScrollBar()->value()) * xScale_;
+    return hScroll_.offsetOf(horizontalScrollBar()->value());
 }
 
 void InputPane::setXOffset(std::int64_t px)
 {
-    horizontalScrollBar()->setValue(int(std::clamp<std::int64_t>(px / xScale_, 0, INT_MAX)));
+    horizontalScrollBar()->setValue(hScroll_.valueOf(px));
 }
 
 void InputPane::updateScrollBars()
@@ -522,32 +501,29 @@ void InputPane::updateScrollBars()
 
     // A line wider than a scroll bar can count is scrolled in steps of
     // several pixels, so that its end stays reachable.
-    const std::int64_t widest = (text_.maxLineWidth() + UnitsPerPixel - 1) / UnitsPerPixel;
-    const std::int64_t range =
-        std::max<std::int64_t>(0, widest + 2 * Margin + 2 - viewport()->width());
-    constexpr std::int64_t MaxSteps = INT_MAX / 2;
-    xScale_ = range > MaxSteps ? (range + MaxSteps - 1) / MaxSteps : 1;
+    const std::int64_t widest = (layout_.maxLineWidth() + UnitsPerPixel - 1) / UnitsPerPixel;
+    hScroll_.setMaxOffset(widest + 2 * Margin + 2 - viewport()->width());
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, int((range + xScale_ - 1) / xScale_));
-    h->setPageStep(std::max(1, int(viewport()->width() / xScale_)));
-    h->setSingleStep(std::max(1, int(20 / xScale_)));
+    h->setRange(0, hScroll_.barMaximum());
+    h->setPageStep(hScroll_.steps(viewport()->width()));
+    h->setSingleStep(hScroll_.steps(20));
 }
 
 std::int64_t InputPane::positionAt(const QPoint& point) const
 {
-    const int row = point.y() < Margin ? -1 : (point.y() - Margin) / lineHeight_;
+    const int row = point.y() < Margin ? -1 : (point.y() - Margin) / lineHeight();
     const int line = std::clamp(verticalScrollBar()->value() + row, 0, text_.lineCount() - 1);
     const std::int64_t x = (std::int64_t(point.x()) - Margin + xOffset()) * UnitsPerPixel;
-    return text_.lineStart(line) + text_.columnAt(line, x);
+    return text_.lineStart(line) + layout_.columnAt(line, x);
 }
 
 QRect InputPane::caretRect() const
 {
     const int line = text_.lineOf(caret_);
     const int row = line - verticalScrollBar()->value();
-    const std::int64_t x = text_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
+    const std::int64_t x = layout_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
     const std::int64_t left = std::clamp<std::int64_t>(Margin - xOffset() + x, -16, INT_MAX / 4);
-    return QRect(int(left) - 1, Margin + row * lineHeight_, 3, lineHeight_);
+    return QRect(int(left) - 1, Margin + row * lineHeight(), 3, lineHeight());
 }
 
 void InputPane::ensureCaretVisible()
@@ -560,7 +536,7 @@ void InputPane::ensureCaretVisible()
     else if (line >= v->value() + page)
         v->setValue(line - page + 1);
 
-    const std::int64_t x = text_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
+    const std::int64_t x = layout_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
     const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 2);
     const std::int64_t left = xOffset();
     if (x < left)
@@ -615,9 +591,9 @@ void InputPane::lineMove(int lines, Move move)
 {
     const int line = text_.lineOf(caret_);
     if (goalX_ < 0)
-        goalX_ = text_.xOf(line, caret_ - text_.lineStart(line));
+        goalX_ = layout_.xOf(line, caret_ - text_.lineStart(line));
     const int target = std::clamp(line + lines, 0, text_.lineCount() - 1);
-    moveCaret(text_.lineStart(target) + text_.columnAt(target, goalX_), move, true);
+    moveCaret(text_.lineStart(target) + layout_.columnAt(target, goalX_), move, true);
 }
 
 std::int64_t InputPane::wordLeft(std::int64_t pos) const
@@ -810,7 +786,7 @@ void InputPane::keyPressEvent(QKeyEvent* e)
 
     // PageUp and PageDown move by the lines wholly in sight, as
     // QPlainTextEdit does: the line cut off at the bottom comes to the top.
-    const int page = std::max(1, (viewport()->height() - Margin) / lineHeight_);
+    const int page = std::max(1, (viewport()->height() - Margin) / lineHeight());
     switch (e->key()) {
     case Qt::Key_Left:
         if (!ctrl && move == Move::Keep && hasSelection())
@@ -1130,14 +1106,14 @@ void InputPane::paintEvent(QPaintEvent* e)
 {
     QPainter painter(viewport());
     painter.fillRect(e->rect(), palette().color(QPalette::Base));
-    painter.setFont(PaneFont(font()));
+    painter.setFont(widths_.font());
 
     const int first = verticalScrollBar()->value();
-    const int top = std::max(0, (e->rect().top() - Margin) / lineHeight_);
-    const int bottom = (e->rect().bottom() - Margin) / lineHeight_ + 1;
+    const int top = std::max(0, (e->rect().top() - Margin) / lineHeight());
+    const int bottom = (e->rect().bottom() - Margin) / lineHeight() + 1;
     const int last = std::min(text_.lineCount(), first + bottom + 1);
     for (int i = first + top; i < last; ++i)
-        drawLine(painter, i, Margin + (i - first) * lineHeight_);
+        drawLine(painter, i, Margin + (i - first) * lineHeight());
 
     const QRect caret = caretRect();
     if (hasFocus() && caretShown_ && caret.intersects(e->rect()))
@@ -1145,15 +1121,15 @@ void InputPane::paintEvent(QPaintEvent* e)
             palette().color(QPalette::Text));
     if (!preedit_.isEmpty()) {
         // What the input method has not yet committed, underlined at the caret.
-        QFont f = PaneFont(font());
+        QFont f = widths_.font();
         f.setUnderline(true);
         painter.setFont(f);
         const QFontMetricsF metrics(f);
         const QRectF box(
-            caret.left() + 1, caret.top(), metrics.horizontalAdvance(preedit_), lineHeight_);
+            caret.left() + 1, caret.top(), metrics.horizontalAdvance(preedit_), lineHeight());
         painter.fillRect(box, palette().color(QPalette::Base));
         painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(QPointF(box.left(), box.top() + ascent_), preedit_);
+        painter.drawText(QPointF(box.left(), box.top() + widths_.ascent()), preedit_);
     }
 }
 
@@ -1168,12 +1144,12 @@ void InputPane::drawLine(QPainter& painter, int line, int y)
     const std::int64_t selTo = std::max(anchor_, caret_);
 
     std::int64_t x = 0;
-    std::int64_t column = left > 0 ? text_.firstColumnEndingAfter(line, left, x) : 0;
+    std::int64_t column = left > 0 ? layout_.firstColumnEndingAfter(line, left, x) : 0;
     const QColor text = palette().color(QPalette::Text);
     const QColor highlighted = palette().color(QPalette::HighlightedText);
     const QColor highlight = palette().color(QPalette::Highlight);
-    const TextBuffer::Advances& advances = text_.advances();
-    const double baseline = y + ascent_;
+    const FontWidths::Table& advances = widths_.table();
+    const double baseline = y + widths_.ascent();
     auto screenX = [&](std::int64_t units) { return double(units - left) / UnitsPerPixel; };
 
     std::string chunk;
@@ -1201,8 +1177,8 @@ void InputPane::drawLine(QPainter& painter, int line, int y)
                 }
             }
             if (selected)
-                painter.fillRect(
-                    QRectF(screenX(runStart), y, double(x - runStart) / UnitsPerPixel, lineHeight_),
+                painter.fillRect(QRectF(screenX(runStart), y, double(x - runStart) / UnitsPerPixel,
+                                     lineHeight()),
                     highlight);
             if (!tab) {
                 painter.setPen(selected ? highlighted : text);
@@ -1215,7 +1191,7 @@ void InputPane::drawLine(QPainter& painter, int line, int y)
     const std::int64_t breakPos = start + length;
     if (column >= length && breakPos >= selFrom && breakPos < selTo && line + 1 < text_.lineCount())
         painter.fillRect(
-            QRectF(screenX(x), y, double(advances[' ']) / UnitsPerPixel, lineHeight_), highlight);
+            QRectF(screenX(x), y, double(advances[' ']) / UnitsPerPixel, lineHeight()), highlight);
 }
 
 // ---- other events -------------------------------------------------------------

@@ -9,6 +9,9 @@
 // Looks: the palette's Base, Text, Highlight and HighlightedText colours and
 // the widget's font, as the window sets them.
 
+#include "layout/fontwidths.h"
+#include "layout/textlayout.h"
+#include "layout/widescroll.h"
 #include "platform/linelist.h"
 #include "platform/paneaccessible.h"
 #include "text/edithistory.h"
@@ -154,7 +157,7 @@ private:
     void measureFont();
     void updateScrollBars();
     int visibleLines() const;
-    int lineHeight() const { return lineHeight_; }
+    int lineHeight() const { return widths_.lineHeight(); }
     std::int64_t xOffset() const;  // pixels scrolled sideways
     void setXOffset(std::int64_t px);
     std::int64_t positionAt(const QPoint& point) const;
@@ -180,6 +183,9 @@ private:
 
     std::unique_ptr<Lines> lines_;
     TextBuffer text_;
+    FontWidths widths_;
+    TextLayout layout_ {text_};  // follows text_'s edits
+    WideScroll hScroll_;
     std::int64_t caret_ = 0;
     std::int64_t anchor_ = 0;
     std::int64_t unchangedColumns_ = 0;
@@ -188,9 +194,6 @@ private:
     QKeySequence passThrough_;
     QString preedit_;
 
-    int lineHeight_ = 16;
-    double ascent_ = 12;
-    std::int64_t xScale_ = 1;  // pixels per step of the horizontal scroll bar
     bool caretShown_ = true;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;

@@ -23,48 +23,13 @@
 namespace {
 
 constexpr int Margin = 2;  // between the pane's edges and its text
-constexpr int TabWidthInSpaces = 4;
-constexpr double Fixed = 64;  // widths are kept in 1/64 pixel
-constexpr std::int64_t Step = 4096;  // units between two marks of a line's index
-constexpr std::int64_t ReadChunk = 256 * Step;  // units read at a time to index a line
-constexpr std::size_t KeptIndexes = 256;  // more than a screenful of lines
-// A unit's width and characters in one number, characters in the low bits:
-// so one sum over a run of at most Step units gives both without a carry.
-constexpr int CharBits = 24;
-static_assert(Step * 4095 < (std::int64_t(1) << CharBits));  // unit texts up to 4095 characters
-// The horizontal scroll bar's largest maximum; wider content scrolls in
-// steps of several pixels.
-constexpr std::int64_t BarRange = std::int64_t(1) << 30;
+constexpr std::int64_t Step = LineIndexes::Step;
+// Unit texts of up to 4095 characters add up within a packed sum of Step units.
+static_assert(Step * 4095 < (std::int64_t(1) << LineIndexes::CharBits));
 // The primary selection is kept to what a middle click would sensibly paste,
 // as in the input pane, and made once a keyboard selection rests.
 constexpr std::int64_t MaxPrimary = std::int64_t(16) << 20;
 constexpr int PublishDelay = 100;  // ms
-
-// The sum of table entries over bytes: the one loop that reads every byte of
-// a long line. Eight bytes are loaded at once and summed into four
-// independent sums, so that the table loads overlap.
-// GCC's vectoriser turns it into shuffles between vector and integer
-// registers that take twice as long.
-#if defined(__GNUC__) && !defined(__clang__)
-[[gnu::optimize("no-tree-vectorize")]]
-#endif
-std::int64_t
-SumOf(const std::array<std::int64_t, 256>& table, const unsigned char* p, std::size_t n)
-{
-    std::int64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        s0 += table[w & 0xFF] + table[(w >> 32) & 0xFF];
-        s1 += table[(w >> 8) & 0xFF] + table[(w >> 40) & 0xFF];
-        s2 += table[(w >> 16) & 0xFF] + table[(w >> 48) & 0xFF];
-        s3 += table[(w >> 24) & 0xFF] + table[w >> 56];
-    }
-    for (; i < n; ++i)
-        s0 += table[p[i]];
-    return s0 + s1 + s2 + s3;
-}
 
 }  // namespace
 
@@ -145,7 +110,6 @@ void OutputPane::attach(const LineSource* source)
 void OutputPane::rebuild()
 {
     measureUnits();
-    indexes_.clear();
     if (source_->maxUnitCount() == 0)
         widest_.resetEmpty(lineCount());
     else
@@ -189,26 +153,7 @@ void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t u
         rebuild();
         return;
     }
-    // Indexes of later lines move with them; those of the lines replaced go,
-    // but for the marks of the first one before what changed in it, from
-    // which its index goes on: an edit near the end of a long line reads
-    // only that end.
-    std::map<int, LineIndex> kept;
-    for (auto& [line, index] : indexes_) {
-        if (line < first)
-            kept.emplace(line, std::move(index));
-        else if (line >= first + removed)
-            kept.emplace(line + added - removed, std::move(index));
-    }
-    const auto edited = indexes_.find(first);
-    if (unchanged >= Step && removed > 0 && added > 0 && edited != indexes_.end()) {
-        LineIndex& index = edited->second;
-        const std::size_t marks = std::size_t(std::min(unchanged, index.units) / Step);
-        index.marks.resize(std::min(index.marks.size(), marks));
-        extendIndex(first, index);
-        kept.insert_or_assign(first, std::move(index));
-    }
-    indexes_ = std::move(kept);
+    index_.replace(first, removed, added, unchanged);
     widest_.replace(
         first, removed, added, [this](int line, Width atLeast) { return measure(line, atLeast); });
     if (widest_.count() != lineCount()) {  // told less than what happened
@@ -269,157 +214,79 @@ const LineSource& OutputPane::shownLines() const
 
 // ---- measuring ------------------------------------------------------------
 
-void OutputPane::measureFont()
+std::int64_t OutputPane::unitCount(Line line) const
 {
-    QFont f = font();
-    f.setKerning(false);
-    const QFontMetricsF metrics(f);
-    for (int b = 0; b < 256; ++b) {
-        const double advance =
-            metrics.horizontalAdvance(QChar(cp1251::ToPaneChar((unsigned char)b)));
-        charWidth_[std::size_t(b)] = std::llround(advance * Fixed);
-    }
-    charWidth_['\t'] = TabWidthInSpaces * charWidth_[' '];
-    Width code = 0;
-    for (const char c : std::string_view("0123456789ABCDEF "))
-        code = std::max(code, charWidth_[(unsigned char)c]);
-    codeCharWidth_ = double(code) / Fixed;
-    lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
+    return source_->unitCount(line);
 }
 
+std::string_view OutputPane::units(
+    Line line, std::int64_t from, std::int64_t count, std::string& scratch) const
+{
+    source_->readUnits(line, from, count, scratch);
+    return scratch;
+}
+
+void OutputPane::measureFont()
+{
+    widths_ = FontWidths(font());
+    Width code = 0;
+    for (const char c : std::string_view("0123456789ABCDEF "))
+        code = std::max(code, widths_.of((unsigned char)c));
+    codeCharWidth_ = double(code) / double(UnitsPerPixel);
+}
+
+// A unit's width is the sum of its characters' widths, from the same table.
 void OutputPane::measureUnits()
 {
     sameChars_ = -1;
     widestUnit_ = 1;
+    LineIndexes::Table packed {};
     for (int u = 0; u < 256; ++u) {
         const std::string_view text = source_->unitText((unsigned char)u);
         Width w = 0;
         for (const unsigned char c : text)
-            w += charWidth_[c];
+            w += widths_.of(c);
         unitText_[std::size_t(u)] = std::string(text);
         unitWidth_[std::size_t(u)] = w;
-        unitChars_[std::size_t(u)] = std::int64_t(text.size());
-        unitBoth_[std::size_t(u)] = w << CharBits | std::int64_t(text.size());
+        packed[std::size_t(u)] = LineIndexes::Pack(w, std::int64_t(text.size()));
         widestUnit_ = std::max(widestUnit_, w);
         if (sameChars_ == -1)
             sameChars_ = std::int64_t(text.size());
         else if (sameChars_ != std::int64_t(text.size()))
             sameChars_ = 0;
     }
+    index_.setTable(packed);
 }
 
-// Indexing a line reads it once, in large pieces; the index then finds any
-// place in it by reading at most Step units.
-const OutputPane::LineIndex& OutputPane::indexOf(int line) const
-{
-    const auto found = indexes_.find(line);
-    if (found != indexes_.end()) {
-        found->second.used = ++uses_;
-        return found->second;
-    }
-    if (indexes_.size() >= KeptIndexes) {
-        auto oldest = std::min_element(indexes_.begin(), indexes_.end(),
-            [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-        indexes_.erase(oldest);
-    }
-    LineIndex index;
-    extendIndex(line, index);
-    index.used = ++uses_;
-    return indexes_.emplace(line, std::move(index)).first->second;
-}
-
-// Reads the line on from the index's last mark (from its start without
-// marks) to its end.
-void OutputPane::extendIndex(int line, LineIndex& index) const
-{
-    if (index.marks.empty())
-        index.marks.push_back({});
-    const Mark last = index.marks.back();
-    index.marks.pop_back();
-    index.chars = last.chars;
-    index.width = last.width;
-    index.units = source_->unitCount(line);
-    index.marks.reserve(std::size_t(index.units / Step + 1));
-    for (std::int64_t at = std::int64_t(index.marks.size()) * Step; at < index.units;
-         at += ReadChunk) {
-        source_->readUnits(line, at, ReadChunk, units_);
-        const auto* p = reinterpret_cast<const unsigned char*>(units_.data());
-        for (std::size_t from = 0; from < units_.size(); from += std::size_t(Step)) {
-            const std::size_t n = std::min(units_.size() - from, std::size_t(Step));
-            index.marks.push_back({index.chars, index.width});
-            const std::int64_t both = SumOf(unitBoth_, p + from, n);
-            index.width += both >> CharBits;
-            index.chars += both & ((std::int64_t(1) << CharBits) - 1);
-        }
-    }
-    if (index.marks.empty())
-        index.marks.push_back({});
-}
-
-OutputPane::Width OutputPane::measure(int line, Width atLeast) const
+Width OutputPane::measure(int line, Width atLeast) const
 {
     const std::int64_t units = source_->unitCount(line);
     if (units * widestUnit_ <= atLeast)
         return 0;
-    if (units > Step)  // also what sumOf may add up at once
-        return indexOf(line).width;
+    if (units > Step)  // also what one packed sum may add up at once
+        return index_.end(line).x;
     source_->readUnits(line, 0, units, units_);
-    return SumOf(unitBoth_, reinterpret_cast<const unsigned char*>(units_.data()), units_.size())
-        >> CharBits;
+    return LineIndexes::WidthOf(LineIndexes::Sum(index_.table(), units_));
 }
 
 std::int64_t OutputPane::lineChars(int line) const
 {
     if (sameChars_ > 0)
         return source_->unitCount(line) * sameChars_;
-    return indexOf(line).chars;
+    return index_.end(line).chars;
 }
 
 OutputPane::Spot OutputPane::spotAtChar(int line, std::int64_t column) const
 {
-    if (column <= 0)
-        return {};
-    const LineIndex& index = indexOf(line);
-    if (column >= index.chars)
-        return {index.units, index.chars, index.width};
-    const auto mark = std::upper_bound(index.marks.begin(), index.marks.end(), column,
-                          [](std::int64_t c, const Mark& m) { return c < m.chars; })
-        - 1;
-    Spot spot {std::int64_t(mark - index.marks.begin()) * Step, mark->chars, mark->width};
-    source_->readUnits(line, spot.unit, Step, units_);
-    for (const unsigned char u : units_) {
-        if (spot.chars + unitChars_[u] > column)
-            break;
-        spot.chars += unitChars_[u];
-        spot.x += unitWidth_[u];
-        ++spot.unit;
-    }
-    return spot;
+    return index_.atChars(line, column);
 }
 
 OutputPane::Spot OutputPane::spotAtX(int line, Width x) const
 {
-    if (x <= 0)
-        return {};
-    const LineIndex& index = indexOf(line);
-    if (x >= index.width)
-        return {index.units, index.chars, index.width};
-    const auto mark = std::upper_bound(index.marks.begin(), index.marks.end(), x,
-                          [](Width v, const Mark& m) { return v < m.width; })
-        - 1;
-    Spot spot {std::int64_t(mark - index.marks.begin()) * Step, mark->chars, mark->width};
-    source_->readUnits(line, spot.unit, Step, units_);
-    for (const unsigned char u : units_) {
-        if (spot.x + unitWidth_[u] > x)
-            break;
-        spot.chars += unitChars_[u];
-        spot.x += unitWidth_[u];
-        ++spot.unit;
-    }
-    return spot;
+    return index_.atX(line, x);
 }
 
-OutputPane::Width OutputPane::xOf(int line, std::int64_t column) const
+Width OutputPane::xOf(int line, std::int64_t column) const
 {
     const Spot spot = spotAtChar(line, column);
     if (spot.chars >= column)
@@ -430,7 +297,7 @@ OutputPane::Width OutputPane::xOf(int line, std::int64_t column) const
     const std::string& text = unitText_[(unsigned char)units_[0]];
     Width x = spot.x;
     for (std::int64_t i = 0; i < column - spot.chars && i < std::int64_t(text.size()); ++i)
-        x += charWidth_[(unsigned char)text[std::size_t(i)]];
+        x += widths_.table()[(unsigned char)text[std::size_t(i)]];
     return x;
 }
 
@@ -443,7 +310,7 @@ std::int64_t OutputPane::columnAt(int line, Width x) const
     Width left = spot.x;
     std::int64_t column = spot.chars;
     for (const unsigned char c : unitText_[(unsigned char)units_[0]]) {
-        const Width w = charWidth_[c];
+        const Width w = widths_.table()[c];
         if (x < left + w / 2)
             return column;
         left += w;
@@ -467,7 +334,7 @@ void OutputPane::appendSlice(int line, std::int64_t from, std::int64_t to, std::
 
 int OutputPane::visibleLines() const
 {
-    return std::max(1, (viewport()->height() - Margin) / lineHeight_);
+    return std::max(1, (viewport()->height() - Margin) / widths_.lineHeight());
 }
 
 void OutputPane::updateScrollBars()
@@ -481,24 +348,23 @@ void OutputPane::updateScrollBars()
     // Room for the caret after the widest line.
     const Width widest =
         widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); });
-    const std::int64_t full = (widest + std::int64_t(Fixed) - 1) / std::int64_t(Fixed) + 2 * Margin
+    const std::int64_t full = (widest + UnitsPerPixel - 1) / UnitsPerPixel + 2 * Margin
         + std::int64_t(std::ceil(codeCharWidth_));
-    hMaxOffset_ = std::max<std::int64_t>(0, full - viewport()->width());
-    hScale_ = hMaxOffset_ <= BarRange ? 1 : (hMaxOffset_ + BarRange - 1) / BarRange;
+    hScroll_.setMaxOffset(full - viewport()->width());
     QScrollBar* h = horizontalScrollBar();
     settingBar_ = true;
-    h->setRange(0, int((hMaxOffset_ + hScale_ - 1) / hScale_));
-    h->setPageStep(int(std::max<std::int64_t>(1, viewport()->width() / hScale_)));
-    h->setSingleStep(int(std::max<std::int64_t>(1, std::int64_t(codeCharWidth_ * 2) / hScale_)));
+    h->setRange(0, hScroll_.barMaximum());
+    h->setPageStep(hScroll_.steps(viewport()->width()));
+    h->setSingleStep(hScroll_.steps(std::int64_t(codeCharWidth_ * 2)));
     settingBar_ = false;
     setHorizontalOffset(hOffset_);
 }
 
 void OutputPane::setHorizontalOffset(std::int64_t offset)
 {
-    hOffset_ = std::clamp<std::int64_t>(offset, 0, hMaxOffset_);
+    hOffset_ = hScroll_.clamped(offset);
     settingBar_ = true;
-    horizontalScrollBar()->setValue(int((hOffset_ + hScale_ / 2) / hScale_));
+    horizontalScrollBar()->setValue(hScroll_.valueOf(hOffset_));
     settingBar_ = false;
     viewport()->update();
 }
@@ -507,10 +373,7 @@ void OutputPane::horizontalScrolled(int value)
 {
     if (settingBar_)
         return;
-    const QScrollBar* h = horizontalScrollBar();
-    // The last step ends exactly at the end, whatever the scale.
-    hOffset_ =
-        value >= h->maximum() ? hMaxOffset_ : std::min(std::int64_t(value) * hScale_, hMaxOffset_);
+    hOffset_ = hScroll_.offsetOf(value);
     viewport()->update();
 }
 
@@ -542,10 +405,10 @@ OutputPane::Place OutputPane::placeAt(const QPoint& point) const
     const int n = lineCount();
     if (n == 0)
         return {};
-    const int row = point.y() < Margin ? -1 : (point.y() - Margin) / lineHeight_;
+    const int row = point.y() < Margin ? -1 : (point.y() - Margin) / widths_.lineHeight();
     const int line = std::clamp(verticalScrollBar()->value() + row, 0, n - 1);
     const std::int64_t x = std::int64_t(point.x()) - Margin + hOffset_;
-    return {line, columnAt(line, x * std::int64_t(Fixed))};
+    return {line, columnAt(line, x * UnitsPerPixel)};
 }
 
 void OutputPane::moveCaret(Place to, bool extend)
@@ -593,7 +456,7 @@ void OutputPane::ensureCaretVisible()
     else if (caret_.line >= v->value() + page)
         v->setValue(caret_.line - page + 1);
 
-    const std::int64_t x = xOf(caret_.line, caret_.column) / std::int64_t(Fixed);
+    const std::int64_t x = xOf(caret_.line, caret_.column) / UnitsPerPixel;
     const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 1);
     if (x < hOffset_)
         setHorizontalOffset(x);
@@ -730,22 +593,20 @@ void OutputPane::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
-    QFont f = font();
-    f.setKerning(false);
-    painter.setFont(f);
+    painter.setFont(widths_.font());
 
     const Place from = clamped(std::min(anchor_, caret_));
     const Place to = clamped(std::max(anchor_, caret_));
     const int first = verticalScrollBar()->value();
     const int last = std::min(lineCount(), first + visibleLines() + 1);
     for (int i = first; i < last; ++i)
-        drawLine(painter, i, Margin + (i - first) * lineHeight_, from, to);
+        drawLine(painter, i, Margin + (i - first) * widths_.lineHeight(), from, to);
     if (hasFocus() && caret_.line >= first && caret_.line < last) {
         const Place c = clamped(caret_);
-        const double x =
-            Margin + double(xOf(c.line, c.column) - hOffset_ * std::int64_t(Fixed)) / Fixed;
-        const int y = Margin + (c.line - first) * lineHeight_;
-        painter.fillRect(QRectF(x, y, 1, lineHeight_), palette().color(QPalette::Text));
+        const double x = Margin
+            + double(xOf(c.line, c.column) - hOffset_ * UnitsPerPixel) / double(UnitsPerPixel);
+        const int y = Margin + (c.line - first) * widths_.lineHeight();
+        painter.fillRect(QRectF(x, y, 1, widths_.lineHeight()), palette().color(QPalette::Text));
     }
 }
 
@@ -753,8 +614,8 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
 {
     // Only the units in sight are read and made into text, however long the
     // line: from the one under the left edge to the one past the right.
-    const Width left = (hOffset_ - Margin) * std::int64_t(Fixed);
-    const Width right = left + std::int64_t(viewport()->width()) * std::int64_t(Fixed);
+    const Width left = (hOffset_ - Margin) * UnitsPerPixel;
+    const Width right = left + std::int64_t(viewport()->width()) * UnitsPerPixel;
     const Spot start = spotAtX(index, left);
     std::string text;
     Width end = start.x;
@@ -787,9 +648,8 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
     const QColor plain = palette().color(QPalette::Text);
     const QColor highlighted = palette().color(QPalette::HighlightedText);
     const QColor highlight = palette().color(QPalette::Highlight);
-    const QFontMetricsF metrics(painter.font());
-    const double baseline = y + metrics.ascent();
-    auto screenX = [left](Width x) { return double(x - left) / Fixed; };
+    const double baseline = y + widths_.ascent();
+    auto screenX = [left](Width x) { return double(x - left) / double(UnitsPerPixel); };
 
     std::int64_t c = 0;
     Width x = start.x;
@@ -799,12 +659,13 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         std::int64_t e = c;
         Width runWidth = 0;
         while (e < runEnd && text[std::size_t(e)] != '\t')
-            runWidth += charWidth_[(unsigned char)text[std::size_t(e++)]];
+            runWidth += widths_.table()[(unsigned char)text[std::size_t(e++)]];
         if (e == c)  // a tab: blank space of its own width
-            runWidth = charWidth_[(unsigned char)text[std::size_t(e++)]];
+            runWidth = widths_.table()[(unsigned char)text[std::size_t(e++)]];
         if (selected)
-            painter.fillRect(
-                QRectF(screenX(x), y, double(runWidth) / Fixed, lineHeight_), highlight);
+            painter.fillRect(QRectF(screenX(x), y, double(runWidth) / double(UnitsPerPixel),
+                                 widths_.lineHeight()),
+                highlight);
         if (text[std::size_t(c)] != '\t') {
             painter.setPen(selected ? highlighted : plain);
             painter.drawText(QPointF(screenX(x), baseline),
@@ -814,8 +675,9 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         c = e;
     }
     if (breakSelected && atLineEnd)
-        painter.fillRect(
-            QRectF(screenX(x), y, double(charWidth_[' ']) / Fixed, lineHeight_), highlight);
+        painter.fillRect(QRectF(screenX(x), y, double(widths_.table()[' ']) / double(UnitsPerPixel),
+                             widths_.lineHeight()),
+            highlight);
 }
 
 // ---- events ---------------------------------------------------------------

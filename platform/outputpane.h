@@ -9,9 +9,12 @@
 // own. Control bytes inside a line are drawn as visible symbols, never as
 // line breaks: the pane's lines are exactly the lines that were put in.
 
+#include "layout/fontwidths.h"
+#include "layout/lineindex.h"
+#include "layout/widescroll.h"
+#include "layout/widestline.h"
 #include "platform/linelist.h"
 #include "platform/paneaccessible.h"
-#include "platform/widestline.h"
 #include "text/linesource.h"
 #include "text/storedlines.h"
 
@@ -22,7 +25,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,7 +35,7 @@ class QPainter;
 // Looks: the background is the palette's Base colour, the text its Text
 // colour, a selection Highlight and HighlightedText; the font is the
 // widget's font. The window sets these.
-class OutputPane : public QAbstractScrollArea, private LineSource::Observer {
+class OutputPane : public QAbstractScrollArea, private LineSource::Observer, private UnitLines {
     Q_OBJECT
 public:
     explicit OutputPane(QWidget* parent = nullptr);
@@ -83,38 +85,20 @@ private:
     friend class Lines;
     friend class OutputPaneAccessible;
 
-    using Width = WidestLine::Width;  // in 1/64 pixel, so that sums are exact
-
     // A place between two characters: line, and characters before it.
     struct Place {
         int line = 0;
         std::int64_t column = 0;
         auto operator<=>(const Place&) const = default;
     };
-
-    // Where a long line's units are: every Step units, the characters and
-    // the width before them.
-    struct Mark {
-        std::int64_t chars = 0;
-        Width width = 0;
-    };
-    struct LineIndex {
-        std::int64_t units = 0;
-        std::int64_t chars = 0;
-        Width width = 0;
-        std::vector<Mark> marks;  // marks[k]: before unit k * Step
-        std::uint64_t used = 0;
-    };
-    // A unit of a line and what lies before it.
-    struct Spot {
-        std::int64_t unit = 0;
-        std::int64_t chars = 0;
-        Width x = 0;
-    };
+    using Spot = LineIndexes::Spot;  // a unit of a line and what lies before it
 
     void linesReplaced(int first, int removed, int added, std::int64_t unchanged) override;
     void linesReset() override;
     void sourceGone() override;
+    std::int64_t unitCount(Line line) const override;
+    std::string_view units(
+        Line line, std::int64_t from, std::int64_t count, std::string& scratch) const override;
 
     void attach(const LineSource* source);
     void rebuild();
@@ -125,8 +109,6 @@ private:
 
     void measureFont();
     void measureUnits();
-    const LineIndex& indexOf(int line) const;
-    void extendIndex(int line, LineIndex& index) const;
     Width measure(int line, Width atLeast) const;
     std::int64_t lineChars(int line) const;
     Spot spotAtChar(int line, std::int64_t column) const;
@@ -162,24 +144,19 @@ private:
     Place caret_;
     bool selecting_ = false;
 
-    std::array<Width, 256> charWidth_ {};  // each byte's character
+    FontWidths widths_;
     std::array<Width, 256> unitWidth_ {};  // each unit's text
-    std::array<std::int64_t, 256> unitChars_ {};
-    std::array<std::int64_t, 256> unitBoth_ {};  // width and characters, see CharBits
     std::array<std::string, 256> unitText_;
     std::int64_t sameChars_ = 0;  // characters of every unit, when all agree
     Width widestUnit_ = 1;
     double codeCharWidth_ = 8;  // a code line's widest character, in pixels
-    int lineHeight_ = 16;
 
     mutable WidestLine widest_;
-    mutable std::map<int, LineIndex> indexes_;  // of lines seen lately
-    mutable std::uint64_t uses_ = 0;
+    mutable LineIndexes index_ {*this};
     mutable std::string units_;  // scratch for reading units
 
     std::int64_t hOffset_ = 0;
-    std::int64_t hMaxOffset_ = 0;
-    std::int64_t hScale_ = 1;  // pixels per step of the horizontal scroll bar
+    WideScroll hScroll_;
     bool settingBar_ = false;
 
     QBasicTimer publish_;

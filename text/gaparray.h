@@ -45,7 +45,6 @@ public:
 
     // The value as stored; the owner decides what values after the gap mean.
     T stored(std::size_t i) const { return data_[i < gapStart_ ? i : i + gapLength_]; }
-    T& storedRef(std::size_t i) { return data_[i < gapStart_ ? i : i + gapLength_]; }
 
     // The address of value `i`, for runs that do not cross the gap.
     const T* at(std::size_t i) const { return data_ + (i < gapStart_ ? i : i + gapLength_); }
@@ -56,14 +55,6 @@ public:
     T* assignUninitialized(std::size_t n, std::size_t extra)
     {
         return adopt(static_cast<T*>(std::malloc((n + extra) * sizeof(T) + 1)), n, extra);
-    }
-
-    // The same, with every value zero. A large block comes straight from
-    // the system, whose fresh pages read as zero without being written, so
-    // the values the caller leaves at zero cost no memory until touched.
-    T* assignZeroed(std::size_t n, std::size_t extra)
-    {
-        return adopt(static_cast<T*>(std::calloc(n + extra, sizeof(T))), n, extra);
     }
 
     // Room for `n` values in all, gap at the end. Throws std::bad_alloc.
@@ -115,32 +106,6 @@ public:
         gapLength_ -= n;
     }
     void eraseAfterGap(std::size_t n) { gapLength_ += n; }
-    void eraseBeforeGap(std::size_t n)
-    {
-        gapStart_ -= n;
-        gapLength_ += n;
-    }
-
-    void clear()
-    {
-        gapStart_ = 0;
-        gapLength_ = capacity_;
-    }
-
-    // Keeps the first `n` values, gap at the end, and gives back the room
-    // after them: a load sizes its arrays by an upper bound.
-    void truncate(std::size_t n)
-    {
-        moveGap(std::min(n, size()));
-        gapLength_ = capacity_ - n;
-        if (n == 0 || n == capacity_)
-            return;
-        if (void* p = std::realloc(data_, n * sizeof(T))) {
-            data_ = static_cast<T*>(p);
-            capacity_ = n;
-            gapLength_ = 0;
-        }
-    }
 
 private:
     // Takes `p`, fresh room for `n` values and a gap of `extra` after them,

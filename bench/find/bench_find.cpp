@@ -190,7 +190,7 @@ int main(int argc, char** argv)
     }
     const QByteArray file = QFile::encodeName(path);
 
-    TextBuffer buffer = TextBuffer::fromFileBytes(std::move(text), TextBuffer::Advances {});
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::move(text));
     // The gap in the middle, as after an edit there, the text as it was.
     buffer.replace(std::int64_t(middle), 0, "x");
     buffer.replace(std::int64_t(middle), 1, "");

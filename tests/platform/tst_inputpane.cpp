@@ -277,6 +277,7 @@ private slots:
     void caretBlinksOnlyWhileFocused();
     void loadRefusesUnreadable_data();
     void loadRefusesUnreadable();
+    void longestLineStaysInReachThroughEdits();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -1070,6 +1071,52 @@ void InputPaneTest::loadRefusesUnreadable()
     QVERIFY_THROWS_EXCEPTION(FileError, pane_->LoadFromFile(files::ReadText(path)));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(BytesOf(*pane_), QByteArray("kept"));
+}
+
+// Edits that make the index of line starts grow, moving the longest line to
+// other slots: it is still the longest, and its end is still in reach.
+void InputPaneTest::longestLineStaysInReachThroughEdits()
+{
+    std::string model;
+    for (int i = 0; i < 4500; ++i) {
+        model.append(i == 10 || i == 20 || i == 3000 ? 500 : 50, 'a');
+        if (i + 1 < 4500)
+            model += '\n';
+    }
+    model[std::size_t(51 * 3000 + 2 * 450 + 499)] = 'W';  // the end of the longest line
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "lines", QByteArray::fromStdString(model))));
+    auto lineStart = [&](int line) {
+        std::size_t pos = 0;
+        for (int i = 0; i < line; ++i)
+            pos = model.find('\n', pos) + 1;
+        return std::int64_t(pos);
+    };
+    // Delete on a selection, Return at a place.
+    auto edit = [&](std::int64_t from, std::int64_t to) {
+        pane_->setSelection(from, to);
+        QTest::keyClick(pane_, from == to ? Qt::Key_Return : Qt::Key_Delete);
+        if (from == to)
+            model.insert(std::size_t(from), 1, '\n');
+        else
+            model.erase(std::size_t(from), std::size_t(to - from));
+    };
+    edit(lineStart(20), lineStart(20) + 450);
+    edit(lineStart(20) + 25, lineStart(20) + 25);
+    edit(lineStart(10), lineStart(10) + 450);
+    QCOMPARE(BytesOf(*pane_), QByteArray::fromStdString(model).replace("\n", "\r\n"));
+    QCOMPARE(pane_->maxLineLength(), std::int64_t(500));
+    const std::int64_t end = lineStart(3001) + 500;
+    QCOMPARE(pane_->lineLength(3001), std::int64_t(500));
+    pane_->setSelection(end, end);
+    const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(pane_->viewport()->geometry().contains(caret.center()), "the caret is out of sight");
+    QScrollBar* h = pane_->horizontalScrollBar();
+    QVERIFY(h->value() > 0);
+    // The range reaches past the end of the line, and no further than a
+    // caret's room.
+    const double width = QFontMetricsF(pane_->font()).horizontalAdvance(QString(500, u'a'));
+    QVERIFY2(h->maximum() + pane_->viewport()->width() >= int(width),
+        qPrintable(QString::number(h->maximum())));
 }
 
 CHARCODES_TEST_MAIN_WITH_CHILD(InputPaneTest, "--load-under-limit", LoadUnderLimit)

@@ -268,7 +268,7 @@ private slots:
     void theStoresGap()
     {
         TextBuffer buffer =
-            TextBuffer::fromFileBytes(Bytes(QStringLiteral("первая строка\r\nвторая строка")), {});
+            TextBuffer::fromFileBytes(Bytes(QStringLiteral("первая строка\r\nвторая строка")));
         const std::int64_t at = std::int64_t(Bytes(QStringLiteral("первая стр")).size());
         buffer.replace(at, 1, Bytes(QStringLiteral("о")));
         QCOMPARE(buffer.beforeGap().size() + buffer.afterGap().size(), std::size_t(buffer.size()));

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The input pane's text store against a plain std::string of the same text.
+// The input pane's text store, and the layout that follows its edits,
+// against a plain std::string of the same text.
+#include "layout/textlayout.h"
 #include "text/textbuffer.h"
 
 #include <QTest>
@@ -12,9 +14,9 @@
 namespace {
 
 // Every byte its own width, so a wrong sum shows which bytes it took.
-TextBuffer::Advances TestAdvances()
+FontWidths::Table TestAdvances()
 {
-    TextBuffer::Advances a {};
+    FontWidths::Table a {};
     for (int b = 0; b < 256; ++b)
         a[std::size_t(b)] = 64 + b;
     return a;
@@ -34,7 +36,7 @@ std::vector<std::string> SplitModel(const std::string& text)
 
 std::int64_t UnitsOf(std::string_view s)
 {
-    const TextBuffer::Advances a = TestAdvances();
+    const FontWidths::Table a = TestAdvances();
     std::int64_t sum = 0;
     for (unsigned char c : s)
         sum += a[c];
@@ -42,7 +44,7 @@ std::int64_t UnitsOf(std::string_view s)
 }
 
 // Everything the store tells about its text, against the model.
-void CheckAgainst(const TextBuffer& buffer, const std::string& model)
+void CheckAgainst(const TextBuffer& buffer, const TextLayout& layout, const std::string& model)
 {
     QCOMPARE(buffer.size(), std::int64_t(model.size()));
     QVERIFY(buffer.text() == model);
@@ -58,13 +60,13 @@ void CheckAgainst(const TextBuffer& buffer, const std::string& model)
         QCOMPARE(buffer.lineLength(i), std::int64_t(line.size()));
         QCOMPARE(buffer.lineOf(start), i);
         QCOMPARE(buffer.lineOf(start + std::int64_t(line.size())), i);
-        QCOMPARE(buffer.lineWidth(i), UnitsOf(line));
+        QCOMPARE(layout.lineWidth(i), UnitsOf(line));
         longest = std::max(longest, std::int64_t(line.size()));
         widest = std::max(widest, UnitsOf(line));
         start += std::int64_t(line.size()) + 1;
     }
     QCOMPARE(buffer.maxLineLength(), longest);
-    QCOMPARE(buffer.maxLineWidth(), widest);
+    QCOMPARE(layout.maxLineWidth(), widest);
     std::vector<std::string> walked;
     buffer.forEachLine(buffer.lineCount(), [&](std::string_view l) { walked.emplace_back(l); });
     QVERIFY(walked == lines);
@@ -72,7 +74,7 @@ void CheckAgainst(const TextBuffer& buffer, const std::string& model)
 
 }  // namespace
 
-class TextBufferTest : public QObject {
+class TextLayoutTest : public QObject {
     Q_OBJECT
 private slots:
     void loadTurnsBreaksIntoOne_data();
@@ -86,9 +88,17 @@ private slots:
     void longLineWidthsFollowEdits();
     void columnAtIsTheNearestEdge();
     void readClipsToText();
+    void maximaFollowEditsThatGrowTheIndex_data();
+    void maximaFollowEditsThatGrowTheIndex();
+    void xLeftOfTheLineIsColumnZero_data();
+    void xLeftOfTheLineIsColumnZero();
+    void newWidthsMeasureEveryLine_data();
+    void newWidthsMeasureEveryLine();
+    void tooManyLinesAreRefused_data();
+    void tooManyLinesAreRefused();
 };
 
-void TextBufferTest::loadTurnsBreaksIntoOne_data()
+void TextLayoutTest::loadTurnsBreaksIntoOne_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("text");
@@ -101,18 +111,20 @@ void TextBufferTest::loadTurnsBreaksIntoOne_data()
     QTest::newRow("zero bytes kept") << QByteArray("\0a\0\r\n", 5) << QByteArray("\0a\0\n", 4);
 }
 
-void TextBufferTest::loadTurnsBreaksIntoOne()
+void TextLayoutTest::loadTurnsBreaksIntoOne()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, text);
-    const TextBuffer buffer = TextBuffer::fromFileBytes(file.toStdString(), TestAdvances());
-    CheckAgainst(buffer, text.toStdString());
+    TextBuffer buffer = TextBuffer::fromFileBytes(file.toStdString());
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    CheckAgainst(buffer, layout, text.toStdString());
 }
 
 // Files large enough to be loaded piece by piece, with breaks of each kind
 // on the seams between pieces (every 8 MiB, as well as elsewhere), long runs
 // of empty lines among long lines; then edits on them.
-void TextBufferTest::largeLoadAgreesWithModel_data()
+void TextLayoutTest::largeLoadAgreesWithModel_data()
 {
     QTest::addColumn<QByteArray>("lineBreak");
     QTest::addColumn<int>("shift");  // where a break falls against a seam
@@ -122,7 +134,7 @@ void TextBufferTest::largeLoadAgreesWithModel_data()
     QTest::newRow("LF after a seam") << QByteArray("\n") << 0;
 }
 
-void TextBufferTest::largeLoadAgreesWithModel()
+void TextLayoutTest::largeLoadAgreesWithModel()
 {
     QFETCH(QByteArray, lineBreak);
     QFETCH(int, shift);
@@ -151,17 +163,19 @@ void TextBufferTest::largeLoadAgreesWithModel()
     add("last");
     file += "tail";
     model += "tail";
-    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(file), TestAdvances());
-    CheckAgainst(buffer, model);
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(file));
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    CheckAgainst(buffer, layout, model);
     // A break typed far from the end moves half the index across the gap.
     buffer.replace(std::int64_t(Seam) + 5, 3, "x\ny");
     model.replace(Seam + 5, 3, "x\ny");
     buffer.replace(std::int64_t(model.size()) - 2, 2, "");
     model.resize(model.size() - 2);
-    CheckAgainst(buffer, model);
+    CheckAgainst(buffer, layout, model);
 }
 
-void TextBufferTest::randomEditsAgreeWithModel_data()
+void TextLayoutTest::randomEditsAgreeWithModel_data()
 {
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<QByteArray>("start");
@@ -172,13 +186,15 @@ void TextBufferTest::randomEditsAgreeWithModel_data()
 
 // Inserts, removals and replacements at random places, some spanning many
 // lines, some at the very ends, checked in full after every step.
-void TextBufferTest::randomEditsAgreeWithModel()
+void TextLayoutTest::randomEditsAgreeWithModel()
 {
     QFETCH(unsigned, seed);
     QFETCH(QByteArray, start);
     std::mt19937 random(seed);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    TextBuffer buffer = TextBuffer::fromFileBytes(start.toStdString(), TestAdvances());
+    TextBuffer buffer = TextBuffer::fromFileBytes(start.toStdString());
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
     std::string model = buffer.text();
     const char* pieces[] = {"a", "\n", "bc\nd", "\n\n\n", "", "\xff\x00z", "long piece of text\n"};
     const bool longText = model.size() > 10000;
@@ -193,7 +209,7 @@ void TextBufferTest::randomEditsAgreeWithModel()
         buffer.replace(pos, removed, inserted);
         model.replace(std::size_t(pos), std::size_t(removed), inserted);
         if (!longText || step % 10 == 0) {
-            CheckAgainst(buffer, model);
+            CheckAgainst(buffer, layout, model);
         } else {
             QCOMPARE(buffer.maxLineLength(), [&] {
                 std::int64_t m = 0;
@@ -210,7 +226,7 @@ void TextBufferTest::randomEditsAgreeWithModel()
     }
 }
 
-void TextBufferTest::changeNamesTheLinesTouched_data()
+void TextLayoutTest::changeNamesTheLinesTouched_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("pos");
@@ -230,14 +246,16 @@ void TextBufferTest::changeNamesTheLinesTouched_data()
         << QByteArray("a\nb\nc\nd") << 1 << 4 << QByteArray("x") << L {0, 3, 1};
 }
 
-void TextBufferTest::changeNamesTheLinesTouched()
+void TextLayoutTest::changeNamesTheLinesTouched()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, pos);
     QFETCH(int, removed);
     QFETCH(QByteArray, inserted);
     QFETCH(QList<int>, change);
-    TextBuffer buffer = TextBuffer::fromFileBytes(text.toStdString(), TestAdvances());
+    TextBuffer buffer = TextBuffer::fromFileBytes(text.toStdString());
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
     const TextBuffer::Change c = buffer.replace(pos, removed, inserted.toStdString());
     QCOMPARE((QList<int> {c.first, c.removedLines, c.addedLines}), change);
 }
@@ -245,27 +263,29 @@ void TextBufferTest::changeNamesTheLinesTouched()
 // A line far longer than the checkpoint step: widths and positions stay
 // exact while it is edited at its end, its start and in its middle, and
 // while lines before it come and go.
-void TextBufferTest::longLineWidthsFollowEdits()
+void TextLayoutTest::longLineWidthsFollowEdits()
 {
     std::string line(300000, 'a');
     for (std::size_t i = 0; i < line.size(); i += 7)
         line[i] = char('a' + i % 26);
-    TextBuffer buffer = TextBuffer::fromFileBytes("top\n" + line, TestAdvances());
+    TextBuffer buffer = TextBuffer::fromFileBytes("top\n" + line);
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
     std::string model = "top\n" + line;
     auto checkLine = [&](int index) {
         const std::vector<std::string> lines = SplitModel(model);
         const std::string& l = lines[std::size_t(index)];
-        QCOMPARE(buffer.lineWidth(index), UnitsOf(l));
+        QCOMPARE(layout.lineWidth(index), UnitsOf(l));
         for (std::int64_t column : {std::int64_t(0), std::int64_t(4095), std::int64_t(4096),
                  std::int64_t(l.size() / 2), std::int64_t(l.size())}) {
             const std::int64_t x = UnitsOf(std::string_view(l).substr(0, std::size_t(column)));
-            QCOMPARE(buffer.xOf(index, column), x);
-            QCOMPARE(buffer.columnAt(index, x), column);
+            QCOMPARE(layout.xOf(index, column), x);
+            QCOMPARE(layout.columnAt(index, x), column);
         }
         // Kept in floats, rounded up: never narrower, and wider only by their
         // rounding, far below a pixel.
-        QVERIFY(buffer.maxLineWidth() >= UnitsOf(l));
-        QVERIFY(buffer.maxLineWidth() - UnitsOf(l) <= (UnitsOf(l) >> 22));
+        QVERIFY(layout.maxLineWidth() >= UnitsOf(l));
+        QVERIFY(layout.maxLineWidth() - UnitsOf(l) <= (UnitsOf(l) >> 22));
     };
     checkLine(1);
     auto edit = [&](std::int64_t pos, std::int64_t removed, const std::string& inserted) {
@@ -287,24 +307,28 @@ void TextBufferTest::longLineWidthsFollowEdits()
     checkLine(1);
     // Shrinking the widest line makes another line the widest.
     edit(4, std::int64_t(model.size()) - 4, "q");
-    QCOMPARE(buffer.maxLineWidth(), UnitsOf("top"));
-    CheckAgainst(buffer, model);
+    QCOMPARE(layout.maxLineWidth(), UnitsOf("top"));
+    CheckAgainst(buffer, layout, model);
 }
 
-void TextBufferTest::columnAtIsTheNearestEdge()
+void TextLayoutTest::columnAtIsTheNearestEdge()
 {
-    TextBuffer buffer = TextBuffer::fromFileBytes("ab", TestAdvances());
+    TextBuffer buffer = TextBuffer::fromFileBytes("ab");
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
     const std::int64_t a = UnitsOf("a"), b = UnitsOf("b");
-    QCOMPARE(buffer.columnAt(0, -5), std::int64_t(0));
-    QCOMPARE(buffer.columnAt(0, a / 2 - 1), std::int64_t(0));
-    QCOMPARE(buffer.columnAt(0, a / 2 + 1), std::int64_t(1));
-    QCOMPARE(buffer.columnAt(0, a + b / 2 + 1), std::int64_t(2));
-    QCOMPARE(buffer.columnAt(0, 1 << 30), std::int64_t(2));
+    QCOMPARE(layout.columnAt(0, -5), std::int64_t(0));
+    QCOMPARE(layout.columnAt(0, a / 2 - 1), std::int64_t(0));
+    QCOMPARE(layout.columnAt(0, a / 2 + 1), std::int64_t(1));
+    QCOMPARE(layout.columnAt(0, a + b / 2 + 1), std::int64_t(2));
+    QCOMPARE(layout.columnAt(0, 1 << 30), std::int64_t(2));
 }
 
-void TextBufferTest::readClipsToText()
+void TextLayoutTest::readClipsToText()
 {
-    TextBuffer buffer = TextBuffer::fromFileBytes("hello\nworld", TestAdvances());
+    TextBuffer buffer = TextBuffer::fromFileBytes("hello\nworld");
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
     buffer.replace(3, 0, "XY");  // puts the gap in the middle of a read
     std::string out;
     buffer.read(1, 6, out);
@@ -315,5 +339,138 @@ void TextBufferTest::readClipsToText()
     QCOMPARE(out, std::string("he"));
 }
 
-QTEST_APPLESS_MAIN(TextBufferTest)
-#include "tst_textbuffer.moc"
+// Lines of 50 bytes with a few of `long` bytes; edits given as (line,
+// column, bytes removed, inserted) on the text as it is then.
+void TextLayoutTest::maximaFollowEditsThatGrowTheIndex_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QList<int>>("longLines");
+    QTest::addColumn<QList<int>>("edits");  // line, column, removed, breaks inserted
+    // The starts grow from 4500 slots to a size that still makes two blocks
+    // of them, moving the lines after the gap from the first block into the
+    // second: the longest line moves with them.
+    QTest::newRow("starts grow within as many blocks")
+        << 4500 << QList<int> {10, 20, 3000}
+        << QList<int> {20, 0, 450, 0, 20, 25, 0, 1, 10, 0, 450, 0};
+    QTest::newRow("starts grow into a new block")
+        << 4000 << QList<int> {10, 20, 3000}
+        << QList<int> {20, 0, 450, 0, 20, 25, 0, 1, 10, 0, 450, 0};
+}
+
+void TextLayoutTest::maximaFollowEditsThatGrowTheIndex()
+{
+    QFETCH(int, lines);
+    QFETCH(QList<int>, longLines);
+    QFETCH(QList<int>, edits);
+    std::string model;
+    for (int i = 0; i < lines; ++i) {
+        model.append(longLines.contains(i) ? 500 : 50, 'a');
+        if (i + 1 < lines)
+            model += '\n';
+    }
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(model));
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    for (int e = 0; e + 3 < edits.size(); e += 4) {
+        // What the pane asks after every edit.
+        QVERIFY(buffer.maxLineLength() > 0);
+        QVERIFY(layout.maxLineWidth() > 0);
+        const std::int64_t pos = buffer.lineStart(edits[e]) + edits[e + 1];
+        const std::string inserted(std::size_t(edits[e + 3]), '\n');
+        buffer.replace(pos, edits[e + 2], inserted);
+        model.replace(std::size_t(pos), std::size_t(edits[e + 2]), inserted);
+    }
+    CheckAgainst(buffer, layout, model);
+}
+
+void TextLayoutTest::xLeftOfTheLineIsColumnZero_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("short line") << 100;
+    QTest::newRow("line over 64 KiB") << 70000;
+}
+
+void TextLayoutTest::xLeftOfTheLineIsColumnZero()
+{
+    QFETCH(int, length);
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(std::size_t(length), 'x'));
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    for (const std::int64_t x : {std::int64_t(-1), std::int64_t(-100000)}) {
+        std::int64_t left = 12345;
+        QCOMPARE(layout.firstColumnEndingAfter(0, x, left), std::int64_t(0));
+        QCOMPARE(left, std::int64_t(0));
+        QCOMPARE(layout.columnAt(0, x), std::int64_t(0));
+    }
+    // And past the far end, the end.
+    std::int64_t left = 0;
+    QCOMPARE(layout.firstColumnEndingAfter(0, INT64_MAX / 2, left), std::int64_t(length));
+    QCOMPARE(left, UnitsOf(std::string(std::size_t(length), 'x')));
+}
+
+// A new table measures every line again in one walk over the stored text,
+// with the gap inside a line, at a line's start or at the end.
+void TextLayoutTest::newWidthsMeasureEveryLine_data()
+{
+    QTest::addColumn<int>("pos");
+    QTest::newRow("gap inside a line") << 7;
+    QTest::newRow("gap at a line's start") << 4;
+    QTest::newRow("gap at the end") << -1;
+}
+
+void TextLayoutTest::newWidthsMeasureEveryLine()
+{
+    QFETCH(int, pos);
+    std::string model = "one\ntwo three\n\nfour" + std::string(70000, '\xff') + "\nfive";
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(model));
+    TextLayout layout(buffer);
+    FontWidths::Table flat {};
+    flat.fill(64);
+    layout.setTable(flat);
+    QCOMPARE(layout.maxLineWidth(), std::int64_t(64 * 70004));
+    const std::int64_t at = pos < 0 ? buffer.size() : pos;
+    buffer.replace(at, 0, "xy");
+    model.insert(std::size_t(at), "xy");
+    layout.setTable(TestAdvances());
+    CheckAgainst(buffer, layout, model);
+}
+
+// A text may have at most so many lines, the empty one after a final break
+// included; the limit is small here, the same check guards an int's count.
+void TextLayoutTest::tooManyLinesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("fewer lines") << QByteArray("a\nb") << true;
+    QTest::newRow("as many lines") << QByteArray("a\nb\r\nc") << true;
+    QTest::newRow("one line more") << QByteArray("a\nb\nc\n") << false;
+    QTest::newRow("lone CRs count") << QByteArray("\r\r\r") << false;
+}
+
+void TextLayoutTest::tooManyLinesAreRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, loads);
+    constexpr std::size_t Limit = 3;
+    std::string bytes = file.toStdString();
+    if (!loads) {
+        QVERIFY_THROWS_EXCEPTION(
+            TextBuffer::TooManyLines, TextBuffer::fromFileBytes(std::move(bytes), Limit));
+        return;
+    }
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::move(bytes), Limit);
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    // An edit past the limit leaves the text as it was; one within it is made.
+    const std::string before = buffer.text();
+    const std::string breaks(std::size_t(Limit - std::size_t(buffer.lineCount()) + 1), '\n');
+    QVERIFY_THROWS_EXCEPTION(TextBuffer::TooManyLines, buffer.replace(1, 0, breaks));
+    CheckAgainst(buffer, layout, before);
+    std::string model = before;
+    buffer.replace(1, 0, breaks.substr(1));
+    model.insert(1, breaks.substr(1));
+    CheckAgainst(buffer, layout, model);
+}
+
+QTEST_APPLESS_MAIN(TextLayoutTest)
+#include "tst_textlayout.moc"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/widestline.h"
+#include "layout/widestline.h"
 
 #include <algorithm>
 
@@ -16,6 +16,32 @@ void WidestLine::resetEmpty(int count)
     reset(count);
     for (Block& b : blocks_)
         b.dirty = false;
+}
+
+void WidestLine::resetMeasured(
+    int count, const std::function<void(const std::function<void(Width)>&)>& measureAll)
+{
+    reset(count);
+    std::size_t b = 0;
+    int at = 0;
+    for (Block& block : blocks_)
+        block.dirty = false;
+    measureAll([&](Width w) {
+        if (b >= blocks_.size())
+            return;
+        Block& block = blocks_[b];
+        if (w > block.max) {
+            block.max = w;
+            block.argmax = at;
+        }
+        if (++at == block.lines) {
+            ++b;
+            at = 0;
+        }
+    });
+    // Lines the measure did not reach are measured when next asked.
+    for (; b < blocks_.size(); ++b)
+        blocks_[b].dirty = true;
 }
 
 void WidestLine::replace(int first, int removed, int added, const Measure& measure)

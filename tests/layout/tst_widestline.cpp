@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The widest of many lines through random replacements of every size, against
 // the plain maximum over a list of widths; and only new lines are measured.
-#include "platform/widestline.h"
+#include "layout/widestline.h"
 
 #include <QTest>
 

@@ -20,6 +20,10 @@ public:
     void reset(int count);
     // `count` lines, all of width 0.
     void resetEmpty(int count);
+    // `count` lines measured at once, in order: `measureAll` calls its
+    // argument with each line's width.
+    void resetMeasured(
+        int count, const std::function<void(const std::function<void(Width)>&)>& measureAll);
     // Lines [first, first + removed) became [first, first + added); the new
     // lines are measured at once, in their new numbering.
     void replace(int first, int removed, int added, const Measure& measure);

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+#include "layout/lineindex.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr std::int64_t ReadChunk = 256 * LineIndexes::Step;  // units read at a time to index a line
+constexpr std::size_t KeptIndexes = 256;  // more than a screenful of lines
+
+}  // namespace
+
+// The one loop that reads every unit of a long line. Eight bytes are loaded
+// at once and summed into four independent sums, so that the table loads
+// overlap. GCC's vectoriser turns it into shuffles between vector and
+// integer registers that take twice as long.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-vectorize")]]
+#endif
+std::int64_t
+LineIndexes::Sum(const Table& table, std::string_view units)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(units.data());
+    const std::size_t n = units.size();
+    std::int64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        s0 += table[w & 0xFF] + table[(w >> 32) & 0xFF];
+        s1 += table[(w >> 8) & 0xFF] + table[(w >> 40) & 0xFF];
+        s2 += table[(w >> 16) & 0xFF] + table[(w >> 48) & 0xFF];
+        s3 += table[(w >> 24) & 0xFF] + table[w >> 56];
+    }
+    for (; i < n; ++i)
+        s0 += table[p[i]];
+    return s0 + s1 + s2 + s3;
+}
+
+LineIndexes::LineIndexes(const UnitLines& lines)
+    : lines_(&lines)
+{
+}
+
+void LineIndexes::setLines(const UnitLines& lines)
+{
+    lines_ = &lines;
+    clear();
+}
+
+void LineIndexes::setTable(const Table& table)
+{
+    table_ = table;
+    clear();
+}
+
+void LineIndexes::clear()
+{
+    indexes_.clear();
+}
+
+void LineIndexes::replace(Line first, Line removed, Line added, std::int64_t unchanged)
+{
+    // Indexes of later lines move with them; those of the lines replaced go,
+    // but for the marks of the first one before what changed in it, from
+    // which its index goes on: an edit near the end of a long line reads
+    // only that end.
+    std::map<Line, Index> kept;
+    for (auto& [line, index] : indexes_) {
+        if (line < first)
+            kept.emplace_hint(kept.end(), line, std::move(index));
+        else if (line >= first + removed)
+            kept.emplace_hint(kept.end(), line + added - removed, std::move(index));
+    }
+    const auto edited = indexes_.find(first);
+    if (unchanged >= Step && removed > 0 && added > 0 && edited != indexes_.end()) {
+        Index& index = edited->second;
+        const std::int64_t upTo = std::min(unchanged, index.units);
+        while (index.marks.size() > 1 && index.marks.back().unit > upTo)
+            index.marks.pop_back();
+        index.units = lines_->unitCount(first);
+        index.complete = false;
+        index.endKnown = false;
+        kept.insert_or_assign(first, std::move(index));
+    }
+    indexes_ = std::move(kept);
+}
+
+void LineIndexes::setEnd(Line line, Spot end)
+{
+    Index& index = indexOf(line);
+    index.end = end;
+    index.endKnown = true;
+}
+
+LineIndexes::Index& LineIndexes::indexOf(Line line) const
+{
+    const auto found = indexes_.find(line);
+    if (found != indexes_.end()) {
+        found->second.used = ++uses_;
+        return found->second;
+    }
+    if (indexes_.size() >= KeptIndexes) {
+        auto oldest = std::min_element(indexes_.begin(), indexes_.end(),
+            [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        indexes_.erase(oldest);
+    }
+    Index index;
+    index.units = lines_->unitCount(line);
+    index.marks.push_back({});
+    index.used = ++uses_;
+    return indexes_.emplace(line, std::move(index)).first->second;
+}
+
+void LineIndexes::extend(Line line, Index& index, std::int64_t upTo) const
+{
+    if (index.complete)
+        return;
+    // Marks are wanted up to the one at or before `upTo`, or to the end.
+    const std::int64_t want = upTo >= index.units ? index.units : upTo / Step * Step;
+    Spot at = index.marks.back();
+    if (at.unit >= want && at.unit < index.units)
+        return;
+    index.marks.pop_back();
+    index.marks.reserve(std::size_t(index.units / Step + 1));
+    while (at.unit < index.units && at.unit < want) {
+        const std::int64_t count = std::min({ReadChunk, index.units - at.unit,
+            std::max(Step, (want - at.unit + Step - 1) / Step * Step)});
+        const std::string_view units = lines_->units(line, at.unit, count, scratch_);
+        if (units.empty()) {  // the line is shorter than its count said
+            index.units = at.unit;
+            break;
+        }
+        for (std::size_t from = 0; from < units.size(); from += std::size_t(Step)) {
+            const std::size_t n = std::min(units.size() - from, std::size_t(Step));
+            index.marks.push_back(at);
+            const std::int64_t both = Sum(table_, units.substr(from, n));
+            at.unit += std::int64_t(n);
+            at.x += WidthOf(both);
+            at.chars += CharsOf(both);
+        }
+    }
+    if (at.unit >= index.units) {
+        index.complete = true;
+        index.endKnown = true;
+        index.end = at;
+        if (index.marks.empty())
+            index.marks.push_back({});
+    } else {
+        index.marks.push_back(at);
+    }
+}
+
+template<typename Before>
+void LineIndexes::extendWhile(Line line, Index& index, Before before) const
+{
+    while (!index.complete && before(index.marks.back()))
+        extend(line, index, index.marks.back().unit + ReadChunk);
+}
+
+template<typename Before>
+LineIndexes::Spot LineIndexes::walk(Line line, const Index& index, Before before) const
+{
+    const auto mark = std::partition_point(index.marks.begin(), index.marks.end(), before) - 1;
+    Spot spot = *mark;
+    const std::string_view units = lines_->units(line, spot.unit, Step, scratch_);
+    for (const unsigned char u : units) {
+        const Spot next {
+            spot.unit + 1, spot.chars + CharsOf(table_[u]), spot.x + WidthOf(table_[u])};
+        if (!before(next))
+            break;
+        spot = next;
+    }
+    return spot;
+}
+
+LineIndexes::Spot LineIndexes::end(Line line) const
+{
+    Index& index = indexOf(line);
+    if (!index.endKnown)
+        extend(line, index, LLONG_MAX);
+    return index.end;
+}
+
+LineIndexes::Spot LineIndexes::atUnit(Line line, std::int64_t unit) const
+{
+    if (unit <= 0)
+        return {};
+    Index& index = indexOf(line);
+    unit = std::min(unit, index.units);
+    if (unit == index.units && index.endKnown)
+        return index.end;
+    extend(line, index, unit);
+    if (unit == index.units)
+        return index.end;
+    Spot spot = index.marks[std::size_t(unit / Step)];
+    const std::int64_t both =
+        Sum(table_, lines_->units(line, spot.unit, unit - spot.unit, scratch_));
+    return {unit, spot.chars + CharsOf(both), spot.x + WidthOf(both)};
+}
+
+LineIndexes::Spot LineIndexes::atChars(Line line, std::int64_t chars) const
+{
+    if (chars <= 0)
+        return {};
+    Index& index = indexOf(line);
+    auto before = [chars](const Spot& s) { return s.chars <= chars; };
+    if (index.endKnown && chars >= index.end.chars)
+        return index.end;
+    extendWhile(line, index, before);
+    if (chars >= index.end.chars && index.complete)
+        return index.end;
+    return walk(line, index, before);
+}
+
+LineIndexes::Spot LineIndexes::atX(Line line, Width x) const
+{
+    if (x <= 0)
+        return {};
+    Index& index = indexOf(line);
+    auto before = [x](const Spot& s) { return s.x <= x; };
+    if (index.endKnown && x >= index.end.x)
+        return index.end;
+    extendWhile(line, index, before);
+    if (x >= index.end.x && index.complete)
+        return index.end;
+    return walk(line, index, before);
+}

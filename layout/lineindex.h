@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Where things are in long lines, for both panes. A line is a run of units
+// (a byte each); each unit reads as some characters of some width, both
+// given by a table of the 256 units. A line's index holds the characters and
+// the width before every Step-th unit, made when first asked for, so that any
+// place in the line is found by reading at most Step units; it is kept for
+// the lines used lately, and an edit drops only what follows the place it
+// changed.
+
+#include "layout/width.h"
+#include "text/units.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The lines an index reads.
+class UnitLines {
+public:
+    virtual std::int64_t unitCount(Line line) const = 0;
+    // Units [from, from + count) of `line`, clipped to it; in `scratch` or
+    // wherever they lie.
+    virtual std::string_view units(
+        Line line, std::int64_t from, std::int64_t count, std::string& scratch) const = 0;
+
+protected:
+    ~UnitLines() = default;
+};
+
+class LineIndexes {
+public:
+    static constexpr std::int64_t Step = 4096;
+    // A unit's width and characters in one number, characters in the low
+    // bits: one sum over a run of at most Step units gives both without a
+    // carry.
+    static constexpr int CharBits = 24;
+    using Table = std::array<std::int64_t, 256>;
+    static constexpr std::int64_t Pack(Width width, std::int64_t chars)
+    {
+        return width << CharBits | chars;
+    }
+    static Width WidthOf(std::int64_t packed) { return packed >> CharBits; }
+    static std::int64_t CharsOf(std::int64_t packed)
+    {
+        return packed & ((std::int64_t(1) << CharBits) - 1);
+    }
+    // The sum of a table over `units`; of packed entries, over at most Step
+    // units.
+    static std::int64_t Sum(const Table& table, std::string_view units);
+
+    // A place between two units of a line and what lies before it.
+    struct Spot {
+        std::int64_t unit = 0;
+        std::int64_t chars = 0;
+        Width x = 0;
+    };
+
+    explicit LineIndexes(const UnitLines& lines);
+    void setLines(const UnitLines& lines);  // and forgets every index
+    // Forgets every index.
+    void setTable(const Table& table);
+    const Table& table() const { return table_; }
+    void clear();
+
+    // Lines [first, first + removed) became [first, first + added), of
+    // which the first `unchanged` units of line `first` are as they were.
+    void replace(Line first, Line removed, Line added, std::int64_t unchanged);
+    // The whole of `line` is known to be `end` (an edit measured it), so
+    // that asking for it reads nothing.
+    void setEnd(Line line, Spot end);
+
+    // The end of the line: all its units.
+    Spot end(Line line) const;
+    // Before unit `unit`.
+    Spot atUnit(Line line, std::int64_t unit) const;
+    // The last unit boundary with at most `chars` characters before it.
+    Spot atChars(Line line, std::int64_t chars) const;
+    // The first unit whose right edge is past `x`, and its left edge.
+    Spot atX(Line line, Width x) const;
+
+private:
+    struct Index {
+        std::int64_t units = 0;
+        // marks[k]: before unit k * Step. Until the marks reach the end, the
+        // last one is where reading goes on.
+        std::vector<Spot> marks;
+        bool complete = false;  // marks up to the end
+        bool endKnown = false;
+        Spot end;
+        std::uint64_t used = 0;
+    };
+
+    Index& indexOf(Line line) const;
+    // Marks on from the last one, at least up to unit `upTo`.
+    void extend(Line line, Index& index, std::int64_t upTo) const;
+    // Marks on while `before(last mark)` holds, a chunk at a time.
+    template<typename Before>
+    void extendWhile(Line line, Index& index, Before before) const;
+    // From the last mark that `before` holds for, on over the units for
+    // which `before(spot after it)` still holds.
+    template<typename Before>
+    Spot walk(Line line, const Index& index, Before before) const;
+
+    const UnitLines* lines_;
+    Table table_ {};
+    mutable std::map<Line, Index> indexes_;  // of lines used lately
+    mutable std::uint64_t uses_ = 0;
+    mutable std::string scratch_;
+};

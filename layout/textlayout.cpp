@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+#include "layout/textlayout.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Lines up to this long are measured by adding up their bytes; longer ones
+// through their index.
+constexpr Column LongLine = LineIndexes::Step;
+
+}  // namespace
+
+TextLayout::TextLayout(TextBuffer& text)
+    : text_(text)
+    , index_(*this)
+{
+    text_.setObserver(this);
+    setTable(table_);
+}
+
+TextLayout::~TextLayout()
+{
+    text_.setObserver(nullptr);
+}
+
+void TextLayout::setTable(const FontWidths::Table& table)
+{
+    table_ = table;
+    LineIndexes::Table packed {};
+    widestByte_ = 1;
+    for (std::size_t b = 0; b < 256; ++b) {
+        packed[b] = LineIndexes::Pack(table_[b], 1);
+        if (b != '\n')
+            widestByte_ = std::max(widestByte_, table_[b]);
+    }
+    index_.setTable(packed);
+    reset();
+}
+
+void TextLayout::reset()
+{
+    index_.clear();
+    if (text_.maxLineLength() == 0) {
+        widest_.resetEmpty(text_.lineCount());
+        return;
+    }
+    // Every line at once, in one walk over the text in the order it is
+    // stored, so that no line is looked up; a large text in pieces walked
+    // side by side.
+    widest_.resetMeasured(text_.lineCount(), [this](const std::function<void(Width)>& add) {
+        const Position gap = text_.gapPosition();
+        std::vector<std::string_view> pieces;
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        const Position piece = std::max<Position>(
+            Position(4) << 20, (text_.size() + Position(threads) - 1) / Position(threads));
+        std::string scratch;
+        for (const auto& [from, to] : {std::pair(Position(0), gap), std::pair(gap, text_.size())})
+            for (Position at = from; at < to; at += piece)
+                pieces.push_back(text_.view(at, std::min(piece, to - at), scratch));
+        std::vector<Piece> walked(pieces.size());
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            workers.emplace_back([&, i] { walked[i] = walk(pieces[i]); });
+        if (!pieces.empty())
+            walked[0] = walk(pieces[0]);
+        for (std::thread& worker : workers)
+            worker.join();
+        // Lines that span pieces are joined from their ends.
+        Width carry = 0;
+        for (const Piece& w : walked) {
+            carry += w.head;
+            if (!w.broken)
+                continue;
+            add(carry);
+            for (const Width width : w.lines)
+                add(width);
+            carry = w.tail;
+        }
+        add(carry);
+    });
+}
+
+TextLayout::Piece TextLayout::walk(std::string_view bytes) const
+{
+    Piece piece;
+    std::size_t p = 0;
+    Width* open = &piece.head;
+    while (true) {
+        const void* found =
+            p < bytes.size() ? std::memchr(bytes.data() + p, '\n', bytes.size() - p) : nullptr;
+        const std::size_t end =
+            found ? std::size_t(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+        *open += LineIndexes::Sum(table_, bytes.substr(p, end - p));
+        if (!found)
+            break;
+        if (piece.broken)
+            piece.lines.push_back(piece.tail);
+        piece.broken = true;
+        piece.tail = 0;
+        open = &piece.tail;
+        p = end + 1;
+    }
+    return piece;
+}
+
+// ---- the text as units ------------------------------------------------------
+
+std::int64_t TextLayout::unitCount(Line line) const
+{
+    return text_.lineLength(line);
+}
+
+std::string_view TextLayout::units(
+    Line line, std::int64_t from, std::int64_t count, std::string& scratch) const
+{
+    const Column length = text_.lineLength(line);
+    from = std::clamp<std::int64_t>(from, 0, length);
+    count = std::clamp<std::int64_t>(count, 0, length - from);
+    return text_.view(text_.lineStart(line) + from, count, scratch);
+}
+
+// ---- widths -----------------------------------------------------------------
+
+Width TextLayout::widthOfRange(Position from, Position to) const
+{
+    return LineIndexes::Sum(table_, text_.view(from, to - from, scratch_));
+}
+
+Width TextLayout::widthInLine(Line line, Position from, Position to) const
+{
+    const Position start = text_.lineStart(line);
+    const Column length = text_.lineEnd(line) - start;
+    if (length <= LongLine || to - from <= LongLine)
+        return widthOfRange(from, to);
+    return index_.atUnit(line, to - start).x - index_.atUnit(line, from - start).x;
+}
+
+Width TextLayout::xOf(Line line, Column column) const
+{
+    const Position start = text_.lineStart(line);
+    const Column length = text_.lineEnd(line) - start;
+    column = std::clamp<Column>(column, 0, length);
+    if (length <= LongLine)
+        return widthOfRange(start, start + column);
+    return index_.atUnit(line, column).x;
+}
+
+Width TextLayout::lineWidth(Line line) const
+{
+    return xOf(line, text_.lineLength(line));
+}
+
+Width TextLayout::measure(Line line, Width atLeast) const
+{
+    const Column length = text_.lineLength(line);
+    if (length * widestByte_ <= atLeast)
+        return 0;
+    return lineWidth(line);
+}
+
+Width TextLayout::maxLineWidth() const
+{
+    return widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); });
+}
+
+Column TextLayout::firstColumnEndingAfter(Line line, Width x, Width& left) const
+{
+    const Position start = text_.lineStart(line);
+    const Column length = text_.lineEnd(line) - start;
+    left = 0;
+    if (x < 0)
+        return 0;
+    if (length > LongLine) {
+        const LineIndexes::Spot spot = index_.atX(line, x);
+        left = spot.x;
+        return spot.unit;
+    }
+    Column column = 0;
+    const std::string_view bytes = text_.view(start, length, scratch_);
+    for (const unsigned char b : bytes) {
+        const Width w = table_[b];
+        if (left + w > x)
+            break;
+        left += w;
+        ++column;
+    }
+    return column;
+}
+
+Column TextLayout::columnAt(Line line, Width x) const
+{
+    if (x <= 0)
+        return 0;
+    Width left = 0;
+    const Column column = firstColumnEndingAfter(line, x, left);
+    if (column >= text_.lineLength(line))
+        return column;
+    const Width w = table_[(unsigned char)text_.at(text_.lineStart(line) + column)];
+    return x - left < w - (x - left) ? column : column + 1;
+}
+
+// ---- following edits ----------------------------------------------------------
+
+void TextLayout::textReplacing(const TextBuffer&, Position pos, Position removed)
+{
+    // What stays of the two edge lines, measured while it is still there.
+    const Line first = text_.lineOf(pos);
+    const Line last = removed == 0 ? first : text_.lineOf(pos + removed);
+    prefix_ = widthInLine(first, text_.lineStart(first), pos);
+    suffix_ = widthInLine(last, pos + removed, text_.lineEnd(last));
+    editPos_ = pos;
+    sizeAfterRemoval_ = text_.size() - removed;
+    editing_ = true;
+}
+
+void TextLayout::linesReplaced(const TextBuffer&, const TextBuffer::Change& change)
+{
+    if (!editing_) {  // a new text as a whole
+        reset();
+        return;
+    }
+    editing_ = false;
+    const Line first = change.first;
+    const Line last = first + change.addedLines - 1;
+    index_.replace(first, change.removedLines, change.addedLines, change.unchanged);
+    // The edge lines are what stayed of them and what came in: a long one is
+    // not read again.
+    const Position insertedEnd = editPos_ + (text_.size() - sizeAfterRemoval_);
+    const Position firstEnd = text_.lineEnd(first);
+    Width width = prefix_ + widthOfRange(editPos_, std::min(insertedEnd, firstEnd));
+    if (first == last)
+        width += suffix_;
+    if (firstEnd - text_.lineStart(first) > LongLine)
+        index_.setEnd(
+            first, {firstEnd - text_.lineStart(first), firstEnd - text_.lineStart(first), width});
+    if (last > first && text_.lineLength(last) > LongLine) {
+        const Position lastStart = text_.lineStart(last);
+        const Column length = text_.lineLength(last);
+        index_.setEnd(last, {length, length, widthOfRange(lastStart, insertedEnd) + suffix_});
+    }
+    widest_.replace(first, change.removedLines, change.addedLines,
+        [this](int line, Width atLeast) { return measure(line, atLeast); });
+    if (widest_.count() != text_.lineCount())
+        reset();
+}
