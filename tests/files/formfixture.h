@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A fresh main window and an empty temporary folder for each test case, and
-// what the tests compare of the window before and after a command.
+// file commands run in a child process.
 
 #include "childprocess.h"
+#include "formstate.h"
 #include "testmain.h"
 #include "window.h"
 #include "window/Unit1.h"
@@ -17,18 +18,6 @@
 #include <vector>
 
 class ModalScript;
-
-// The parts of the window a file command may change.
-struct FormState {
-    QString title;
-    std::string input;
-    std::vector<std::string> output;
-
-    static FormState of(const TForm1& form);
-    bool operator==(const FormState&) const = default;
-};
-// A readable account of how two states differ, for failure messages.
-QString Describe(const FormState& state);
 
 class FormFixture {
 public:

@@ -2,6 +2,7 @@
 // The input pane driven by real key events, clipboard pastes and files.
 #include "testmain.h"
 #include "typing.h"
+#include "tests/support/panewindow.h"
 
 #include "platform/fileerror.h"
 #include "platform/inputpane.h"
@@ -282,18 +283,8 @@ private:
 
 void InputPaneTest::init()
 {
-    window_ = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window_.get());
     pane_ = new InputPane;
-    other_ = new QWidget;
-    other_->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(pane_);
-    layout->addWidget(other_);
-    window_->resize(400, 300);
-    window_->show();
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    pane_->setFocus();
+    QVERIFY(ShowInPaneWindow(pane_, window_, other_));
 }
 
 void InputPaneTest::cleanup()
