@@ -11,6 +11,7 @@
 #include "modalscript.h"
 #include "platform/errorreport.h"
 #include "testfiles.h"
+#include "tests/reference/codes.h"
 #include "typing.h"
 
 #include <QAction>
@@ -855,7 +856,7 @@ void SaveCommandTest::roundTrip()
 
     QVERIFY(saveAs("codes"));
     const QString codes = fixture.path("codes.ASCII");
-    QCOMPARE(ReadBytes(codes), SavedForm(convert::EncodeLines(text, convert::Radix(radix))));
+    QCOMPARE(ReadBytes(codes), SavedForm(ReferenceEncodeLines(text, convert::Radix(radix))));
     QVERIFY(fixture.open(codes));
     form().N7->trigger();
     QVERIFY(saveAs("back"));
