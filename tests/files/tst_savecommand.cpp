@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -174,6 +175,7 @@ private slots:
     void savesThroughLinks_data();
     void savesThroughLinks();
     void refusedRenameIsReported();
+    void folderDefaultAclIsNotTakenOn();
 
 private:
     TForm1& form() { return fixture.form(); }
@@ -460,6 +462,8 @@ void SaveCommandTest::withoutPermission_data()
     QTest::newRow("read-only folder, new file") << false << 0 << 0555 << NotCreated;
     // No temporary file can be made beside it, so it is written in place.
     QTest::newRow("read-only folder, writable file") << true << 0644 << 0555 << Saved;
+    // Writing is all a save needs; it never reads the old text.
+    QTest::newRow("write-only file, in place") << true << 0200 << 0755 << Saved;
 }
 
 void SaveCommandTest::withoutPermission()
@@ -1013,6 +1017,45 @@ void SaveCommandTest::refusedRenameIsReported()
         qPrintable(messages.join(" | ")));
     QCOMPARE(ReadBytes(path), messages[0].startsWith(Saved) ? QByteArray(" 97\r\n") : old);
     QCOMPARE(FolderEntries(fixture.folder()), (QStringList {"doc.ASCII", "mounted"}));
+}
+
+// A new file takes an access list from its folder's default one; the saved
+// file must not, for it would let another user write it.
+void SaveCommandTest::folderDefaultAclIsNotTakenOn()
+{
+    const QString path = fixture.path("doc.ASCII");
+    WriteBytes(path, "old\r\n");
+    QCOMPARE(::chmod(Native(path).constData(), 0644), 0);
+    // The folder's default list in the system's form: its owner, group and
+    // others as its bits say, and user 65534 with read and write.
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry entries[] = {
+        {0x01, 6, ~0u}, {0x02, 6, ChildUser}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    QByteArray acl(reinterpret_cast<const char*>(&version), sizeof version);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    if (::setxattr(Native(fixture.folder()).constData(), "system.posix_acl_default",
+            acl.constData(), std::size_t(acl.size()), 0)
+        != 0)
+        QSKIP(qPrintable(QStringLiteral("no access lists here: ") + std::strerror(errno)));
+    const FileFacts before = FileFacts::of(path);
+
+    form().setWindowTitle(path);
+    form().Memo1->lines().append("new");
+    ModalScript script(&form());
+    script.answerMessage();
+    form().N5->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList {Saved + path});
+    QCOMPARE(ReadBytes(path), QByteArray(" 110 101 119\r\n"));
+    QCOMPARE(::getxattr(Native(path).constData(), "system.posix_acl_access", nullptr, 0), -1);
+    QCOMPARE(errno, ENODATA);
+    FileFacts after = FileFacts::of(path);
+    after.inode = before.inode;  // a new file took the name, as it may
+    QCOMPARE(after.describe(), before.describe());
 }
 
 CHARCODES_TEST_MAIN_WITH_CHILD(SaveCommandTest, ChildFlag, ChildMain)
