@@ -78,6 +78,8 @@ private slots:
     void parse_data();
     void parse();
     void givenBytesOfTheName();
+    void programNameFromItsPath_data();
+    void programNameFromItsPath();
     void fileOpensAtStart_data();
     void fileOpensAtStart();
     void nameThatIsNotUtf8OpensAtStart();
@@ -133,6 +135,11 @@ void CommandLineTest::parse_data()
     QTest::newRow("short options run together are not read apart")
         << QStringList {"-hv"} << refuse << ""
         << "неизвестный параметр --hv\n";
+    QTest::newRow("an unknown short option, named with one dash")
+        << QStringList {"-q"} << refuse << ""
+        << "неизвестный параметр -q\n";
+    QTest::newRow("two unknown options") << QStringList {"--bogus", "-q"} << refuse << ""
+                                         << "неизвестные параметры --bogus, -q\n";
 }
 
 void CommandLineTest::parse()
@@ -151,6 +158,29 @@ void CommandLineTest::parse()
     QCOMPARE(command.localFile, file.toUtf8());
     QVERIFY2(command.message.contains(says), qPrintable(command.message));
     QCOMPARE(command.message.isEmpty(), action == int(Action::Run));
+}
+
+void CommandLineTest::programNameFromItsPath_data()
+{
+    QTest::addColumn<QByteArray>("path");  // the program's, as the system gives it
+    QTest::addColumn<QString>("name");
+    QTest::newRow("installed") << QByteArray("/usr/bin/charcodes") << "charcodes";
+    QTest::newRow("started by another name") << QByteArray("./build/codes") << "codes";
+    QTest::newRow("no path at all") << QByteArray() << "charcodes";
+}
+
+// The messages name the program as it was started.
+void CommandLineTest::programNameFromItsPath()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, name);
+    const CommandLine refused = ParseCommandLine({path, "--bogus"});
+    QVERIFY2(refused.message.startsWith(name + ": неизвестный параметр --bogus\n"),
+        qPrintable(refused.message));
+    QVERIFY2(
+        refused.message.contains("Справка: " + name + " --help\n"), qPrintable(refused.message));
+    QCOMPARE(ParseCommandLine({path, "--version"}).message,
+        name + QStringLiteral(" " CHARCODES_VERSION "\n"));
 }
 
 // A name that is no valid UTF-8 keeps its bytes, which the file has; its
