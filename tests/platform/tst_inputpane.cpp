@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The input pane driven by real key events, clipboard pastes and files.
 #include "testmain.h"
-#include "typing.h"
 #include "tests/support/panewindow.h"
+#include "typing.h"
 
 #include "platform/fileerror.h"
 #include "platform/inputpane.h"
