@@ -164,6 +164,11 @@ void MessageTest::messageLines_data()
         << "/папка_0_без_пробелов/папка_1" << QStringList {} << true;
     QTest::newRow("a long name without a slash: anywhere")
         << QString(300, u'Ж') << "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ" << QStringList {} << false;
+    QString faces;
+    for (int i = 0; i < 150; ++i)
+        faces += QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("characters beyond 16 bits: never half of one on a line")
+        << faces << faces.left(10) << QStringList {} << false;
     QTest::newRow("narrower than a character: one a line")
         << "абв"
         << "" << QStringList {"а", "б", "в"} << false;
@@ -187,6 +192,8 @@ void MessageTest::messageLines()
     for (const QString& line : shown)
         QVERIFY2(line.size() == 1 || metrics.horizontalAdvance(line) <= width, qPrintable(line));
     QCOMPARE(Rebuilt(shown, text), text);
+    for (const QString& line : shown)
+        QVERIFY2(line.isEmpty() || !line.front().isLowSurrogate(), qPrintable(line));
     if (afterSlashes) {
         qsizetype at = 0;
         for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
