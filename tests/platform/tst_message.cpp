@@ -167,8 +167,10 @@ void MessageTest::messageLines_data()
     QString faces;
     for (int i = 0; i < 150; ++i)
         faces += QString::fromUcs4(U"\U0001F600");
+    // Room for four of them and the first half of a fifth, which on its own
+    // measures about as wide as the whole.
     QTest::newRow("characters beyond 16 bits: never half of one on a line")
-        << faces << faces.left(10) << QStringList {} << false;
+        << faces << faces.left(9) << QStringList {} << false;
     QTest::newRow("narrower than a character: one a line")
         << "абв"
         << "" << QStringList {"а", "б", "в"} << false;
