@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/cp1251.h"
 
-#include "platform/linebreaks.h"
-
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace cp1251 {
 
@@ -212,45 +209,6 @@ QString ToPaneText(QStringView text)
             if (IsHighSurrogate(c) && p + 1 < end && IsLowSurrogate(p[1]))
                 ++p;
             out.append(QChar('?'));
-        }
-    }
-    return out;
-}
-
-QString ToPaneLines(std::string_view bytes)
-{
-    // The lines as a file's bytes make them, by the one rule that loading
-    // follows everywhere; a break at the very end stays in the text.
-    const std::vector<std::string_view> lines = SplitLines(bytes);
-    const bool endsWithBreak = !bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n');
-    std::size_t length = lines.empty() ? 0 : lines.size() - 1 + (endsWithBreak ? 1 : 0);
-    for (const std::string_view line : lines)
-        length += line.size();
-    QString out(qsizetype(length), Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            *d++ = u'\n';
-        for (const unsigned char b : lines[i])
-            *d++ = PaneTable[b];
-    }
-    if (endsWithBreak && !lines.empty())
-        *d++ = u'\n';
-    return out;
-}
-
-std::string FromPaneLines(QStringView rawText)
-{
-    const Reverse& reverse = PaneReverse();
-    std::string out;
-    out.reserve(std::size_t(rawText.size()) + std::size_t(rawText.size()) / 32);
-    for (const QChar qc : rawText) {
-        const char16_t c = qc.unicode();
-        if (c == 0x2029) {
-            out.append("\r\n", 2);
-        } else {
-            const int b = reverse.byteOf[c];
-            out.push_back(b >= 0 ? char(b) : '?');
         }
     }
     return out;

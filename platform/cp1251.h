@@ -46,12 +46,4 @@ void FromPane(QStringView paneText, std::string& out);  // the same into `out`, 
 // "?", and CR LF, a lone CR, a lone LF, U+2028 and U+2029 each become one "\n".
 QString ToPaneText(QStringView text);
 
-// A file's bytes -> the pane form of its text: the lines of SplitLines joined
-// by "\n" (with one more after them when the bytes end in a break), every
-// other byte its pane character.
-QString ToPaneLines(std::string_view bytes);
-// The inverse over a document's raw text, whose blocks are separated by
-// U+2029: each separator becomes CR LF, every other character its byte.
-std::string FromPaneLines(QStringView rawText);
-
 }  // namespace cp1251

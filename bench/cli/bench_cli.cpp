@@ -11,7 +11,7 @@
 // --null sends every output to /dev/null instead, where writing costs
 // nothing: what is left is the conversion itself (cat then only reads).
 
-#include "childtime.h"
+#include "bench/timing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +22,8 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,12 +93,6 @@ long long OutputSize(const std::vector<std::string>& argv)
     const Run run = RunPiped(argv);
     ToNull = toNull;
     return run.seconds < 0 ? -1 : run.bytes;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
 }
 
 bool WriteAll(int fd, const std::string& bytes)

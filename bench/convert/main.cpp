@@ -3,10 +3,10 @@
 // beside the standard tools doing the same job and memcpy as the limit.
 // Every figure is measured in this run, on the same generated input.
 
+#include "bench/timing.h"
 #include "input.h"
 #include "ourpass.h"
 #include "report.h"
-#include "stopwatch.h"
 #include "tools.h"
 
 #include "convert/convert.h"

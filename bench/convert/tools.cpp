@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools.h"
 
-#include "stopwatch.h"
+#include "bench/timing.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,36 +18,14 @@ bool OnPath(const std::string& program)
     return false;
 }
 
-static bool RunToNull(const std::vector<std::string>& command, const std::string& path)
-{
-    std::vector<std::string> args = command;
-    args.push_back(path);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const pid_t child = ::fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::optional<double> TimeTool(const std::vector<std::string>& command, const std::string& path)
 {
     if (!OnPath(command.front()))
         return std::nullopt;
-    bool ok = true;
-    const double seconds = Seconds([&] { ok = RunToNull(command, path); });
-    if (!ok)
+    std::vector<std::string> withPath = command;
+    withPath.push_back(path);
+    const ToolRun run = RunToNull(withPath);
+    if (run.seconds < 0)
         return std::nullopt;
-    return seconds;
+    return run.seconds;
 }

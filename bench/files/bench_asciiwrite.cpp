@@ -7,7 +7,7 @@
 //
 //   bench_asciiwrite [MB [folder]]   (default: 100 MB of input, a temporary folder)
 
-#include "childtime.h"
+#include "bench/timing.h"
 #include "files/asciiformat.h"
 #include "files/commands.h"
 #include "files/writefile.h"
@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -8,7 +8,7 @@
 // Each size runs in a child process of its own, so that its peak memory is
 // its own.
 
-#include "childtime.h"
+#include "bench/timing.h"
 #include "files/asciiformat.h"
 #include "files/commands.h"
 #include "files/writefile.h"

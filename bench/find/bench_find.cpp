@@ -15,7 +15,7 @@
 // the same memory tells how fast it gives its bytes. grep reads its file
 // from the page cache, which a run before the others fills.
 
-#include "childtime.h"
+#include "bench/timing.h"
 #include "platform/cp1251.h"
 #include "text/search.h"
 #include "text/textbuffer.h"
@@ -30,6 +30,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -149,12 +150,6 @@ double MemoryPass(const TextBuffer& buffer)
     const void* b = std::memchr(halves.after.data(), 1, halves.after.size());
     const double seconds = SecondsSince(start);
     return a || b ? -1 : seconds;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

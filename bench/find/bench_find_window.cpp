@@ -7,7 +7,7 @@
 //
 //   bench_find_window [MB [runs]]        (default: 1000 3)
 
-#include "childtime.h"
+#include "bench/timing.h"
 #include "files/commands.h"
 #include "platform/errorreport.h"
 #include "window/Unit1.h"
@@ -26,6 +26,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,12 +100,6 @@ double GrepCount(const char* word, const QByteArray& file)
     bool timedOut = false;
     WaitBounded(pid, 300, usage, timedOut);
     return timedOut ? -1 : SecondsSince(start);
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 // bytes whole, and fed in pieces of 256 KiB copied out first, as the
 // window gives it the input pane's text.
 
+#include "bench/timing.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -26,20 +27,6 @@
 namespace {
 
 constexpr int Runs = 5;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template<class Work>
-double Seconds(Work&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // What the compiler may not drop.
 volatile std::size_t sink;

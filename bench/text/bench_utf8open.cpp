@@ -10,6 +10,7 @@
 // to its end (the dearest case), and ASCII text, which it reads to its end
 // too. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "bench/timing.h"
 #include "platform/errorreport.h"
 #include "window/Unit1.h"
 #include "window/utf8bar.h"
@@ -29,20 +30,6 @@
 namespace {
 
 constexpr int Runs = 3;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template<class Work>
-double Seconds(Work&& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool WriteText(const QString& path, long long size, const std::vector<std::string>& words)
 {

@@ -8,6 +8,7 @@
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "bench/timing.h"
 #include "files/readfile.h"
 #include "platform/errorreport.h"
 #include "window/Unit1.h"
@@ -27,12 +28,6 @@
 #include <vector>
 
 namespace {
-
-double Median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 // Lines of 60-100 bytes of Latin and Cyrillic letters, digits and spaces,
 // written a piece at a time so that only the pane holds the whole text.

@@ -7,6 +7,7 @@
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "bench/timing.h"
 #include "convert/convert.h"
 #include "files/readfile.h"
 #include "platform/cp1251.h"
@@ -28,17 +29,6 @@
 #include <vector>
 
 namespace {
-
-struct Times {
-    double median = 0;
-    double worst = 0;
-};
-
-Times Summary(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
-}
 
 // Lines of 60-100 bytes of Latin and Cyrillic letters, digits and spaces.
 std::string MakeText(std::size_t bytes)

@@ -14,7 +14,7 @@
 // as such, so the whole run is bounded. Runs offscreen unless QT_QPA_PLATFORM
 // says otherwise.
 
-#include "childtime.h"
+#include "bench/timing.h"
 #include "files/commands.h"
 #include "platform/errorreport.h"
 #include "window/Unit1.h"
@@ -48,14 +48,6 @@ constexpr int Keystrokes = 41;
 constexpr double KeystrokeBudget = 8;  // seconds of keystrokes at most per run
 constexpr double IdleSeconds = 3;
 constexpr rlim_t AddressLimit = rlim_t(8) << 30;
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 enum class Kind { Text, Zeros, Random, Breaks };
 

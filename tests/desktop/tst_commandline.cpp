@@ -81,6 +81,8 @@ private slots:
     void givenBytesOfTheName();
     void convertJob();
     void deepRelativeNameOpensAtStart();
+    void programNameFromItsPath_data();
+    void programNameFromItsPath();
     void fileOpensAtStart_data();
     void fileOpensAtStart();
     void nameThatIsNotUtf8OpensAtStart();
@@ -164,6 +166,11 @@ void CommandLineTest::parse_data()
         << "--encode и --decode не указываются вместе";
     QTest::newRow("--help beside --encode") << QStringList {"--encode=dec", "--help"} << help << ""
                                             << "--encode=ОСНОВАНИЕ";
+    QTest::newRow("an unknown short option, named with one dash")
+        << QStringList {"-q"} << refuse << ""
+        << "неизвестный параметр -q\n";
+    QTest::newRow("two unknown options") << QStringList {"--bogus", "-q"} << refuse << ""
+                                         << "неизвестные параметры --bogus, -q\n";
 }
 
 void CommandLineTest::parse()
@@ -208,6 +215,29 @@ void CommandLineTest::convertJob()
     QVERIFY(!decode.job.lf);
     QCOMPARE(decode.job.inputs, QByteArrayList {});
     QCOMPARE(decode.job.output, QByteArray());
+}
+
+void CommandLineTest::programNameFromItsPath_data()
+{
+    QTest::addColumn<QByteArray>("path");  // the program's, as the system gives it
+    QTest::addColumn<QString>("name");
+    QTest::newRow("installed") << QByteArray("/usr/bin/charcodes") << "charcodes";
+    QTest::newRow("started by another name") << QByteArray("./build/codes") << "codes";
+    QTest::newRow("no path at all") << QByteArray() << "charcodes";
+}
+
+// The messages name the program as it was started.
+void CommandLineTest::programNameFromItsPath()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, name);
+    const CommandLine refused = ParseCommandLine({path, "--bogus"});
+    QVERIFY2(refused.message.startsWith(name + ": неизвестный параметр --bogus\n"),
+        qPrintable(refused.message));
+    QVERIFY2(
+        refused.message.contains("Справка: " + name + " --help\n"), qPrintable(refused.message));
+    QCOMPARE(ParseCommandLine({path, "--version"}).message,
+        name + QStringLiteral(" " CHARCODES_VERSION "\n"));
 }
 
 // A name that is no valid UTF-8 keeps its bytes, which the file has; its

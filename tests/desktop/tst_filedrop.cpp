@@ -4,6 +4,8 @@
 // events of a drag are sent to the window's QWindow, which finds the widget
 // under the point and hands them on exactly as it does for a real drag.
 
+#include "childprocess.h"
+#include "formstate.h"
 #include "lines.h"
 #include "modalscript.h"
 #include "window.h"
@@ -18,7 +20,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -26,7 +27,6 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +40,6 @@ const QString OpenFailed = QStringLiteral("Ошибка доступа к фай
 const QString NoFile = QStringLiteral("Нет файла");
 // Set in the child that runs a case as another user: the file to drop.
 const char* const DropPathVariable = "CHARCODES_DROP_PATH";
-constexpr uid_t Nobody = 65534;
 
 const Qt::DropActions CopyOrMove = Qt::CopyAction | Qt::MoveAction;
 
@@ -99,33 +98,6 @@ void Write(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// What a drop may change, taken before and after it.
-struct Seen {
-    QString title;
-    std::string input;
-    std::vector<std::string> output;
-    bool operator==(const Seen&) const = default;
-};
-
-Seen Look(const TForm1& form)
-{
-    return {form.windowTitle(), form.Memo1->bytes(), ReadLines(form.Memo2->lines())};
-}
-
-char* toString(const Seen& seen)
-{
-    QString text = "title \"" + seen.title + "\", input \""
-        + QString::fromLatin1(seen.input.data(), qsizetype(seen.input.size())) + "\", output "
-        + QString::fromLatin1(Shown(seen.output));
-    return qstrdup(text.toUtf8().constData());
-}
-
-void BecomeNobody()
-{
-    if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)
-        _exit(3);
-}
-
 }  // namespace
 
 class FileDropTest : public QObject {
@@ -170,7 +142,7 @@ void FileDropTest::dropFileOnAnyPart()
 
     QCOMPARE(messages.messageTexts(), QStringList());
     QVERIFY2(messages.finished(), qPrintable(messages.problems()));
-    QCOMPARE(Look(*form), (Seen {path, "Hi\r\n\xC6\r\n", {" 72 105", " 198"}}));
+    QCOMPARE(FormState::of(*form), (FormState {path, "Hi\r\n\xC6\r\n", {" 72 105", " 198"}}));
     QVERIFY(QFile::exists(path));
 }
 
@@ -227,7 +199,7 @@ void FileDropTest::dropSeveral()
     Write(dir.filePath("b.txt"), "b");
     auto form = MakeForm();
     QTest::keyClicks(form->Memo1, "z");
-    const Seen before = Look(*form);
+    const FormState before = FormState::of(*form);
     ModalScript messages;
     messages.answerEveryMessage();
 
@@ -237,14 +209,14 @@ void FileDropTest::dropSeveral()
     if (opened.isEmpty()) {
         QCOMPARE(messages.messageTexts(), QStringList {OpenFailed + dir.filePath(refused)});
         QVERIFY2(messages.finished(), qPrintable(messages.problems()));
-        QCOMPARE(Look(*form), before);
+        QCOMPARE(FormState::of(*form), before);
     } else {
         const std::string text = opened.left(1).toStdString();
         QCOMPARE(messages.messageTexts(), QStringList());
         QVERIFY2(messages.finished(), qPrintable(messages.problems()));
         // Not " " + std::to_string(...): GCC 12 takes that for an overlapping copy (-Wrestrict).
-        QCOMPARE(Look(*form),
-            (Seen {
+        QCOMPARE(FormState::of(*form),
+            (FormState {
                 dir.filePath(opened), text, {std::string(" ").append(std::to_string(text[0]))}}));
     }
 }
@@ -277,24 +249,15 @@ void FileDropTest::badDrop()
                 // that has given up root for another user.
                 QVERIFY(QFile::setPermissions(dir.path(),
                     QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
-                QProcess child;
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                env.insert(DropPathVariable, path);
-                env.insert("QT_QPA_PLATFORM", "offscreen");
-                env.insert("HOME", dir.path());
-                env.remove("XDG_RUNTIME_DIR");
-                child.setProcessEnvironment(env);
-                child.setProcessChannelMode(QProcess::MergedChannels);
-                child.setChildProcessModifier(&BecomeNobody);
-                child.start(QCoreApplication::applicationFilePath(), {"badDrop:unreadable file"});
-                if (!child.waitForStarted(10000))
-                    QSKIP(qPrintable("cannot run this test as user 65534: " + child.errorString()));
-                QVERIFY2(
-                    child.waitForFinished(60000), "the child run as user 65534 did not finish");
-                const QByteArray output = child.readAll();
-                QVERIFY2(child.exitCode() != 3, "the child could not become user 65534");
-                QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                    output.constData());
+                ChildLimits child;
+                child.environment = QStringList {QString::fromLatin1(DropPathVariable) + '=' + path,
+                    "QT_QPA_PLATFORM=offscreen", "HOME=" + dir.path(), "XDG_RUNTIME_DIR"};
+                const int status = RunInChild({"badDrop:unreadable file"}, child);
+                if (status == ChildCannotStart)
+                    QSKIP("cannot run this test as user 65534");
+                QVERIFY2(status != -1, "the child run as user 65534 did not finish");
+                QVERIFY2(status != ChildCannotDropRoot, "the child could not become user 65534");
+                QVERIFY2(status == 0, "the child's case failed; its output is above");
                 return;
             }
             QVERIFY(QFile::setPermissions(path, {}));
@@ -302,8 +265,8 @@ void FileDropTest::badDrop()
     }
     auto form = MakeForm();
     QTest::keyClicks(form->Memo1, "abc");
-    const Seen before = Look(*form);
-    QCOMPARE(before, (Seen {NoFile, "abc", {" 97 98 99"}}));
+    const FormState before = FormState::of(*form);
+    QCOMPARE(before, (FormState {NoFile, "abc", {" 97 98 99"}}));
     ModalScript messages;
     messages.answerEveryMessage();
 
@@ -313,7 +276,7 @@ void FileDropTest::badDrop()
 
     QCOMPARE(messages.messageTexts(), QStringList {OpenFailed + path});
     QVERIFY2(messages.finished(), qPrintable(messages.problems()));
-    QCOMPARE(Look(*form), before);
+    QCOMPARE(FormState::of(*form), before);
 }
 
 void FileDropTest::refusedDrop_data()
@@ -352,7 +315,7 @@ void FileDropTest::refusedDrop()
     Write(dir.filePath("a.txt"), "a");
     auto form = MakeForm();
     QTest::keyClicks(form->Memo1, "abc");
-    const Seen before = Look(*form);
+    const FormState before = FormState::of(*form);
     ModalScript messages;
     messages.answerEveryMessage();
 
@@ -363,7 +326,7 @@ void FileDropTest::refusedDrop()
 
     QCOMPARE(messages.messageTexts(), QStringList());
     QVERIFY2(messages.finished(), qPrintable(messages.problems()));
-    QCOMPARE(Look(*form), before);
+    QCOMPARE(FormState::of(*form), before);
     QVERIFY(QFile::exists(dir.filePath("a.txt")));
 }
 
@@ -402,7 +365,8 @@ void FileDropTest::textIntoInputPane()
 
     QCOMPARE(messages.messageTexts(), QStringList());
     QVERIFY2(messages.finished(), qPrintable(messages.problems()));
-    QCOMPARE(Look(*form), (Seen {NoFile, input.toStdString(), {output.toStdString()}}));
+    QCOMPARE(
+        FormState::of(*form), (FormState {NoFile, input.toStdString(), {output.toStdString()}}));
 }
 
 QTEST_MAIN(FileDropTest)

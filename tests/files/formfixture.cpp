@@ -4,7 +4,7 @@
 #include "childprocess.h"
 #include "files/commands.h"
 #include "files/currentfilename.h"
-#include "lines.h"
+#include "formstate.h"
 #include "modalscript.h"
 #include "platform/errorreport.h"
 #include "testfiles.h"
@@ -16,19 +16,6 @@
 
 #include <cstdio>
 #include <sys/resource.h>
-
-FormState FormState::of(const TForm1& form)
-{
-    return {form.windowTitle(), form.Memo1->bytes(), ReadLines(form.Memo2->lines())};
-}
-
-QString Describe(const FormState& state)
-{
-    return QStringLiteral("title \"%1\", input \"%2\", output %3")
-        .arg(state.title,
-            QString::fromLatin1(QByteArray::fromStdString(state.input).toPercentEncoding(" ")),
-            QString::fromLatin1(Shown(state.output)));
-}
 
 void FormFixture::setUp()
 {
@@ -91,8 +78,9 @@ int Verdict(const ModalScript& script, const QStringList& messages, const TForm1
 
 pid_t StartCommandInChild(const ChildCommand& command, const ChildLimits& limits)
 {
-    QStringList arguments {command.menu, command.title, QString::number(command.repeat),
-        command.dialogName, command.message, QString::number(command.memoryHeadroom)};
+    QStringList arguments {QString::fromLatin1(ChildFlag), command.menu, command.title,
+        QString::number(command.repeat), command.dialogName, command.message,
+        QString::number(command.memoryHeadroom)};
     return StartChild(arguments + command.inputLines, limits);
 }
 
@@ -128,7 +116,9 @@ int ChildMain(int argc, char** argv)
     ModalScript script(&form);
     if (!dialogName.isEmpty() && menu != "drop")
         script.acceptFile(dialogName);
-    script.answerMessage();
+    const QStringList messages = message.split(ChildCommand::Then);
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        script.answerMessage();
     if (headroom > 0)
         LimitAddressSpace(headroom);
     if (menu == "drop") {
@@ -138,5 +128,5 @@ int ChildMain(int argc, char** argv)
         QAction* action = menu == "open" ? form.N4 : menu == "save" ? form.N5 : form.N6;
         action->trigger();
     }
-    return Verdict(script, {message}, form, before);
+    return Verdict(script, messages, form, before);
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A fresh main window and an empty temporary folder for each test case, and
-// what the tests compare of the window before and after a command.
+// file commands run in a child process.
 
 #include "childprocess.h"
+#include "formstate.h"
 #include "testmain.h"
 #include "window.h"
 #include "window/Unit1.h"
@@ -17,18 +18,6 @@
 #include <vector>
 
 class ModalScript;
-
-// The parts of the window a file command may change.
-struct FormState {
-    QString title;
-    std::string input;
-    std::vector<std::string> output;
-
-    static FormState of(const TForm1& form);
-    bool operator==(const FormState&) const = default;
-};
-// A readable account of how two states differ, for failure messages.
-QString Describe(const FormState& state);
 
 class FormFixture {
 public:
@@ -59,7 +48,10 @@ struct ChildCommand {
     QStringList inputLines;  // ASCII lines appended to the input pane first...
     int repeat = 1;  // ...this many times
     QString dialogName;  // typed into the file dialog; empty: no dialog
-    QString message;  // the one message box expected
+    // The message box expected, each answered with Enter; several are
+    // joined by Then, in the order they come.
+    QString message;
+    static constexpr QChar Then = QChar(0x1F);
     // When not 0, the command runs with only this much more address space
     // than the child has used so far.
     long long memoryHeadroom = 0;

@@ -225,7 +225,7 @@ void AsciiFormatTest::longLineSavesInBoundedMemory()
     HandToChild(input, 0644);
     ChildLimits limits;
     limits.seconds = 120;
-    QCOMPARE(RunInChild({input, output, QString::number(qint64(64) << 20)}, limits), 0);
+    QCOMPARE(RunInChild({ChildFlag, input, output, QString::number(qint64(64) << 20)}, limits), 0);
     QCOMPARE(QFileInfo(output).size(), 3 * Length + 2);
     QFile saved(output);
     QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -14,6 +14,7 @@
 #include "platform/errorreport.h"
 #include "platform/fileerror.h"
 #include "testfiles.h"
+#include "tests/reference/codes.h"
 #include "typing.h"
 
 #include <QAction>
@@ -153,7 +154,7 @@ void OpenCommandTest::openFillsBothPanes()
     QCOMPARE(files::CurrentFileName.shown(), path);
     if (immediate)
         QCOMPARE(
-            ReadLines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix(radix)));
+            ReadLines(form().Memo2->lines()), ReferenceEncodeLines(lines, convert::Radix(radix)));
     else
         QCOMPARE(form().Memo2->lines().count(), 0);
 }
@@ -182,7 +183,7 @@ void OpenCommandTest::lineBreaks()
     form().Memo1->lines().append("old");
     QVERIFY(fixture.open(path));
     QCOMPARE(ReadLines(form().Memo1->lines()), lines);
-    QCOMPARE(ReadLines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix::Dec));
+    QCOMPARE(ReadLines(form().Memo2->lines()), ReferenceEncodeLines(lines, convert::Radix::Dec));
 }
 
 void OpenCommandTest::zeroByteIsKept_data()
@@ -205,7 +206,7 @@ void OpenCommandTest::zeroByteIsKept()
     QVERIFY(fixture.open(path));
     QCOMPARE(ReadLines(form().Memo1->lines()), (Strings {std::string("A\0B", 3), "after"}));
     QCOMPARE(ReadLines(form().Memo2->lines()),
-        (Strings {Bytes(codes), convert::EncodeLines({"after"}, convert::Radix(radix))[0]}));
+        (Strings {Bytes(codes), ReferenceEncodeLine("after", convert::Radix(radix))}));
 }
 
 void OpenCommandTest::binaryFileShowsAllOfIt()
@@ -219,7 +220,7 @@ void OpenCommandTest::binaryFileShowsAllOfIt()
     // Bytes 10 and 13 end lines; every other byte is one character.
     const Strings lines {Bytes(all.mid(0, 10)), Bytes(all.mid(11, 2)), Bytes(all.mid(14))};
     QCOMPARE(ReadLines(form().Memo1->lines()), lines);
-    QCOMPARE(ReadLines(form().Memo2->lines()), convert::EncodeLines(lines, convert::Radix::Dec));
+    QCOMPARE(ReadLines(form().Memo2->lines()), ReferenceEncodeLines(lines, convert::Radix::Dec));
 }
 
 void OpenCommandTest::reopeningUnchangedFileKeepsDecodedText()

@@ -135,8 +135,8 @@ pid_t StartSave(const ChildSave& save, const QString& result)
     QStringList keys;
     for (int key : save.answers)
         keys.append(QString::number(key));
-    const QStringList arguments = QStringList {"save", result, save.title, save.dialogName,
-                                      QString::number(save.repeat), keys.join(',')}
+    const QStringList arguments = QStringList {ChildFlag, "save", result, save.title,
+                                      save.dialogName, QString::number(save.repeat), keys.join(',')}
         + save.inputLines;
     QList<QByteArray> set;
     if (!save.faults.isEmpty()) {
@@ -330,7 +330,7 @@ void SaveAttackTest::folderSwappedDuringSave()
     MakeFile(swapped + "/share/x.ASCII", "users\r\n", 0644, ChildUser);
     MakeLink(rootOnly, swapped + "/decoy", ChildUser);
 
-    const pid_t swapper = StartChild({"swap", swapped, "20"});
+    const pid_t swapper = StartChild({ChildFlag, "swap", swapped, "20"});
     QVERIFY(swapper > 0);
     const QString path = swapped + "/share/x.ASCII";
     form().Memo1->lines().append("new");

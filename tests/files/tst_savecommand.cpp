@@ -5,12 +5,14 @@
 #include "childprocess.h"
 #include "convert/convert.h"
 #include "files/currentfilename.h"
+#include "files/messages.h"
 #include "files/title.h"
 #include "formfixture.h"
 #include "lines.h"
 #include "modalscript.h"
 #include "platform/errorreport.h"
 #include "testfiles.h"
+#include "tests/reference/codes.h"
 #include "typing.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -168,6 +171,12 @@ private slots:
     void killedSaveLeavesOldFile();
     void roundTrip_data();
     void roundTrip();
+    void savedTextReplacesAllOfTheOld_data();
+    void savedTextReplacesAllOfTheOld();
+    void savesThroughLinks_data();
+    void savesThroughLinks();
+    void refusedRenameIsReported();
+    void folderDefaultAclIsNotTakenOn();
 
 private:
     TForm1& form() { return fixture.form(); }
@@ -454,6 +463,8 @@ void SaveCommandTest::withoutPermission_data()
     QTest::newRow("read-only folder, new file") << false << 0 << 0555 << NotCreated;
     // A writable file in a read-only folder is written in place after a
     // question: see tst_saveattack.
+    // Writing is all a save needs; it never reads the old text.
+    QTest::newRow("write-only file, in place") << true << 0200 << 0755 << Saved;
 }
 
 void SaveCommandTest::withoutPermission()
@@ -498,6 +509,8 @@ void SaveCommandTest::failedWriteKeepsOldFile_data()
     for (const char* way : {"replace", "read-only folder", "hard link"}) {
         QTest::addRow("%s, 6 KB of codes", way) << QString(way) << 100 << 1024LL;
         QTest::addRow("%s, 6 MB of codes", way) << QString(way) << 100000 << 5LL * 1024 * 1024;
+        // 1,060 bytes of codes: past the limit by less than a page.
+        QTest::addRow("%s, just past the limit", way) << QString(way) << 17 << 1024LL;
     }
 }
 
@@ -855,11 +868,198 @@ void SaveCommandTest::roundTrip()
 
     QVERIFY(saveAs("codes"));
     const QString codes = fixture.path("codes.ASCII");
-    QCOMPARE(ReadBytes(codes), SavedForm(convert::EncodeLines(text, convert::Radix(radix))));
+    QCOMPARE(ReadBytes(codes), SavedForm(ReferenceEncodeLines(text, convert::Radix(radix))));
     QVERIFY(fixture.open(codes));
     form().N7->trigger();
     QVERIFY(saveAs("back"));
     QCOMPARE(ReadBytes(fixture.path("back.ASCII")), SavedForm(text));
+}
+
+void SaveCommandTest::savedTextReplacesAllOfTheOld_data()
+{
+    QTest::addColumn<QString>("way");  // "replace", "read-only folder" or "hard link"
+    QTest::addColumn<QStringList>("text");  // the input pane's lines
+    for (const char* way : {"replace", "read-only folder", "hard link"}) {
+        QTest::addRow("%s, shorter text", way) << QString(way) << QStringList {"a"};
+        QTest::addRow("%s, no text", way) << QString(way) << QStringList {};
+        QTest::addRow("%s, longer text", way) << QString(way) << QStringList {"abcdef", "g"};
+    }
+}
+
+// The file holds the new codes and nothing of the old ones, whether the save
+// replaces it or writes it in place, and whether the new text is shorter
+// than the old one or empty.
+void SaveCommandTest::savedTextReplacesAllOfTheOld()
+{
+    QFETCH(QString, way);
+    QFETCH(QStringList, text);
+    const QString folder = SharedFolder(fixture);
+    const QString path = folder + "/doc.ASCII";
+    QStringList entries;
+    QVERIFY(MakeOldFile(folder, path, " 111 108 100\r\n", way, entries));
+
+    ChildCommand save;
+    save.menu = "save";
+    save.title = path;
+    save.inputLines = text;
+    save.message = Saved + path;
+    // No copy of the old text can be made there: the user is asked first.
+    if (way == "read-only folder")
+        save.message = files::RiskOldTextText + path + ChildCommand::Then + save.message;
+    QCOMPARE(RunCommandInChild(save, {}), 0);
+    Strings lines;
+    for (const QString& line : text)
+        lines.push_back(line.toStdString());
+    const QByteArray saved = SavedForm(ReferenceEncodeLines(lines, convert::Radix::Dec));
+    QCOMPARE(ReadBytes(path), saved);
+    if (way == "hard link")
+        QCOMPARE(ReadBytes(folder + "/other"), saved);
+    QCOMPARE(FolderEntries(folder), entries);
+}
+
+void SaveCommandTest::savesThroughLinks_data()
+{
+    // Links to make, as pairs of a name and its text (a text starting with
+    // "/" is taken from the test's folder), the name saved to, and the file
+    // the text must reach.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("absolute link") << QStringList {"link.ASCII", "/doc.ASCII"} << "link.ASCII"
+                                   << "doc.ASCII";
+    QTest::newRow("relative link") << QStringList {"link.ASCII", "doc.ASCII"} << "link.ASCII"
+                                   << "doc.ASCII";
+    QTest::newRow("relative link into a folder")
+        << QStringList {"link.ASCII", "sub/doc.ASCII"} << "link.ASCII"
+        << "sub/doc.ASCII";
+    QTest::newRow("relative link in a folder, to its own folder")
+        << QStringList {"sub/link.ASCII", "doc.ASCII"} << "sub/link.ASCII"
+        << "sub/doc.ASCII";
+    QTest::newRow("relative link in a folder, up a folder")
+        << QStringList {"sub/link.ASCII", "../doc.ASCII"} << "sub/link.ASCII"
+        << "doc.ASCII";
+    QTest::newRow("two relative links, the second in a folder")
+        << QStringList {"first.ASCII", "sub/second.ASCII", "sub/second.ASCII", "doc.ASCII"}
+        << "first.ASCII"
+        << "sub/doc.ASCII";
+}
+
+// A link is followed to the file it names, a relative one from the folder
+// that holds the link, never from the working folder; the links stay links.
+void SaveCommandTest::savesThroughLinks()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, saved);
+    QFETCH(QString, target);
+    QVERIFY(QDir(fixture.folder()).mkdir("sub"));
+    WriteBytes(fixture.path("doc.ASCII"), " 111 108 100\r\n");
+    WriteBytes(fixture.path("sub/doc.ASCII"), " 111 108 100\r\n");
+    for (qsizetype i = 0; i + 1 < links.size(); i += 2) {
+        const QString text =
+            links[i + 1].startsWith('/') ? fixture.folder() + links[i + 1] : links[i + 1];
+        QCOMPARE(
+            ::symlink(Native(text).constData(), Native(fixture.path(links[i])).constData()), 0);
+    }
+    const QStringList top = FolderEntries(fixture.folder());
+    const QStringList sub = FolderEntries(fixture.path("sub"));
+    // A working folder of its own, to see that nothing is made there.
+    QTemporaryDir elsewhere;
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    struct BackAtEnd {
+        QString folder;
+        ~BackAtEnd() { QDir::setCurrent(folder); }
+    } backAtEnd {working};
+
+    const QString path = fixture.path(saved);
+    form().setWindowTitle(path);
+    form().Memo1->lines().append("a");
+    ModalScript script(&form());
+    script.answerMessage();
+    form().N5->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList {Saved + path});
+    QCOMPARE(ReadBytes(fixture.path(target)), QByteArray(" 97\r\n"));
+    for (const QString& other : {QString("doc.ASCII"), QString("sub/doc.ASCII")})
+        if (other != target)
+            QCOMPARE(ReadBytes(fixture.path(other)), QByteArray(" 111 108 100\r\n"));
+    for (qsizetype i = 0; i + 1 < links.size(); i += 2)
+        QVERIFY(QFileInfo(fixture.path(links[i])).isSymLink());
+    QCOMPARE(FolderEntries(fixture.folder()), top);
+    QCOMPARE(FolderEntries(fixture.path("sub")), sub);
+    QCOMPARE(FolderEntries(elsewhere.path()), QStringList {});
+}
+
+// A file the new one cannot be renamed over (here a file mounted on the
+// name, which the system refuses to rename onto): what the message says is
+// what happened, and no temporary file is left behind.
+void SaveCommandTest::refusedRenameIsReported()
+{
+    if (geteuid() != 0)
+        QSKIP("a bind mount takes root; the suite runs as root in CI");
+    const QString path = fixture.path("doc.ASCII");
+    const QString source = fixture.path("mounted");
+    const QByteArray old(" 111 108 100\r\n");
+    WriteBytes(path, old);
+    WriteBytes(source, old);
+    if (::mount(Native(source).constData(), Native(path).constData(), nullptr, MS_BIND, nullptr)
+        != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot bind-mount a file here: ") + std::strerror(errno)));
+    struct UnmountAtEnd {
+        QByteArray path;
+        ~UnmountAtEnd() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmountAtEnd {Native(path)};
+
+    form().setWindowTitle(path);
+    form().Memo1->lines().append("a");
+    ModalScript script(&form());
+    script.answerMessage();
+    form().N5->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    const QStringList messages = script.messageTexts();
+    QVERIFY2(messages == QStringList {Saved + path} || messages == QStringList {NotSaved + path},
+        qPrintable(messages.join(" | ")));
+    QCOMPARE(ReadBytes(path), messages[0].startsWith(Saved) ? QByteArray(" 97\r\n") : old);
+    QCOMPARE(FolderEntries(fixture.folder()), (QStringList {"doc.ASCII", "mounted"}));
+}
+
+// A new file takes an access list from its folder's default one; the saved
+// file must not, for it would let another user write it.
+void SaveCommandTest::folderDefaultAclIsNotTakenOn()
+{
+    const QString path = fixture.path("doc.ASCII");
+    WriteBytes(path, "old\r\n");
+    QCOMPARE(::chmod(Native(path).constData(), 0644), 0);
+    // The folder's default list in the system's form: its owner, group and
+    // others as its bits say, and user 65534 with read and write.
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry entries[] = {
+        {0x01, 6, ~0u}, {0x02, 6, ChildUser}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    QByteArray acl(reinterpret_cast<const char*>(&version), sizeof version);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    if (::setxattr(Native(fixture.folder()).constData(), "system.posix_acl_default",
+            acl.constData(), std::size_t(acl.size()), 0)
+        != 0)
+        QSKIP(qPrintable(QStringLiteral("no access lists here: ") + std::strerror(errno)));
+    const FileFacts before = FileFacts::of(path);
+
+    form().setWindowTitle(path);
+    form().Memo1->lines().append("new");
+    ModalScript script(&form());
+    script.answerMessage();
+    form().N5->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList {Saved + path});
+    QCOMPARE(ReadBytes(path), QByteArray(" 110 101 119\r\n"));
+    QCOMPARE(::getxattr(Native(path).constData(), "system.posix_acl_access", nullptr, 0), -1);
+    QCOMPARE(errno, ENODATA);
+    FileFacts after = FileFacts::of(path);
+    after.inode = before.inode;  // a new file took the name, as it may
+    QCOMPARE(after.describe(), before.describe());
 }
 
 CHARCODES_TEST_MAIN_WITH_CHILD(SaveCommandTest, ChildFlag, ChildMain)

@@ -109,6 +109,15 @@ void TextLayoutTest::loadTurnsBreaksIntoOne_data()
     QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << QByteArray("\n\n");
     QTest::newRow("only LF") << QByteArray("\n\n\n") << QByteArray("\n\n\n");
     QTest::newRow("zero bytes kept") << QByteArray("\0a\0\r\n", 5) << QByteArray("\0a\0\n", 4);
+    QTest::newRow("no break") << QByteArray("abc") << QByteArray("abc");
+    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("a\nb");
+    QTest::newRow("trailing CR LF") << QByteArray("a\r\n") << QByteArray("a\n");
+    QTest::newRow("two trailing CR LF") << QByteArray("a\r\n\r\n") << QByteArray("a\n\n");
+    QTest::newRow("only a break") << QByteArray("\n") << QByteArray("\n");
+    QTest::newRow("ends in a lone CR") << QByteArray("a\r\nb\r") << QByteArray("a\nb\n");
+    QTest::newRow("only a lone CR") << QByteArray("\r") << QByteArray("\n");
+    QTest::newRow("high bytes kept")
+        << QByteArray("\xff\xc0\r\n\x98") << QByteArray("\xff\xc0\n\x98");
 }
 
 void TextLayoutTest::loadTurnsBreaksIntoOne()

@@ -51,7 +51,6 @@ private slots:
     void unknownCharactersBecomeQuestionMark();
     void toPaneText_data();
     void toPaneText();
-    void fileBytesToPaneLinesAndBack();
 };
 
 void Cp1251Test::tableMatchesSystemConverter()
@@ -163,17 +162,6 @@ void Cp1251Test::toPaneText()
     QFETCH(QString, text);
     QFETCH(QString, pane);
     QCOMPARE(cp1251::ToPaneText(text), pane);
-}
-
-void Cp1251Test::fileBytesToPaneLinesAndBack()
-{
-    const std::string bytes = std::string("a\r\nb\rc\n\rd\0e", 11) + "\xff";
-    const QString pane = cp1251::ToPaneLines(bytes);
-    QCOMPARE(pane, QStringLiteral("a\nb\nc\n\nd\u2400eя"));
-    QString raw = pane;
-    raw.replace(u'\n', QChar(0x2029));
-    const char expected[] = "a\r\nb\r\nc\r\n\r\nd\0e\xff";
-    QCOMPARE(cp1251::FromPaneLines(raw), std::string(expected, sizeof expected - 1));
 }
 
 QTEST_APPLESS_MAIN(Cp1251Test)

@@ -8,7 +8,9 @@
 #include "platform/fileerror.h"
 #include "platform/message.h"
 
+#include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 
@@ -69,6 +71,8 @@ private slots:
     void reportShowsThrownText();
     void reportWithoutErrorShowsNothing();
     void errorEscapingEventHandlerIsReported();
+    void busyCursorGivesWayWhileTheBoxIsUp_data();
+    void busyCursorGivesWayWhileTheBoxIsUp();
 };
 
 void MessageTest::titleRule_data()
@@ -160,6 +164,13 @@ void MessageTest::messageLines_data()
         << "/папка_0_без_пробелов/папка_1" << QStringList {} << true;
     QTest::newRow("a long name without a slash: anywhere")
         << QString(300, u'Ж') << "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ" << QStringList {} << false;
+    QString faces;
+    for (int i = 0; i < 150; ++i)
+        faces += QString::fromUcs4(U"\U0001F600");
+    // Room for four of them and the first half of a fifth, which on its own
+    // measures about as wide as the whole.
+    QTest::newRow("characters beyond 16 bits: never half of one on a line")
+        << faces << faces.left(9) << QStringList {} << false;
     QTest::newRow("narrower than a character: one a line")
         << "абв"
         << "" << QStringList {"а", "б", "в"} << false;
@@ -183,6 +194,8 @@ void MessageTest::messageLines()
     for (const QString& line : shown)
         QVERIFY2(line.size() == 1 || metrics.horizontalAdvance(line) <= width, qPrintable(line));
     QCOMPARE(Rebuilt(shown, text), text);
+    for (const QString& line : shown)
+        QVERIFY2(line.isEmpty() || !line.front().isLowSurrogate(), qPrintable(line));
     if (afterSlashes) {
         qsizetype at = 0;
         for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
@@ -303,6 +316,32 @@ void MessageTest::errorEscapingEventHandlerIsReported()
     second.answerMessage(Qt::Key_Escape);
     QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
     QVERIFY2(second.waitFinished(), qPrintable(second.problems()));
+}
+
+void MessageTest::busyCursorGivesWayWhileTheBoxIsUp_data()
+{
+    QTest::addColumn<bool>("busy");  // a command's busy cursor is up when the box comes
+    QTest::newRow("after a long command") << true;
+    QTest::newRow("no busy cursor") << false;
+}
+
+// The box waits for the user, so it shows the arrow over a command's busy
+// cursor, and the busy cursor is back once it is closed.
+void MessageTest::busyCursorGivesWayWhileTheBoxIsUp()
+{
+    QFETCH(bool, busy);
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ModalScript script;
+    script.answerMessage();
+    ShowMessage(QStringLiteral("Cохранен Файл /tmp/a.ASCII"));
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    const QCursor* after = QGuiApplication::overrideCursor();
+    const int afterShape = after ? int(after->shape()) : -1;
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
+    QCOMPARE(script.messages.value(0).overrideCursor, busy ? int(Qt::ArrowCursor) : -1);
+    QCOMPARE(afterShape, busy ? int(Qt::WaitCursor) : -1);
 }
 
 CHARCODES_TEST_MAIN(MessageTest)

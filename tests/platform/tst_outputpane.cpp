@@ -4,6 +4,7 @@
 #include "files/asciiformat.h"
 #include "platform/fileerror.h"
 #include "platform/outputpane.h"
+#include "tests/support/panewindow.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -196,22 +197,12 @@ private:
 
 void OutputPaneTest::init()
 {
-    window_ = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window_.get());
     pane_ = new OutputPane;
     QPalette palette = pane_->palette();
     palette.setColor(QPalette::Base, Qt::black);
     palette.setColor(QPalette::Text, Qt::white);
     pane_->setPalette(palette);
-    other_ = new QWidget;
-    other_->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(pane_);
-    layout->addWidget(other_);
-    window_->resize(400, 300);
-    window_->show();
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    pane_->setFocus();
+    QVERIFY(ShowInPaneWindow(pane_, window_, other_));
 }
 
 void OutputPaneTest::cleanup()

@@ -88,3 +88,19 @@ std::string ReferenceDecodeLine(std::string_view line, Radix radix)
     }
     return out;
 }
+
+std::vector<std::string> ReferenceEncodeLines(const std::vector<std::string>& lines, Radix radix)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        out.push_back(ReferenceEncodeLine(line, radix));
+    return out;
+}
+
+std::vector<std::string> ReferenceDecodeLines(const std::vector<std::string>& lines, Radix radix)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        out.push_back(ReferenceDecodeLine(line, radix));
+    return out;
+}

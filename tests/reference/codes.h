@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The text form of a code 0-255, from snprintf (Dec, Hex) and std::bitset (Bin).
 std::string ReferenceForm(int code, convert::Radix radix);
@@ -17,3 +18,10 @@ std::string ReferenceEncodeLine(std::string_view line, convert::Radix radix);
 // A line decoded by walking every position and collecting the code text after
 // each space into a string, read with strtol.
 std::string ReferenceDecodeLine(std::string_view line, convert::Radix radix);
+
+// Each line of `lines` through the one-line forms above, one output line per
+// input line.
+std::vector<std::string> ReferenceEncodeLines(
+    const std::vector<std::string>& lines, convert::Radix radix);
+std::vector<std::string> ReferenceDecodeLines(
+    const std::vector<std::string>& lines, convert::Radix radix);

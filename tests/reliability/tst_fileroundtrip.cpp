@@ -11,6 +11,7 @@
 #include "convert/convert.h"
 #include "files/asciiformat.h"
 #include "files/writefile.h"
+#include "tests/reference/codes.h"
 #include "tests/reference/linebreaks.h"
 #include "window/Unit1.h"
 
@@ -123,7 +124,7 @@ void FileRoundTripTest::roundTrip()
         files::OpenPath(document, source);
         QVERIFY2(
             ReadLines(form_->Memo1->lines()) == lines, qPrintable(QString("round %1").arg(round)));
-        const std::vector<std::string> codes = convert::EncodeLines(lines, r);
+        const std::vector<std::string> codes = ReferenceEncodeLines(lines, r);
         QVERIFY2(
             ReadLines(form_->Memo2->lines()) == codes, qPrintable(QString("round %1").arg(round)));
 

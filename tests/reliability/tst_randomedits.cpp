@@ -14,6 +14,7 @@
 
 #include "convert/convert.h"
 #include "platform/cp1251.h"
+#include "tests/reference/codes.h"
 #include "window/Unit1.h"
 
 #include <QAction>
@@ -588,7 +589,7 @@ void RandomEditsTest::step(int action, QString& what)
     } else {
         form_->N7->trigger();
         shown_ = Showing::Decoded;
-        decoded_ = convert::DecodeLines(LinesOf(model_.text), radix_);
+        decoded_ = ReferenceDecodeLines(LinesOf(model_.text), radix_);
         what = "N7";
     }
 
@@ -633,7 +634,7 @@ void RandomEditsTest::checkOutputPane(const QString& what)
 
     std::vector<std::string> expected;
     if (shown_ == Showing::Codes)
-        expected = convert::EncodeLines(LinesOf(model_.text), radix_);
+        expected = ReferenceEncodeLines(LinesOf(model_.text), radix_);
     else if (shown_ == Showing::Decoded)
         expected = decoded_;
     const bool something = std::any_of(

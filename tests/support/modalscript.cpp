@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -190,6 +191,8 @@ void ModalScript::handleMessage(QWidget* box)
         seen.buttons << button->text();
     if (window_)
         seen.windowTitle = window_->windowTitle();
+    if (const QCursor* cursor = QGuiApplication::overrideCursor())
+        seen.overrideCursor = cursor->shape();
     if (!watched_.isEmpty()) {
         QFile file(watched_);
         seen.watchedExists = file.exists();

@@ -44,6 +44,7 @@ public:
         QString windowTitle;  // of `window`, while the box was up
         bool watchedExists = false;
         QByteArray watchedBytes;  // of the watched file, while the box was up
+        int overrideCursor = -1;  // the application's override cursor's shape, or -1 for none
     };
 
     // `window` is the window whose title is recorded with each message.

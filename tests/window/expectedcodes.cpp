@@ -3,7 +3,9 @@
 
 #include "lines.h"
 
+#include "tests/reference/codes.h"
+
 std::vector<std::string> ExpectedCodes(const TForm1& form)
 {
-    return convert::EncodeLines(ReadLines(form.Memo1->lines()), form.radix());
+    return ReferenceEncodeLines(ReadLines(form.Memo1->lines()), form.radix());
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The codes of the input pane made on demand: every way of reading them, a
-// whole line or any run of its bytes, gives what EncodeLines gives for the
-// pane's lines, and the input pane's edits reach the output pane as
+// whole line or any run of its bytes, gives the codes the reference rules
+// give for the pane's lines, and the input pane's edits reach the output pane as
 // replacements that keep the line count right.
 
 #include "expectedcodes.h"
@@ -11,6 +11,7 @@
 #include "window.h"
 
 #include "platform/inputpane.h"
+#include "tests/reference/codes.h"
 #include "window/encodedinput.h"
 
 #include <QFontMetricsF>
@@ -35,13 +36,13 @@ const char* RadixName(convert::Radix radix)
 std::string CodesOfRun(
     const std::string& line, std::size_t from, std::size_t count, convert::Radix radix)
 {
-    const std::string whole = convert::EncodeLines({line}, radix)[0];
+    const std::string whole = ReferenceEncodeLine(line, radix);
     std::size_t begin = 0;
     for (std::size_t i = 0; i < from && i < line.size(); ++i)
-        begin += convert::EncodedLength(line.substr(i, 1), radix);
+        begin += ReferenceEncodeLine(line.substr(i, 1), radix).size();
     std::size_t length = 0;
     for (std::size_t i = from; i < from + count && i < line.size(); ++i)
-        length += convert::EncodedLength(line.substr(i, 1), radix);
+        length += ReferenceEncodeLine(line.substr(i, 1), radix).size();
     return begin >= whole.size() ? std::string() : whole.substr(begin, length);
 }
 
@@ -84,7 +85,7 @@ class EncodedInputTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void readsAgreeWithEncodeLines_data()
+    void readsAgreeWithTheReference_data()
     {
         QTest::addColumn<QByteArrayList>("input");
         QTest::addColumn<int>("radix");
@@ -97,7 +98,7 @@ private slots:
                 << mixed << int(radix);
         }
     }
-    void readsAgreeWithEncodeLines()
+    void readsAgreeWithTheReference()
     {
         QFETCH(QByteArrayList, input);
         QFETCH(int, radix);
@@ -109,7 +110,7 @@ private slots:
         }
         QCOMPARE(pane.lines().count(), int(input.size()));
         const EncodedInput codes(pane, convert::Radix(radix));
-        const auto expected = convert::EncodeLines(bytes, convert::Radix(radix));
+        const auto expected = ReferenceEncodeLines(bytes, convert::Radix(radix));
 
         std::vector<std::string> byIndex;
         std::int64_t longest = 0;
@@ -151,9 +152,8 @@ private slots:
         const EncodedInput codes(pane, r);
 
         for (int b = 0; b < 256; ++b) {
-            std::string one;
-            convert::EncodeLine(std::string(1, char(b)), r, one);
-            QCOMPARE(std::string(codes.unitText((unsigned char)b)), one);
+            QCOMPARE(std::string(codes.unitText((unsigned char)b)),
+                ReferenceEncodeLine(std::string(1, char(b)), r));
         }
         struct Run {
             std::int64_t from, count;
@@ -199,7 +199,7 @@ private slots:
             std::vector<std::string> lines;
             for (int i = 0; i < input->lines().count(); ++i)
                 lines.push_back(input->lines().line(i));
-            QCOMPARE(Shown(mirror.lines), Shown(convert::EncodeLines(lines, codes.radix())));
+            QCOMPARE(Shown(mirror.lines), Shown(ReferenceEncodeLines(lines, codes.radix())));
         }
     }
 

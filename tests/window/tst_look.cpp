@@ -133,6 +133,10 @@ private slots:
         // The frame is there: along the bottom, and through the title's height.
         QVERIFY(FramePixels(image, QRect(0, box->height() - 2, box->width(), 2)) > box->width());
         QVERIFY(FramePixels(image, QRect(title.right() + 4, title.top(), 4, title.height())) > 0);
+        // At the title's middle, not above it, and on both sides of it: the
+        // title sits in the top line, short of the corner.
+        QCOMPARE(FramePixels(image, QRect(title.right() + 4, 0, 4, title.height() / 2 - 2)), 0);
+        QVERIFY(FramePixels(image, QRect(0, title.top(), title.left() - 2, title.height())) > 0);
 
         for (QRadioButton* radio : {form->RadioButton1, form->RadioButton2, form->RadioButton3}) {
             QStyleOptionButton option;

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <grp.h>
 #include <signal.h>
@@ -22,7 +23,7 @@ void DropRoot()
         return;
     if (setgroups(0, nullptr) != 0 || setgid(ChildGroup) != 0 || setuid(ChildUser) != 0) {
         std::perror("dropping root");
-        _exit(120);
+        _exit(ChildCannotDropRoot);
     }
 }
 
@@ -39,11 +40,23 @@ void Limit(const ChildLimits& limits)
     }
 }
 
+void SetEnvironment(const QStringList& changes)
+{
+    for (const QString& change : changes) {
+        const qsizetype equals = change.indexOf(u'=');
+        if (equals < 0)
+            ::unsetenv(QFile::encodeName(change).constData());
+        else
+            ::setenv(QFile::encodeName(change.left(equals)).constData(),
+                QFile::encodeName(change.mid(equals + 1)).constData(), 1);
+    }
+}
+
 }  // namespace
 
 pid_t StartChild(const QStringList& arguments, ChildLimits limits)
 {
-    std::vector<QByteArray> encoded {QFile::encodeName("/proc/self/exe"), ChildFlag};
+    std::vector<QByteArray> encoded {QFile::encodeName("/proc/self/exe")};
     for (const QString& argument : arguments)
         encoded.push_back(argument.toUtf8());
     std::vector<char*> argv;
@@ -56,11 +69,12 @@ pid_t StartChild(const QStringList& arguments, ChildLimits limits)
     if (pid != 0)
         return pid;
     alarm(limits.seconds);
+    SetEnvironment(limits.environment);
     DropRoot();
     Limit(limits);
     execv("/proc/self/exe", argv.data());
     std::perror("execv");
-    _exit(122);
+    _exit(ChildCannotStart);
 }
 
 int WaitChild(pid_t pid)
