@@ -1208,11 +1208,16 @@ std::int64_t InputPane::dropPlace(std::int64_t pos) const
     return pos;
 }
 
-bool InputPane::dragOver(QDropEvent* e, bool scroll)
+bool InputPane::takesDrag(const QDropEvent* e) const
 {
     const QMimeData* data = e->mimeData();
+    return fromOwnDrag(e) || (data && (data->hasText() || data->hasUrls()));
+}
+
+bool InputPane::dragOver(QDropEvent* e, bool scroll)
+{
     const bool own = fromOwnDrag(e);
-    if (!own && !(data && (data->hasText() || data->hasUrls()))) {
+    if (!takesDrag(e)) {
         e->ignore();
         endDragOver();
         return false;
@@ -1264,7 +1269,11 @@ void InputPane::endDragOver()
 
 void InputPane::dragEnterEvent(QDragEnterEvent* e)
 {
+    // Taken even where it cannot drop, over the dragged selection above
+    // all: an enter refused would keep every move after it away.
     dragOver(e, true);
+    if (takesDrag(e))
+        e->accept();
 }
 
 void InputPane::dragMoveEvent(QDragMoveEvent* e)

@@ -195,6 +195,7 @@ private:
     bool fromOwnDrag(const QDropEvent* e) const;
     // Accepts or refuses a drag at its place, `scroll`ing near an edge;
     // true when taken.
+    bool takesDrag(const QDropEvent* e) const;  // text, links or its own
     bool dragOver(QDropEvent* e, bool scroll);
     std::int64_t dropPlace(std::int64_t pos) const;  // -1 where it cannot drop
     void moveRange(std::int64_t from, std::int64_t to, std::int64_t pos);
