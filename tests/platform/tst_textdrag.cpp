@@ -114,6 +114,7 @@ private slots:
     void redoMakesTheMoveAgain();
     void dragOut_data();
     void dragOut();
+    void moveOutAfterAnEditTakesNothing();
     void largeSelectionDragsWithoutText();
     void clickOnTheSelectionPlacesTheCaret();
     void smallMoveStartsNoDrag();
@@ -282,6 +283,21 @@ void TextDragTest::dragOut()
     QCOMPARE(pane_->isUndoAvailable(), action == Qt::MoveAction);
     QTest::keyClick(pane_.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Marked(*pane_), QByteArray("ab ^cd| ef"));
+}
+
+// Should the text change while the drag runs, the places it started from no
+// longer hold what was dragged: a move out then takes nothing away.
+void TextDragTest::moveOutAfterAnEditTakesNothing()
+{
+    SetMarked(*pane_, "ab ^cd| ef");
+    dragSelection(
+        QPoint(pane_->viewport()->width() - 5, 5), [&](QDrag&, Qt::DropActions, Qt::DropAction) {
+            pane_->setSelection(0, 0);
+            QTest::keyClick(pane_.get(), Qt::Key_X);
+            return Qt::MoveAction;
+        });
+    QVERIFY2(started_, "no drag started");
+    QCOMPARE(QByteArray::fromStdString(pane_->bytes()), QByteArray("xab cd ef"));
 }
 
 // Over 16 MiB the drag carries no text, so no other program takes (or, by
