@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -32,6 +33,15 @@ constexpr int Margin = 4;  // between the pane's edges and its text
 // rested this long, so that holding Shift+Down over a large text copies it
 // once, not at every step.
 constexpr int PublishDelay = 100;  // ms
+
+// A dragged selection up to this size carries its text, as the primary
+// selection does; a larger one is dragged within the pane only, by its place,
+// so no other program is handed (or, by a move, takes away) a whole file.
+constexpr std::int64_t MaxDragText = std::int64_t(16) << 20;
+
+// A drag over the pane scrolls it while the pointer is this near an edge,
+// since its events stop at the edges.
+constexpr int DragScrollBand = 16;  // px
 
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -361,14 +371,21 @@ void InputPane::undo()
     history_.endTyping();
     if (!history_.canUndo())
         return;
-    const EditHistory::Step& step = history_.undo();
-    const std::int64_t anchor = step.anchorBefore;
-    const std::int64_t caret = step.caretBefore;
-    try {
-        apply(step.pos, std::int64_t(step.inserted.size()), step.removed);
-    } catch (...) {
-        history_.undoFailed();
-        throw;
+    std::int64_t anchor = 0, caret = 0;
+    // The steps of one edit go back together, the last first; should one
+    // fail, the history still says which of them the text holds.
+    bool goesOn = true;
+    while (goesOn && history_.canUndo()) {
+        const EditHistory::Step& step = history_.undo();
+        anchor = step.anchorBefore;
+        caret = step.caretBefore;
+        goesOn = step.withPrevious;
+        try {
+            apply(step.pos, std::int64_t(step.inserted.size()), step.removed);
+        } catch (...) {
+            history_.undoFailed();
+            throw;
+        }
     }
     anchor_ = anchor;
     caret_ = caret;
@@ -383,15 +400,22 @@ void InputPane::redo()
     history_.endTyping();
     if (!history_.canRedo())
         return;
-    const EditHistory::Step& step = history_.redo();
-    const std::int64_t end = step.pos + std::int64_t(step.inserted.size());
-    try {
-        apply(step.pos, std::int64_t(step.removed.size()), step.inserted);
-    } catch (...) {
-        history_.redoFailed();
-        throw;
+    bool first = true;
+    while (first || history_.redoGoesOn()) {
+        const EditHistory::Step& step = history_.redo();
+        const std::int64_t end = step.pos + std::int64_t(step.inserted.size());
+        try {
+            apply(step.pos, std::int64_t(step.removed.size()), step.inserted);
+        } catch (...) {
+            history_.redoFailed();
+            throw;
+        }
+        // The caret ends after the first step's text, which the later
+        // steps of the edit carry along.
+        if (first)
+            caret_ = anchor_ = end;
+        first = false;
     }
-    caret_ = anchor_ = end;
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
@@ -517,11 +541,11 @@ std::int64_t InputPane::positionAt(const QPoint& point) const
     return text_.lineStart(line) + layout_.columnAt(line, x);
 }
 
-QRect InputPane::caretRect() const
+QRect InputPane::caretRect(std::int64_t pos) const
 {
-    const int line = text_.lineOf(caret_);
+    const int line = text_.lineOf(pos);
     const int row = line - verticalScrollBar()->value();
-    const std::int64_t x = layout_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
+    const std::int64_t x = layout_.xOf(line, pos - text_.lineStart(line)) / UnitsPerPixel;
     const std::int64_t left = std::clamp<std::int64_t>(Margin - xOffset() + x, -16, INT_MAX / 4);
     return QRect(int(left) - 1, Margin + row * lineHeight(), 3, lineHeight());
 }
@@ -912,11 +936,19 @@ void InputPane::mousePressEvent(QMouseEvent* e)
         e->ignore();
         return;
     }
-    selecting_ = true;
+    mightDrag_ = false;
     lastMouse_ = point;
     const std::int64_t pos = positionAt(point);
-    if (tripleClick_.isActive()
-        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+    const bool tripleClick = tripleClick_.isActive()
+        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+    if (!tripleClick && !(e->modifiers() & Qt::ShiftModifier) && overSelection(point)) {
+        // Dragged, or a click once let go: nothing changes yet.
+        mightDrag_ = true;
+        dragStart_ = point;
+        return;
+    }
+    selecting_ = true;
+    if (tripleClick) {
         tripleClick_.stop();
         unit_ = Unit::Line;
         selectLineAt(pos);
@@ -938,6 +970,7 @@ void InputPane::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     }
     const QPoint point = e->position().toPoint();
+    mightDrag_ = false;
     selecting_ = true;
     unit_ = Unit::Word;
     selectWordAt(positionAt(point));
@@ -949,6 +982,14 @@ void InputPane::mouseDoubleClickEvent(QMouseEvent* e)
 
 void InputPane::mouseMoveEvent(QMouseEvent* e)
 {
+    if (mightDrag_ && (e->buttons() & Qt::LeftButton)) {
+        if ((e->position().toPoint() - dragStart_).manhattanLength()
+            >= QApplication::startDragDistance()) {
+            mightDrag_ = false;
+            startDrag();
+        }
+        return;
+    }
     if (!selecting_ || !(e->buttons() & Qt::LeftButton))
         return;
     lastMouse_ = e->position().toPoint();
@@ -959,7 +1000,11 @@ void InputPane::mouseMoveEvent(QMouseEvent* e)
 
 void InputPane::autoScroll()
 {
-    const QRect r = viewport()->rect();
+    // A drag over the pane scrolls from a band inside the edges, as its
+    // events stop at them; a selection from the edges out.
+    const QRect view = viewport()->rect();
+    const int band = dragOver_ ? DragScrollBand : 0;
+    const QRect r = view.adjusted(band, band, -band, -band);
     QPoint p = lastMouse_;
     // The farther past the edge, the faster, as in Qt's own text views: a
     // step every 100 ms just past it, every 10 ms at 22 pixels, and on.
@@ -978,9 +1023,13 @@ void InputPane::autoScroll()
         setXOffset(xOffset() - 20);
     else if (p.x() > r.right())
         setXOffset(xOffset() + 20);
-    p.setX(std::clamp(p.x(), r.left(), r.right()));
-    p.setY(std::clamp(p.y(), r.top(), r.bottom()));
+    p.setX(std::clamp(p.x(), view.left(), view.right()));
+    p.setY(std::clamp(p.y(), view.top(), view.bottom()));
     const std::int64_t pos = positionAt(p);
+    if (dragOver_) {
+        setDropCaret(dropPlace(pos));
+        return;
+    }
     // Words and lines picked by a double or triple click grow by whole words
     // and lines.
     std::int64_t from = pos, to = pos;
@@ -1012,6 +1061,12 @@ void InputPane::autoScroll()
 
 void InputPane::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::LeftButton && mightDrag_) {
+        // A click on the selection, as in any text field, places the caret.
+        mightDrag_ = false;
+        moveCaret(positionAt(e->position().toPoint()), Move::Keep);
+        return;
+    }
     if (e->button() != Qt::LeftButton || !selecting_)
         return;
     selecting_ = false;
@@ -1051,20 +1106,213 @@ void InputPane::contextMenuEvent(QContextMenuEvent* e)
     menu->popup(e->globalPos());
 }
 
+bool InputPane::overSelection(const QPoint& point) const
+{
+    const std::int64_t from = std::min(anchor_, caret_);
+    const std::int64_t to = std::max(anchor_, caret_);
+    const std::int64_t pos = positionAt(point);
+    if (from == to || pos < from || pos > to)
+        return false;
+    if (pos > from && pos < to)
+        return true;
+    // At an end: over the selected character beside it, not the one outside.
+    const int line = text_.lineOf(pos);
+    const std::int64_t x = (std::int64_t(point.x()) - Margin + xOffset()) * UnitsPerPixel;
+    const std::int64_t edge = layout_.xOf(line, pos - text_.lineStart(line));
+    return pos == from ? x >= edge : x < edge;
+}
+
+void InputPane::startDrag()
+{
+    const std::int64_t from = std::min(anchor_, caret_);
+    const std::int64_t to = std::max(anchor_, caret_);
+    auto* mime = new QMimeData;
+    if (to - from <= MaxDragText)
+        mime->setText(selectedText());
+    dragMime_ = mime;
+    dragFrom_ = from;
+    dragTo_ = to;
+    droppedHere_ = false;
+    bool changed = false;
+    const QMetaObject::Connection watch =
+        connect(this, &InputPane::changed, this, [&changed] { changed = true; });
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    Qt::DropAction action = Qt::IgnoreAction;
+    try {
+        if (dragRunner_) {
+            QDrag drag(this);
+            drag.setMimeData(mime);
+            action = dragRunner_(drag, offered, Qt::MoveAction);
+        } else {
+            // Qt deletes the drag once it is over.
+            auto* drag = new QDrag(this);
+            drag->setMimeData(mime);
+            action = drag->exec(offered, Qt::MoveAction);
+        }
+    } catch (...) {
+        disconnect(watch);
+        dragMime_ = nullptr;
+        throw;
+    }
+    disconnect(watch);
+    dragMime_ = nullptr;
+    endDragOver();
+    // Moved out to another program, which took the text: it goes from here,
+    // unless an edit meanwhile has moved it.
+    if (action == Qt::MoveAction && !droppedHere_ && !changed && to - from <= MaxDragText)
+        replaceRange(from, to, {}, EditKind::Other);
+}
+
+bool InputPane::fromOwnDrag(const QDropEvent* e) const
+{
+    // source() names the pane in a real drag; the runner of a test delivers
+    // the drag's own data.
+    return dragMime_ && (e->source() == this || e->mimeData() == dragMime_);
+}
+
+std::int64_t InputPane::dropPlace(std::int64_t pos) const
+{
+    // A drag of the selection onto itself would change nothing, or, as a
+    // copy, put it inside itself: it drops nowhere there.
+    if (dragMime_ && dragOwn_) {
+        const bool onItself =
+            dragCopies_ ? pos > dragFrom_ && pos < dragTo_ : pos >= dragFrom_ && pos <= dragTo_;
+        if (onItself)
+            return -1;
+    }
+    return pos;
+}
+
+bool InputPane::takesDrag(const QDropEvent* e) const
+{
+    const QMimeData* data = e->mimeData();
+    return fromOwnDrag(e) || (data && (data->hasText() || data->hasUrls()));
+}
+
+bool InputPane::dragOver(QDropEvent* e, bool scroll)
+{
+    const bool own = fromOwnDrag(e);
+    if (!takesDrag(e)) {
+        e->ignore();
+        endDragOver();
+        return false;
+    }
+    dragOver_ = true;
+    dragOwn_ = own;
+    // Ctrl copies; otherwise the selection moves, as in other editors.
+    dragCopies_ = e->modifiers() & Qt::ControlModifier;
+    lastMouse_ = e->position().toPoint();
+    autoScroll_.stop();
+    if (scroll) {
+        autoScroll();  // sets the drop caret, and scrolls near an edge
+    } else {
+        const QRect view = viewport()->rect();
+        setDropCaret(dropPlace(positionAt(QPoint(std::clamp(lastMouse_.x(), 0, view.right()),
+            std::clamp(lastMouse_.y(), 0, view.bottom())))));
+    }
+    if (dropCaret_ < 0) {
+        e->ignore();
+        return false;
+    }
+    if (own) {
+        e->setDropAction(dragCopies_ ? Qt::CopyAction : Qt::MoveAction);
+    } else {
+        // Dropped text is copied in, never moved: its source keeps it.
+        e->setDropAction(Qt::CopyAction);
+    }
+    e->accept();
+    return true;
+}
+
+void InputPane::setDropCaret(std::int64_t pos)
+{
+    if (pos == dropCaret_)
+        return;
+    if (dropCaret_ >= 0)
+        viewport()->update(caretRect(dropCaret_));
+    dropCaret_ = pos;
+    if (dropCaret_ >= 0)
+        viewport()->update(caretRect(dropCaret_));
+}
+
+void InputPane::endDragOver()
+{
+    dragOver_ = false;
+    autoScroll_.stop();
+    setDropCaret(-1);
+}
+
 void InputPane::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (e->mimeData()->hasText() || e->mimeData()->hasUrls())
-        e->acceptProposedAction();
+    // Taken even where it cannot drop, over the dragged selection above
+    // all: an enter refused would keep every move after it away.
+    dragOver(e, true);
+    if (takesDrag(e))
+        e->accept();
 }
 
 void InputPane::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (e->mimeData()->hasText() || e->mimeData()->hasUrls())
-        e->acceptProposedAction();
+    dragOver(e, true);
+}
+
+void InputPane::dragLeaveEvent(QDragLeaveEvent*)
+{
+    endDragOver();
+}
+
+void InputPane::moveRange(std::int64_t from, std::int64_t to, std::int64_t pos)
+{
+    // Two steps that undo takes back as one: the copy at its new place,
+    // then the text gone from its old one. Each costs what is moved, not
+    // the distance.
+    std::string moved;
+    text_.read(from, to - from, moved);
+    const std::int64_t n = to - from;
+    const std::int64_t anchor = anchor_, caret = caret_;
+    history_.endTyping();
+    history_.add({pos, {}, moved, anchor, caret, EditKind::Other});
+    try {
+        apply(pos, 0, moved);
+    } catch (...) {
+        history_.dropLast();
+        throw;
+    }
+    const std::int64_t old = pos < from ? from + n : from;
+    history_.add({old, moved, {}, anchor, caret, EditKind::Other, true});
+    try {
+        apply(old, n, {});
+    } catch (...) {
+        // The copy goes again, as undo takes it back, so that the history
+        // keeps matching the text even should this fail too.
+        history_.dropLast();
+        undo();
+        throw;
+    }
+    caret_ = anchor_ = pos < from ? pos + n : pos;
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    tellCaret();
 }
 
 void InputPane::dropEvent(QDropEvent* e)
 {
+    if (!dragOver(e, false))
+        return;
+    const std::int64_t pos = dropCaret_;
+    endDragOver();
+    if (fromOwnDrag(e)) {
+        droppedHere_ = true;
+        if (e->dropAction() == Qt::MoveAction) {
+            moveRange(dragFrom_, dragTo_, pos);
+        } else {
+            std::string copied;
+            text_.read(dragFrom_, dragTo_ - dragFrom_, copied);
+            replaceRange(pos, pos, copied, EditKind::Other);
+        }
+        return;
+    }
     const QMimeData* data = e->mimeData();
     QString text = data->text();
     if (text.isEmpty() && data->hasUrls()) {
@@ -1073,13 +1321,13 @@ void InputPane::dropEvent(QDropEvent* e)
             urls += url.toString();
         text = urls.join(u'\n');
     }
-    if (text.isEmpty())
+    const std::string bytes = BytesFromOutside(text);
+    if (bytes.empty()) {
+        e->ignore();
         return;
-    // Dropped text is copied in, never moved: its source keeps it.
-    e->setDropAction(Qt::CopyAction);
-    e->accept();
-    moveCaret(positionAt(viewport()->mapFrom(this, e->position().toPoint())), Move::Keep);
-    insertFromOutside(text, EditKind::Other);
+    }
+    history_.endTyping();
+    replaceRange(pos, pos, bytes, EditKind::Other);
     setFocus(Qt::MouseFocusReason);
 }
 
@@ -1119,6 +1367,12 @@ void InputPane::paintEvent(QPaintEvent* e)
     if (hasFocus() && caretShown_ && caret.intersects(e->rect()))
         painter.fillRect(QRect(caret.left() + 1, caret.top(), 1, caret.height()),
             palette().color(QPalette::Text));
+    // Where a drag would drop, steady, whether or not the pane has the focus.
+    if (dropCaret_ >= 0) {
+        const QRect drop = caretRect(dropCaret_);
+        painter.fillRect(
+            QRect(drop.left() + 1, drop.top(), 1, drop.height()), palette().color(QPalette::Text));
+    }
     if (!preedit_.isEmpty()) {
         // What the input method has not yet committed, underlined at the caret.
         QFont f = widths_.font();

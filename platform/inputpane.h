@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+class QDrag;
+class QDropEvent;
 class QMenu;
 class QMimeData;
 class QPainter;
@@ -99,6 +101,17 @@ public:
     bool isUndoAvailable() const { return history_.canUndo(); }
     bool isRedoAvailable() const { return history_.canRedo(); }
 
+    // How a drag of the selection is carried out: by QDrag::exec unless
+    // set. Tests set it, since the system's drag loop cannot run offscreen:
+    // their runner sends the drag's events where the drag would go and
+    // returns the action the drop ended in, as exec does. `drag` lives only
+    // while the runner runs.
+    using DragRunner = std::function<Qt::DropAction(
+        QDrag& drag, Qt::DropActions offered, Qt::DropAction proposed)>;
+    void setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
+    // Where a drag over the pane would drop, -1 when none would.
+    std::int64_t dropPosition() const { return dropCaret_; }
+
     // The caret's place and the text around it, for input methods.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -129,6 +142,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -161,7 +175,8 @@ private:
     std::int64_t xOffset() const;  // pixels scrolled sideways
     void setXOffset(std::int64_t px);
     std::int64_t positionAt(const QPoint& point) const;
-    QRect caretRect() const;
+    QRect caretRect() const { return caretRect(caret_); }
+    QRect caretRect(std::int64_t pos) const;
     void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
     void ensureCaretVisible();
     void restartBlink();
@@ -178,6 +193,17 @@ private:
     void publishSoon();  // after a keyboard selection, once the keys rest
     void autoScroll();
     QMimeData* selectionMimeData() const;
+    bool overSelection(const QPoint& point) const;
+    void startDrag();
+    bool fromOwnDrag(const QDropEvent* e) const;
+    // Accepts or refuses a drag at its place, `scroll`ing near an edge;
+    // true when taken.
+    bool takesDrag(const QDropEvent* e) const;  // text, links or its own
+    bool dragOver(QDropEvent* e, bool scroll);
+    std::int64_t dropPlace(std::int64_t pos) const;  // -1 where it cannot drop
+    void moveRange(std::int64_t from, std::int64_t to, std::int64_t pos);
+    void setDropCaret(std::int64_t pos);
+    void endDragOver();
     QMenu* createContextMenu();
     void drawLine(QPainter& painter, int line, int y);
 
@@ -203,6 +229,20 @@ private:
     enum class Unit { Char, Word, Line } unit_ = Unit::Char;
     std::int64_t unitAnchorFrom_ = 0;
     std::int64_t unitAnchorTo_ = 0;
+    // A press on the selection, which a move starts dragging and a release
+    // without one turns into a click.
+    bool mightDrag_ = false;
+    QPoint dragStart_;
+    // The selection being dragged, while its drag runs.
+    const QMimeData* dragMime_ = nullptr;
+    std::int64_t dragFrom_ = 0;
+    std::int64_t dragTo_ = 0;
+    bool droppedHere_ = false;
+    DragRunner dragRunner_;
+    bool dragOver_ = false;  // a drag the pane would take is over it
+    bool dragOwn_ = false;  // and it is the pane's own
+    bool dragCopies_ = false;
+    std::int64_t dropCaret_ = -1;
     QBasicTimer tripleClick_;
     QPoint tripleClickPoint_;
     accessible::CaretNotes toldCaret_;

@@ -23,6 +23,9 @@ public:
         std::int64_t anchorBefore = 0;
         std::int64_t caretBefore = 0;
         Kind kind = Kind::Other;
+        // Taken back and made again together with the step before it, as
+        // the two halves of a move are.
+        bool withPrevious = false;
     };
 
     // The step of an edit about to be made. Typing joins the last step while
@@ -36,6 +39,8 @@ public:
 
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
+    // Whether the step redo() would give next belongs to the one before it.
+    bool redoGoesOn() const { return !redo_.empty() && redo_.back().withPrevious; }
     // The step to take back or make again, moved to the other list; the
     // failed() call that matches moves it back.
     const Step& undo();

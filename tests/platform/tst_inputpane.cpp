@@ -428,7 +428,8 @@ void InputPaneTest::droppedTextGoesWhereItIsDropped()
     pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "drop", "abcd")));
     QMimeData data;
     data.setText(QStringLiteral("Я\r\n"));
-    const QPoint at = pane_->viewport()->mapTo(pane_, PointAt(*pane_, 2));
+    // In the viewport's own coordinates, as a drag delivers them there.
+    const QPoint at = PointAt(*pane_, 2);
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(pane_->viewport(), &enter);
     QVERIFY(enter.isAccepted());
