@@ -225,8 +225,27 @@ TextBuffer ReadText(const ReadableFile& file, const QString& name, WorkProgress*
     struct stat status { };
     if (::fstat(file.descriptor(), &status) != 0)
         throw FileError(ReadError(name));
-    std::string bytes = ReadFileBytes(file, name, status.st_size, progress);
+    const int fd = file.descriptor();
+    const long long size = status.st_size;
     try {
+        // A large file whose size holds, read from its start: read straight
+        // into the text's own storage, on several threads, and turned there.
+        if (size > 0 && std::size_t(size) >= ParallelFrom && ::lseek(fd, 0, SEEK_CUR) == 0
+            && HoldsByteAt(fd, off_t(size - 1))) {
+            if ((unsigned long long)size >= MemoryBound())
+                throw FileError(NoMemoryError(name));
+            return TextBuffer::fromFile(std::size_t(size), [&](char* dest, std::size_t want) {
+                const std::int64_t got = ReadInParallel(fd, dest, want, [&](std::size_t done) {
+                    PauseAfterPiece();
+                    if (progress)
+                        progress->report(std::int64_t(done), std::int64_t(want));
+                });
+                if (got < 0)
+                    throw FileError(ReadError(name));
+                return std::size_t(got);
+            });
+        }
+        std::string bytes = ReadFileBytes(file, name, size, progress);
         return TextBuffer::fromFileBytes(std::move(bytes));
     } catch (const std::bad_alloc&) {
         throw FileError(NoMemoryError(name));

@@ -57,6 +57,14 @@ public:
         return adopt(static_cast<T*>(std::malloc((n + extra) * sizeof(T) + 1)), n, extra);
     }
 
+    // The first `n` values stay, the rest joins the gap; for values written
+    // in place after assignUninitialized, with the gap still at the end.
+    void shrinkTo(std::size_t n)
+    {
+        gapStart_ = std::min(n, gapStart_);
+        gapLength_ = capacity_ - gapStart_;
+    }
+
     // Room for `n` values in all, gap at the end. Throws std::bad_alloc.
     void reserve(std::size_t n)
     {

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -105,6 +108,8 @@ std::size_t ScanLines(
             blockLength = std::max(blockLength, Column(end - lineStart));
         }
     };
+    // In place the source is the text itself: nothing to fault in or give back.
+    const bool inPlace = src == dst;
 #if defined(__linux__)
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     const auto address = reinterpret_cast<std::uintptr_t>(src);
@@ -115,7 +120,8 @@ std::size_t ScanLines(
     while (r < n) {
         const std::size_t chunkEnd = std::min(n, r + Chunk);
         // The text never grows, so this chunk's bytes land within as many.
-        Prefault(dst + w, std::min(chunkEnd - r, length - w));
+        if (!inPlace)
+            Prefault(dst + w, std::min(chunkEnd - r, length - w));
         for (; r < chunkEnd; ++r) {
             const char c = src[r];
             const bool isBreak = WithCr ? (c == '\n' || c == '\r') : c == '\n';
@@ -133,7 +139,7 @@ std::size_t ScanLines(
 #if defined(__linux__)
         // Whole pages only, inside the source's own bytes, short of the one
         // a CR LF may still be read from.
-        if (r < n && n > 2 * Chunk) {
+        if (!inPlace && r < n && n > 2 * Chunk) {
             const std::size_t end = (address + r - 1) / page * page - address;
             if (end > released && end <= n) {
                 madvise(src + released, end - released, MADV_DONTNEED);
@@ -147,6 +153,152 @@ std::size_t ScanLines(
 }
 
 }  // namespace
+
+namespace {
+
+// Below this a text is indexed on one thread: starting more costs more.
+constexpr std::size_t ParallelFrom = std::size_t(32) << 20;
+
+// Runs `work(part)` for parts [0, parts) on as many threads, this one among
+// them.
+template<typename Work>
+void Parallel(std::size_t parts, const Work& work)
+{
+    std::vector<std::thread> threads;
+    for (std::size_t p = 1; p < parts; ++p) {
+        try {
+            threads.emplace_back(work, p);
+        } catch (const std::system_error&) {
+            // Fewer threads: this one does what they could not.
+            for (std::size_t q = p; q < parts; ++q)
+                work(q);
+            break;
+        }
+    }
+    work(0);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+std::size_t Parts(std::size_t n)
+{
+    if (n < ParallelFrom)
+        return 1;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>({cores, 8, n / (ParallelFrom / 4)});
+}
+
+std::size_t CountLfs(const char* p, std::size_t n)
+{
+    std::size_t count = 0;
+    const char* end = p + n;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p))))) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
+// The starts of the lines after each LF of text [from, to), the first of
+// them written at starts[first].
+template<typename Start>
+void WriteStarts(
+    const char* text, std::size_t from, std::size_t to, Start* starts, std::size_t first)
+{
+    const char* p = text + from;
+    const char* end = text + to;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p))))) {
+        ++p;
+        starts[first++] = Start(p - text);
+    }
+}
+
+}  // namespace
+
+TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::size_t maxLines)
+{
+    TextBuffer t(maxLines);
+    const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, size / 16);
+    char* text = t.text_.assignUninitialized(size, room);
+    const std::size_t n = std::min(read(text, size), size);
+    text[n] = '\0';  // countBreaks may look one past, as past a string's end
+
+    if (std::memchr(text, '\r', n)) {
+        // CR LF and lone CRs: turned into one break each, in place, on one
+        // thread (the text only shrinks, so every byte lands at or before
+        // where it was read).
+        const BreakCounts counts = countBreaks(text, n);
+        const std::size_t lines = counts.lfs + counts.crs - counts.pairs + 1;
+        const std::size_t length = n - counts.pairs;
+        if (lines > maxLines)
+            throw TooManyLines();
+        const LineStarts::Slots starts = t.starts_.assignUninitialized(lines, length);
+        const std::size_t blocks = (lines + Block - 1) / Block;
+        t.blockLength_.assign(blocks, 0);
+        if (starts.narrow)
+            ScanLines<true, Block>(text, n, text, length,
+                LineIndex<std::uint32_t> {starts.narrow, t.blockLength_.data()});
+        else
+            ScanLines<true, Block>(text, n, text, length,
+                LineIndex<std::int64_t> {starts.wide, t.blockLength_.data()});
+        t.text_.shrinkTo(length);
+    } else {
+        // Only LFs: the bytes are the text already. The lines are counted
+        // in parts side by side, then each part writes its own starts.
+        const std::size_t parts = Parts(n);
+        std::vector<std::size_t> counts(parts + 1, 0);
+        const auto partStart = [&](std::size_t p) { return n / parts * p; };
+        const auto partEnd = [&](std::size_t p) {
+            return p + 1 == parts ? n : n / parts * (p + 1);
+        };
+        Parallel(parts, [&](std::size_t p) {
+            counts[p + 1] = CountLfs(text + partStart(p), partEnd(p) - partStart(p));
+        });
+        for (std::size_t p = 0; p < parts; ++p)
+            counts[p + 1] += counts[p];
+        const std::size_t lines = counts[parts] + 1;
+        if (lines > maxLines)
+            throw TooManyLines();
+        const LineStarts::Slots starts = t.starts_.assignUninitialized(lines, n);
+        Parallel(parts, [&](std::size_t p) {
+            if (starts.narrow)
+                WriteStarts(text, partStart(p), partEnd(p), starts.narrow, counts[p] + 1);
+            else
+                WriteStarts(text, partStart(p), partEnd(p), starts.wide, counts[p] + 1);
+        });
+        if (starts.narrow)
+            starts.narrow[0] = 0;
+        else
+            starts.wide[0] = 0;
+        // The longest line of each block, blocks shared out among the parts.
+        const std::size_t blocks = (lines + Block - 1) / Block;
+        t.blockLength_.assign(blocks, 0);
+        const std::size_t blockParts = std::min(parts, std::max<std::size_t>(blocks, 1));
+        Parallel(blockParts, [&](std::size_t p) {
+            const auto startOf = [&](std::size_t line) -> std::size_t {
+                return starts.narrow ? starts.narrow[line] : std::size_t(starts.wide[line]);
+            };
+            for (std::size_t b = blocks * p / blockParts; b < blocks * (p + 1) / blockParts; ++b) {
+                Column longest = 0;
+                const std::size_t last = std::min(lines, (b + 1) * Block);
+                for (std::size_t line = b * Block; line < last; ++line) {
+                    const std::size_t end = line + 1 < lines ? startOf(line + 1) - 1 : n;
+                    longest = std::max(longest, Column(end - startOf(line)));
+                }
+                t.blockLength_[b] = longest;
+            }
+        });
+        t.text_.shrinkTo(n);
+    }
+    const std::size_t blocks = t.blockLength_.size();
+    t.blockDirty_.assign(blocks, false);
+    t.dirtyBlocks_.reserve(blocks);
+    t.blockCapacity_ = t.starts_.capacity();
+    for (std::size_t b = 0; b < blocks; ++b)
+        t.maxLength_ = std::max(t.maxLength_, t.blockLength_[b]);
+    t.maximaValid_ = true;
+    return t;
+}
 
 TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, std::size_t maxLines)
 {

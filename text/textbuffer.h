@@ -69,6 +69,16 @@ public:
     // allocating) when the text has more than `maxLines` lines.
     static TextBuffer fromFileBytes(std::string&& bytes, std::size_t maxLines = MaxLines);
 
+    // Fills `dest` with at most `size` bytes of a file and returns how many
+    // it held. May throw, which the load then throws on.
+    using FileReader = std::function<std::size_t(char* dest, std::size_t size)>;
+    // The same text as fromFileBytes of those bytes, but the file is read
+    // straight into the text's own storage and its breaks turned in place,
+    // so no byte is copied or held twice; a text without CR is indexed on
+    // several threads. For a file whose size is known.
+    static TextBuffer fromFile(
+        std::size_t size, const FileReader& read, std::size_t maxLines = MaxLines);
+
     Position size() const { return Position(text_.size()); }
     char at(Position pos) const { return text_.stored(std::size_t(pos)); }
     // Bytes [pos, pos + count), clipped to the text, into `out`.

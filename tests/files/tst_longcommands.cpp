@@ -70,6 +70,8 @@ private slots:
 
     void slowOpenShowsProgressAndLoads();
     void openCancelledHalfWayChangesNothing();
+    void largeFileOpensWhole_data();
+    void largeFileOpensWhole();
     void saveCancelledHalfWayLeavesTheOldFile();
     void saveInPlaceCannotBeCancelledOnceItWrites();
 
@@ -155,6 +157,37 @@ void LongCommandsTest::openCancelledHalfWayChangesNothing()
     QVERIFY(form.Memo1->isUndoAvailable());
     form.Memo1->undo();
     QCOMPARE(form.Memo1->bytes(), std::string("first\r\n"));
+}
+
+void LongCommandsTest::largeFileOpensWhole_data()
+{
+    // Large enough to be read on several threads straight into the text.
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("LF lines") << QByteArray("0123456789 abcdefghij\n");
+    QTest::newRow("CR LF lines") << QByteArray("0123456789 abcdefghij\r\n");
+    QTest::newRow("lone CRs") << QByteArray("0123456789 abcdefghij\r");
+}
+
+void LongCommandsTest::largeFileOpensWhole()
+{
+    QFETCH(QByteArray, line);
+    files::SetReadPauseForTests(0);
+    const QString path = fixture.path(QStringLiteral("large.txt"));
+    QByteArray bytes;
+    const int lines = (70 << 20) / int(line.size());
+    bytes.reserve(lines * line.size() + 8);
+    for (int i = 0; i < lines; ++i)
+        bytes += line;
+    bytes += "end";
+    WriteBytes(path, bytes);
+    QVERIFY(fixture.open(path));
+    TForm1& form = fixture.form();
+    QCOMPARE(form.Memo1->lines().count(), lines + 1);
+    QCOMPARE(form.Memo1->lines().line(lines), std::string("end"));
+    QCOMPARE(form.Memo1->lines().line(lines / 2),
+        line.chopped(line.endsWith("\r\n") ? 2 : 1).toStdString());
+    QCOMPARE(qint64(form.Memo1->bytes().size()),
+        qint64(lines) * (line.chopped(line.endsWith("\r\n") ? 2 : 1).size() + 2) + 3);
 }
 
 // Opens a text whose codes take many writes to save, without pauses.

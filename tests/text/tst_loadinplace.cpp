@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// A file read straight into the text's storage and turned in place gives the
+// very text that loading its bytes gives: the same bytes, lines and longest
+// line, whatever its breaks, its size against the parts it is indexed in, or
+// a file that held less than it said.
+#include "tests/reference/linebreaks.h"
+#include "text/textbuffer.h"
+
+#include <QTest>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lines of random lengths (some empty, some long) joined by `breaks` in turn.
+std::string Text(std::size_t size, const std::vector<std::string>& breaks, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string text;
+    text.reserve(size + 64);
+    std::size_t b = 0;
+    while (text.size() < size) {
+        const std::size_t length =
+            random() % 8 == 0 ? 0 : random() % (random() % 50 == 0 ? 5000 : 90);
+        for (std::size_t i = 0; i < length && text.size() < size; ++i)
+            text += char('a' + random() % 26);
+        text += breaks[b++ % breaks.size()];
+    }
+    text.resize(size);
+    return text;
+}
+
+TextBuffer LoadInPlace(const std::string& bytes, std::size_t claimed)
+{
+    return TextBuffer::fromFile(claimed, [&](char* dest, std::size_t size) {
+        const std::size_t n = std::min(size, bytes.size());
+        std::memcpy(dest, bytes.data(), n);
+        return n;
+    });
+}
+
+}  // namespace
+
+class LoadInPlaceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sameAsLoadingTheBytes_data();
+    void sameAsLoadingTheBytes();
+    void tooManyLinesRefused();
+    void failedReadGoesOn();
+};
+
+void LoadInPlaceTest::sameAsLoadingTheBytes_data()
+{
+    QTest::addColumn<std::string>("bytes");
+    QTest::addColumn<qulonglong>("claimed");  // the size the file said it had
+    const std::vector<std::string> lf {"\n"};
+    const std::vector<std::string> mixed {"\n", "\r\n", "\r", "\n\r"};
+    QTest::newRow("empty") << std::string() << qulonglong(0);
+    QTest::newRow("one line, no break") << std::string("abc") << qulonglong(3);
+    QTest::newRow("only LFs") << std::string("\n\n\n") << qulonglong(3);
+    QTest::newRow("ends in a lone CR") << std::string("a\rb\r") << qulonglong(4);
+    QTest::newRow("CR LF and lone CR") << std::string("a\r\nb\rc\n\rd") << qulonglong(10);
+    QTest::newRow("LF text, on one thread") << Text(1 << 20, lf, 1) << qulonglong(1 << 20);
+    QTest::newRow("LF text, in parts") << Text(70 << 20, lf, 2) << qulonglong(70 << 20);
+    QTest::newRow("only LFs, in parts") << std::string(40 << 20, '\n') << qulonglong(40 << 20);
+    QTest::newRow("one long line, in parts") << std::string(40 << 20, 'x') << qulonglong(40 << 20);
+    QTest::newRow("mixed breaks, large") << Text(40 << 20, mixed, 3) << qulonglong(40 << 20);
+    const std::string cut = Text(1000, mixed, 4);
+    QTest::newRow("the file held less than it said") << cut << qulonglong(5000);
+}
+
+void LoadInPlaceTest::sameAsLoadingTheBytes()
+{
+    QFETCH(std::string, bytes);
+    QFETCH(qulonglong, claimed);
+    const TextBuffer loaded = LoadInPlace(bytes, claimed);
+    const TextBuffer expected = TextBuffer::fromFileBytes(std::string(bytes));
+    QCOMPARE(loaded.size(), expected.size());
+    QVERIFY(loaded.equals(expected));
+    QCOMPARE(loaded.lineCount(), expected.lineCount());
+    for (Line line = 0; line < expected.lineCount(); ++line) {
+        if (loaded.lineStart(line) != expected.lineStart(line))
+            QFAIL(qPrintable(QStringLiteral("line %1 starts at %2, not %3")
+                                 .arg(line)
+                                 .arg(loaded.lineStart(line))
+                                 .arg(expected.lineStart(line))));
+    }
+    QCOMPARE(loaded.maxLineLength(), expected.maxLineLength());
+    // And against the plain rule, for the small ones: each line's bytes.
+    if (bytes.size() < 100000) {
+        const std::vector<std::string> lines = ReferenceSplit(bytes);
+        QVERIFY(std::size_t(loaded.lineCount()) >= lines.size());
+        std::string line;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            loaded.read(loaded.lineStart(Line(i)), loaded.lineLength(Line(i)), line);
+            QCOMPARE(line, lines[i]);
+        }
+    }
+    // The text edits as any other: the gap was left where it belongs.
+    TextBuffer edited = LoadInPlace(bytes, claimed);
+    edited.replace(edited.size(), 0, "\nend");
+    QCOMPARE(edited.size(), expected.size() + 4);
+}
+
+void LoadInPlaceTest::tooManyLinesRefused()
+{
+    for (const std::string bytes : {std::string(100, '\n'), std::string(100, '\r')}) {
+        bool refused = false;
+        try {
+            TextBuffer::fromFile(
+                bytes.size(),
+                [&](char* dest, std::size_t size) {
+                    std::memcpy(dest, bytes.data(), size);
+                    return size;
+                },
+                50);
+        } catch (const TextBuffer::TooManyLines&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+    }
+}
+
+void LoadInPlaceTest::failedReadGoesOn()
+{
+    bool thrown = false;
+    try {
+        TextBuffer::fromFile(10,
+            [](char*, std::size_t) -> std::size_t { throw std::runtime_error("the read failed"); });
+    } catch (const std::runtime_error&) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+}
+
+QTEST_APPLESS_MAIN(LoadInPlaceTest)
+#include "tst_loadinplace.moc"
