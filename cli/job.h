@@ -17,6 +17,9 @@ struct Job {
     convert::Radix radix = convert::Radix::Dec;
     // LF after every line instead of CR LF.
     bool lf = false;
+    // Encoding reads each file as UTF-8 text and takes the codes of its
+    // characters in Windows-1251, as the window's UTF-8 bar shows them.
+    bool fromUtf8 = false;
     // The files to read, as the system names them; "-" and none at all stand
     // for standard input.
     QByteArrayList inputs;

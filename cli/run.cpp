@@ -2,6 +2,7 @@
 #include "cli/job.h"
 #include "cli/linestream.h"
 #include "cli/say.h"
+#include "cli/utf8input.h"
 
 #include "files/writefile.h"
 #include "platform/fileerror.h"
@@ -112,7 +113,20 @@ enum class Outcome { Done, InputFailed, OutputFailed };
 // Every line of one file, converted as it comes: the output of each piece is
 // written before the next is read, so a pipe's text is answered as it
 // arrives.
-Outcome ConvertFile(const QByteArray& name, LineStream& stream, Output& output)
+// Bytes of text passed on to `stream` in pieces it can take.
+bool Feed(std::string_view bytes, LineStream& stream, Output& output)
+{
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(bytes.size(), LineStream::PieceSize);
+        std::memcpy(stream.piece(), bytes.data(), n);
+        if (!output.put(stream.convert(n)))
+            return false;
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
+Outcome ConvertFile(const QByteArray& name, LineStream& stream, Utf8Input* utf8, Output& output)
 {
     const Input input(name);
     if (input.error()) {
@@ -131,9 +145,16 @@ Outcome ConvertFile(const QByteArray& name, LineStream& stream, Output& output)
         }
         if (size == 0)
             break;
-        if (!output.put(stream.convert(std::size_t(size))))
+        if (utf8) {
+            if (!Feed(utf8->take(std::string_view(stream.piece(), std::size_t(size))), stream,
+                    output))
+                return Outcome::OutputFailed;
+        } else if (!output.put(stream.convert(std::size_t(size)))) {
             return Outcome::OutputFailed;
+        }
     }
+    if (utf8 && !Feed(utf8->finish(), stream, output))
+        return Outcome::OutputFailed;
     // What was read ends its last line, as a file read to its end does.
     if (!output.put(stream.finish()))
         return Outcome::OutputFailed;
@@ -147,9 +168,10 @@ Outcome ConvertFile(const QByteArray& name, LineStream& stream, Output& output)
 bool ConvertAll(const Job& job, Output& output, bool& inputFailed)
 {
     LineStream stream(job.direction, job.radix, job.lf);
+    Utf8Input utf8;
     const QByteArrayList standardInput {QByteArrayLiteral("-")};
     for (const QByteArray& name : job.inputs.isEmpty() ? standardInput : job.inputs) {
-        const Outcome outcome = ConvertFile(name, stream, output);
+        const Outcome outcome = ConvertFile(name, stream, job.fromUtf8 ? &utf8 : nullptr, output);
         if (outcome == Outcome::OutputFailed)
             return false;
         inputFailed = inputFailed || outcome == Outcome::InputFailed;

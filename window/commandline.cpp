@@ -15,7 +15,7 @@ namespace {
 QString Usage(const QString& program)
 {
     return QStringLiteral("Использование: %1 [ПАРАМЕТРЫ] [ФАЙЛ]\n"
-                          "       %1 --encode=ОСНОВАНИЕ [--lf] [-o ВЫХОД] [ФАЙЛ...]\n"
+                          "       %1 --encode=ОСНОВАНИЕ [--from-utf8] [--lf] [-o ВЫХОД] [ФАЙЛ...]\n"
                           "       %1 --decode=ОСНОВАНИЕ [--lf] [-o ВЫХОД] [ФАЙЛ...]\n")
         .arg(program);
 }
@@ -38,6 +38,9 @@ QString Help(const QString& program)
                          "  --encode=ОСНОВАНИЕ  коды символов: dec, hex или bin\n"
                          "  --decode=ОСНОВАНИЕ  символы кодов, как \"Перевести в символы\"\n"
                          "  --lf                строки кончаются LF, а не CR LF\n"
+                         "  --from-utf8         с --encode: читать ФАЙЛ как текст UTF-8 и брать\n"
+                         "                      коды его символов в Windows-1251 (знак порядка\n"
+                         "                      байтов отбрасывается, символ без кода - \"?\")\n"
                          "  -o, --output=ВЫХОД  сохранить в файл ВЫХОД, как сохраняет окно\n"
                          "                      (без добавления \".ASCII\")\n"
                          "  -h, --help          показать эту справку и выйти\n"
@@ -68,6 +71,7 @@ constexpr Option Options[] = {
     {"encode", Takes::Value},
     {"decode", Takes::Value},
     {"lf", Takes::Nothing},
+    {"from-utf8", Takes::Nothing},
     {"o", Takes::Value},
     {"output", Takes::Value},
     {"platform", Takes::Value},
@@ -146,7 +150,7 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
     QByteArrayList unknown;
     QString error;
     QByteArrayList positional;
-    bool help = false, version = false, lf = false;
+    bool help = false, version = false, lf = false, fromUtf8 = false;
     std::optional<QByteArray> encode, decode, output;
     QByteArray lfSpelled, outputSpelled;
 
@@ -193,6 +197,8 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
             encode = value;
         else if (name == "decode")
             decode = value;
+        else if (name == "from-utf8")
+            fromUtf8 = true;
         else if (name == "lf") {
             lf = true;
             lfSpelled = name;
@@ -206,6 +212,8 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
     if (error.isEmpty() && unknown.isEmpty() && !help && !version) {
         if (encode && decode)
             error = QStringLiteral("--encode и --decode не указываются вместе");
+        else if (fromUtf8 && !encode)
+            error = QStringLiteral("--from-utf8 действует только вместе с --encode");
         else if (!encode && !decode && (lf || output))
             error = QStringLiteral("%1 действует только вместе с --encode или --decode")
                         .arg(Spelled(lf ? lfSpelled : outputSpelled));
@@ -243,6 +251,7 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
         command.job.direction = encode ? cli::Job::Direction::Encode : cli::Job::Direction::Decode;
         command.job.radix = *RadixNamed(encode ? *encode : *decode);
         command.job.lf = lf;
+        command.job.fromUtf8 = fromUtf8;
         command.job.inputs = positional;
         // "-o -" is standard output, as "-" among the files is standard input.
         command.job.output = output && *output != "-" ? *output : QByteArray();

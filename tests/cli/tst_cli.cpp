@@ -218,6 +218,8 @@ private slots:
 
     void encode_data();
     void encode();
+    void fromUtf8_data();
+    void fromUtf8();
     void decode_data();
     void decode();
     void roundTrip_data();
@@ -273,6 +275,45 @@ void CliTest::encode()
     const Result fromInput = RunCli(arguments, text);
     QCOMPARE(fromInput.status, 0);
     COMPARE_BYTES(fromInput.out, expected);
+}
+
+void CliTest::fromUtf8_data()
+{
+    // UTF-8 in, and the Windows-1251 bytes the window's UTF-8 bar makes of it.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("singleByte");
+    const QByteArray privet("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    const QByteArray privet1251("\xCF\xF0\xE8\xE2\xE5\xF2");
+    QTest::newRow("Cyrillic") << privet + "\n" << privet1251 + "\n";
+    QTest::newRow("a mark at the start is dropped") << "\xEF\xBB\xBF" + privet << privet1251;
+    QTest::newRow("a mark further on is a character without a code") << QByteArray("a\xEF\xBB\xBF"
+                                                                                   "b")
+                                                                     << QByteArray("a?b");
+    QTest::newRow("the euro sign and one past 16 bits")
+        << QByteArray("\xE2\x82\xAC \xF0\x9F\x98\x80") << QByteArray("\x88 ?");
+    QTest::newRow("a byte that is no UTF-8") << QByteArray("a\xFF"
+                                                           "b")
+                                             << QByteArray("a?b");
+    QTest::newRow("cut off at the end") << QByteArray("a\xD0") << QByteArray("a?");
+    // The reads are 128 KiB: a letter cut in two by one of them.
+    const QByteArray before((128 << 10) - 1, 'a');
+    QTest::newRow("a letter across a read") << before + privet << QByteArray(before) + privet1251;
+}
+
+void CliTest::fromUtf8()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, singleByte);
+    const QByteArray expected = ReferenceEncode(singleByte, Radix::Dec, false);
+    QVERIFY(WriteBytes(path("in"), text));
+    const Result fromFile = RunCli({"--encode=dec", "--from-utf8", path("in")});
+    QCOMPARE(fromFile.err, QByteArray());
+    QCOMPARE(fromFile.status, 0);
+    COMPARE_BYTES(fromFile.out, expected);
+    // Two files: each starts afresh, its mark dropped too.
+    const Result twice = RunCli({"--encode=dec", "--from-utf8", path("in"), path("in")});
+    QCOMPARE(twice.status, 0);
+    COMPARE_BYTES(twice.out, expected + expected);
 }
 
 void CliTest::decode_data()
