@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace utf8 {
 
@@ -351,6 +355,61 @@ std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::str
             done(start);
     }
     return missing;
+}
+
+Kind ClassifyInParallel(std::string_view bytes)
+{
+    constexpr std::size_t Step = std::size_t(1) << 20;  // looked at between looks at the others
+    constexpr std::size_t PartFrom = std::size_t(16) << 20;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min<std::size_t>({cores, 8, bytes.size() / PartFrom}));
+    // Parts begin where a character does: no character is cut in two, and
+    // a run of more continuation bytes than a character holds is no text
+    // whichever part sees it.
+    std::vector<std::size_t> starts(parts + 1, bytes.size());
+    for (std::size_t p = 0; p < parts; ++p) {
+        std::size_t at = bytes.size() / parts * p;
+        for (int k = 0; k < 3 && at < bytes.size() && p > 0
+             && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
+             ++k)
+            ++at;
+        starts[p] = at;
+    }
+    std::atomic<bool> notText {false};
+    std::vector<Kind> kinds(parts, Kind::Ascii);
+    const auto look = [&](std::size_t p) {
+        TextCheck check;
+        for (std::size_t at = starts[p]; at < starts[p + 1]; at += Step) {
+            if (notText.load(std::memory_order_relaxed))
+                return;
+            check.add(bytes.substr(at, std::min(Step, starts[p + 1] - at)));
+            if (!check.stillText()) {
+                notText.store(true);
+                return;
+            }
+        }
+        kinds[p] = check.kind();
+        if (kinds[p] == Kind::NotText)
+            notText.store(true);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t p = 1; p < parts; ++p) {
+        try {
+            threads.emplace_back(look, p);
+        } catch (const std::system_error&) {
+            look(p);
+        }
+    }
+    look(0);
+    for (std::thread& t : threads)
+        t.join();
+    if (notText.load())
+        return Kind::NotText;
+    for (const Kind kind : kinds)
+        if (kind == Kind::MultiByte)
+            return Kind::MultiByte;
+    return Kind::Ascii;
 }
 
 }  // namespace utf8

@@ -26,6 +26,9 @@ enum class Kind {
 };
 
 Kind Classify(std::string_view bytes);
+// The same, the bytes looked at in parts side by side on several threads
+// when they are many; a part that proves them no text stops the others.
+Kind ClassifyInParallel(std::string_view bytes);
 
 // The same for bytes given in pieces, one after another; a character may
 // run from one piece into the next.

@@ -64,6 +64,10 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent)
 
 bool HoldsUtf8Text(const InputPane& pane)
 {
+    // Just after a load the text lies in one run, to be looked at in place.
+    const TextBuffer& text = pane.textBuffer();
+    if (text.afterGap().empty())
+        return utf8::ClassifyInParallel(text.beforeGap()) == utf8::Kind::MultiByte;
     utf8::TextCheck check;
     pane.forEachPiece([&](std::string_view piece) {
         check.add(piece);

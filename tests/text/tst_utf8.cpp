@@ -136,6 +136,8 @@ private slots:
     void everyPlacementInTheWords();
     void randomTextsWholeAndInPieces();
     void piecesCutInsideACharacter();
+    void inParallelAsWhole_data();
+    void inParallelAsWhole();
     void toSingleByte_data();
     void toSingleByte();
 };
@@ -304,6 +306,44 @@ void Utf8Test::piecesCutInsideACharacter()
     check.add("\xAC");
     QCOMPARE(check.kind(), Kind::MultiByte);
     QCOMPARE(utf8::Classify(std::string_view()), Kind::Ascii);
+}
+
+void Utf8Test::inParallelAsWhole_data()
+{
+    // Large enough to be looked at in parts; faults and long characters at
+    // the places where parts begin (an eighth, a quarter, a half...).
+    QTest::addColumn<std::string>("bytes");
+    const std::size_t size = std::size_t(64) << 20;
+    const std::string ascii(size, 'a');
+    std::string cyrillic;
+    cyrillic.reserve(size);
+    while (cyrillic.size() + 2 <= size)
+        cyrillic += "\xD0\x96";
+    QTest::newRow("ASCII") << ascii;
+    QTest::newRow("Cyrillic") << cyrillic;
+    for (const std::size_t at : {std::size_t(0), size / 8, size / 4, size / 2, size - 1}) {
+        std::string letter = ascii;
+        letter.replace(at == size - 1 ? at - 1 : at, 2, "\xD0\x96");
+        QTest::addRow("a letter at %zu", at) << letter;
+        std::string nul = cyrillic;
+        nul[at] = '\0';
+        QTest::addRow("a zero byte at %zu", at) << nul;
+        std::string cut = ascii;
+        cut[at] = char(0xD0);
+        QTest::addRow("a letter cut off at %zu", at) << cut;
+    }
+    std::string across = ascii;
+    across.replace(size / 4 - 1, 2, "\xD0\x96");
+    QTest::newRow("a letter across a part's start") << across;
+    std::string run = ascii;
+    run.replace(size / 2 - 2, 4, "\x80\x80\x80\x80");
+    QTest::newRow("four continuation bytes across a part's start") << run;
+}
+
+void Utf8Test::inParallelAsWhole()
+{
+    QFETCH(std::string, bytes);
+    QCOMPARE(utf8::ClassifyInParallel(bytes), utf8::Classify(bytes));
 }
 
 void Utf8Test::toSingleByte_data()
