@@ -183,6 +183,17 @@ int main(int argc, char** argv)
                         " (the pane's lines alone, to no file: %.3f s)\n",
                 radixNames[radix], figures.savedMb[radix], figures.saveSeconds[radix], rate,
                 rate / (xxdMb / xxd), figures.producedSeconds[radix]);
+            // The disk's own speed: as many bytes, synced, by dd.
+            const std::string out = QFile::encodeName(dir.filePath("dd.out")).toStdString();
+            const double dd = RunToNull(
+                {"dd", "if=/dev/zero", "of=" + out, "bs=1M",
+                    "count=" + std::to_string(long(figures.savedMb[radix] / 1.048576) + 1),
+                    "conv=fsync", "status=none"})
+                                  .seconds;
+            QFile::remove(QString::fromStdString(out));
+            if (dd > 0)
+                std::printf("    dd of as many bytes with fsync: %.3f s; save / dd = %.2f\n", dd,
+                    figures.saveSeconds[radix] / dd);
         }
         std::printf("  peak memory of the whole run: %ld MB\n", figures.peakMb);
     }
