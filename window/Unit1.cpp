@@ -48,15 +48,6 @@ constexpr QRect Label1Place {264, 488, 50, 22};
 constexpr QRect GroupBox1Place {320, 480, 274, 32};
 constexpr int StatusBarHeight = 19;
 
-void SetColours(QWidget* widget, QPalette::ColorRole background, const QColor& back,
-    QPalette::ColorRole foreground, const QColor& fore)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(background, back);
-    palette.setColor(foreground, fore);
-    widget->setPalette(palette);
-}
-
 // The label's place, grown to the left and about its vertical centre where
 // its text needs more room than the layout gives, as it does in a wider
 // font: the right edge stays clear of the radix group.
@@ -111,7 +102,7 @@ TForm1::TForm1(QWidget* parent)
     setWindowTitle(files::NoFileTitle);
     setWindowIcon(QIcon(QPixmap(charcodes_xpm)));
     setFont(classic::WindowFont());
-    SetColours(
+    classic::SetColours(
         this, QPalette::Window, classic::ActiveCaption, QPalette::WindowText, classic::Silver);
     client_ = new ClientArea(this);
     client_->setAutoFillBackground(true);
@@ -153,13 +144,15 @@ void TForm1::createPanes()
     Memo2 = new OutputPane(client_);
     Memo2->setFrameShape(QFrame::NoFrame);
     Memo2->setFont(classic::ArialFont(15));
-    SetColours(Memo2, QPalette::Base, classic::Black, QPalette::Text, classic::ActiveBorder);
+    classic::SetColours(
+        Memo2, QPalette::Base, classic::Black, QPalette::Text, classic::ActiveBorder);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ClassicScrollBars(Memo2);
 
     Memo1 = new InputPane(client_);
-    SetColours(Memo1, QPalette::Base, classic::WindowColor, QPalette::Text, classic::Desktop);
+    classic::SetColours(
+        Memo1, QPalette::Base, classic::WindowColor, QPalette::Text, classic::Desktop);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ClassicScrollBars(Memo1);
@@ -171,7 +164,7 @@ void TForm1::createPanes()
 void TForm1::createButtonAndLabel()
 {
     Button1 = new QPushButton(QStringLiteral("Перевести"), client_);
-    SetColours(
+    classic::SetColours(
         Button1, QPalette::Button, classic::ButtonFace, QPalette::ButtonText, classic::ButtonText);
     // Enter presses a focused push button, as Space does; outside a dialog
     // Qt would leave Enter to the window.
@@ -214,7 +207,7 @@ void TForm1::createStatusBar()
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setAutoFillBackground(true);
     StatusBar1->setFont(classic::StatusFont());
-    SetColours(StatusBar1, QPalette::Window, classic::ButtonFace, QPalette::WindowText,
+    classic::SetColours(StatusBar1, QPalette::Window, classic::ButtonFace, QPalette::WindowText,
         classic::ButtonText);
     auto* panel = new QLabel(QStringLiteral("Строчка"), StatusBar1);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -225,7 +218,7 @@ void TForm1::createMenus()
 {
     // A classic menu bar: button face under black text, not the window's
     // colours, which it would inherit.
-    SetColours(menuBar(), QPalette::Window, classic::ButtonFace, QPalette::WindowText,
+    classic::SetColours(menuBar(), QPalette::Window, classic::ButtonFace, QPalette::WindowText,
         classic::ButtonText);
     menuBar()->setAutoFillBackground(true);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/classicdesktop.h"
 
+#include <QWidget>
+
 #include <QStringList>
 
 namespace classic {
@@ -31,6 +33,15 @@ QFont ArialFont(int pixels)
 QFont StatusFont()
 {
     return SansFont(12);
+}
+
+void SetColours(QWidget* widget, QPalette::ColorRole background, const QColor& back,
+    QPalette::ColorRole foreground, const QColor& fore)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(background, back);
+    palette.setColor(foreground, fore);
+    widget->setPalette(palette);
 }
 
 }  // namespace classic

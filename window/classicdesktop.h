@@ -6,6 +6,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
+
+class QWidget;
 
 namespace classic {
 
@@ -26,5 +29,9 @@ QFont WindowFont();
 QFont ArialFont(int pixels);
 // The status bar's font.
 QFont StatusFont();
+
+// Gives `widget` a palette of its own with these two colours.
+void SetColours(QWidget* widget, QPalette::ColorRole background, const QColor& back,
+    QPalette::ColorRole foreground, const QColor& fore);
 
 }  // namespace classic

@@ -39,19 +39,10 @@ const QString ConvertingText = QStringLiteral("Чтение файла как т
 constexpr std::size_t ConvertPiece = std::size_t(8) << 20;
 const QString ChangedText = QStringLiteral("Файл изменился после открытия, его текст не показан: ");
 
-void SetColours(QWidget* widget, QPalette::ColorRole background, const QColor& back,
-    QPalette::ColorRole foreground, const QColor& fore)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(background, back);
-    palette.setColor(foreground, fore);
-    widget->setPalette(palette);
-}
-
 QPushButton* MakeButton(const QString& caption, QWidget* parent)
 {
     auto* button = new QPushButton(caption, parent);
-    SetColours(
+    classic::SetColours(
         button, QPalette::Button, classic::ButtonFace, QPalette::ButtonText, classic::ButtonText);
     button->setStyle(ClassicStyle::shared());
     // A click leaves the keyboard in the input pane, where Ctrl+Z then takes
@@ -81,7 +72,7 @@ Utf8Bar::Utf8Bar(InputPane& pane, QWidget* parent)
     , pane_(pane)
 {
     setAutoFillBackground(true);
-    SetColours(this, QPalette::Window, InfoBackground, QPalette::WindowText, InfoText);
+    classic::SetColours(this, QPalette::Window, InfoBackground, QPalette::WindowText, InfoText);
     setFont(classic::WindowFont());
     message_ = new QLabel(this);
     message_->setWordWrap(true);
