@@ -91,9 +91,14 @@ void TForm1::markInputSelection(bool follow)
     };
     const OutputPane::UnitPlace caret = unitAt(Memo1->caretPosition());
     Memo2->setMarked(unitAt(Memo1->anchorPosition()), caret);
-    // The output pane's own caret is where the user is looking then.
-    if (follow && !fromOutput_)
+    // The codes on both sides of the caret, the one just typed and the one
+    // after; not while the selection comes from the output pane, where the
+    // user is looking then.
+    if (follow && !fromOutput_) {
+        if (caret.unit > 0)
+            Memo2->showUnit(caret.line, caret.unit - 1);
         Memo2->showUnit(caret.line, caret.unit);
+    }
 }
 
 void TForm1::outputSelectionChanged()

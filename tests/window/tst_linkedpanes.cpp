@@ -222,9 +222,16 @@ private slots:
         keys(Qt::Key_Home, 1, Qt::NoModifier);
         QCOMPARE(pane->horizontalOffset(), std::int64_t(0));
         QVERIFY(InSight(*pane, 0, 0));
-        // A caret in the middle brings its code into sight.
+        // A caret in the middle brings the codes on both its sides into
+        // sight, going right and going back left.
         keys(Qt::Key_Right, 20000, Qt::NoModifier);
+        QVERIFY(InSight(*pane, 0, 19999));
         QVERIFY(InSight(*pane, 0, 20000));
+        const std::int64_t right = pane->horizontalOffset();
+        keys(Qt::Key_Left, 1000, Qt::NoModifier);
+        QVERIFY(pane->horizontalOffset() < right);
+        QVERIFY(InSight(*pane, 0, 18999));
+        QVERIFY(InSight(*pane, 0, 19000));
     }
 
     void outputFollowsCtrlEndThroughManyLines()
