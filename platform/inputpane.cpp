@@ -209,6 +209,7 @@ void InputPane::appendLine(std::string_view line)
         history_.dropLast();
         throw;
     }
+    emit caretMoved();
 }
 
 void InputPane::clearText()
@@ -227,6 +228,7 @@ void InputPane::clearText()
         tellCaret();
     }
     emit linesReplaced(0, oldLines, 0);
+    emit caretMoved();
 }
 
 void InputPane::resetHistory()
@@ -256,6 +258,7 @@ void InputPane::LoadFromFile(TextBuffer&& text)
     }
     emit linesReplaced(0, oldLines, countedLines());
     emit changed();
+    emit caretMoved();
 }
 
 void InputPane::replaceText(std::string bytes)
@@ -280,6 +283,7 @@ void InputPane::replaceText(std::string bytes)
     }
     emit linesReplaced(0, oldLines, countedLines());
     emit changed();
+    emit caretMoved();
 }
 
 // ---- editing --------------------------------------------------------------
@@ -341,6 +345,7 @@ void InputPane::replaceRange(
     ensureCaretVisible();
     restartBlink();
     tellCaret();
+    emit caretMoved();
 }
 
 void InputPane::insertFromOutside(const QString& text, EditKind kind)
@@ -393,6 +398,7 @@ void InputPane::undo()
     ensureCaretVisible();
     restartBlink();
     tellCaret();
+    emit caretMoved();
 }
 
 void InputPane::redo()
@@ -420,6 +426,7 @@ void InputPane::redo()
     ensureCaretVisible();
     restartBlink();
     tellCaret();
+    emit caretMoved();
 }
 
 // ---- selection and the clipboard ---------------------------------------------
@@ -582,6 +589,7 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
     ensureCaretVisible();
     restartBlink();
     tellCaret();
+    emit caretMoved();
     // The mouse publishes when its button is let go.
     if (move == Move::Extend && !selecting_ && hasSelection())
         publishSoon();
@@ -1294,6 +1302,7 @@ void InputPane::moveRange(std::int64_t from, std::int64_t to, std::int64_t pos)
     ensureCaretVisible();
     restartBlink();
     tellCaret();
+    emit caretMoved();
 }
 
 void InputPane::dropEvent(QDropEvent* e)

@@ -125,6 +125,10 @@ signals:
     // Lines are counted as lines() counts them. Raised for every change of
     // the text, clear() too, so that whatever mirrors the lines stays in step.
     void linesReplaced(int first, int removed, int added);
+    // The caret or the other end of the selection may have moved: any move,
+    // any change of the selection, and after every change of the text, once
+    // its linesReplaced and changed have been raised.
+    void caretMoved();
 
 protected:
     bool event(QEvent* e) override;

@@ -98,6 +98,8 @@ int OutputPane::lineCount() const
 
 void OutputPane::attach(const LineSource* source)
 {
+    // Marks belong to the lines they were set on.
+    markFrom_ = markTo_ = UnitPlace {};
     if (source_ != source) {
         if (source_)
             source_->setObserver(nullptr);
@@ -419,6 +421,7 @@ void OutputPane::moveCaret(Place to, bool extend)
     ensureCaretVisible();
     viewport()->update();
     tellCaret();
+    emit selectionChanged();
     // The mouse publishes when its button is let go.
     if (extend && !selecting_ && hasSelection())
         publishSoon();
@@ -464,6 +467,129 @@ void OutputPane::ensureCaretVisible()
         setHorizontalOffset(x - room);
 }
 
+// ---- units: where they are, marks ----------------------------------------
+
+void OutputPane::showUnit(int line, std::int64_t unit)
+{
+    const int n = lineCount();
+    if (n == 0)
+        return;
+    line = std::clamp(line, 0, n - 1);
+    QScrollBar* v = verticalScrollBar();
+    const int page = visibleLines();
+    if (line < v->value())
+        v->setValue(line);
+    else if (line >= v->value() + page)
+        v->setValue(line - page + 1);
+
+    // The unit's box, from its left edge to its right; at the end of the
+    // line, the last unit's left edge to the end.
+    const std::int64_t count = source_->unitCount(line);
+    unit = std::clamp<std::int64_t>(unit, 0, count);
+    Width left = 0, right = 0;
+    if (unit < count) {
+        left = index_.atUnit(line, unit).x;
+        source_->readUnits(line, unit, 1, units_);
+        right = left + (units_.empty() ? 0 : unitWidth_[(unsigned char)units_[0]]);
+    } else {
+        right = index_.end(line).x;
+        left = count > 0 ? index_.atUnit(line, count - 1).x : right;
+    }
+    const std::int64_t from = left / UnitsPerPixel;
+    const std::int64_t to = (right + UnitsPerPixel - 1) / UnitsPerPixel;
+    const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 1);
+    // The left edge wins when the unit is wider than the view.
+    std::int64_t offset = hOffset_;
+    if (to > offset + room)
+        offset = to - room;
+    if (from < offset)
+        offset = from;
+    if (offset != hOffset_)
+        setHorizontalOffset(offset);
+}
+
+QRectF OutputPane::unitRect(int line, std::int64_t unit) const
+{
+    const int n = lineCount();
+    if (n == 0)
+        return QRectF(Margin, Margin, 0, widths_.lineHeight());
+    line = std::clamp(line, 0, n - 1);
+    const std::int64_t count = source_->unitCount(line);
+    unit = std::clamp<std::int64_t>(unit, 0, count);
+    const Width left = index_.atUnit(line, unit).x;
+    Width width = 0;
+    if (unit < count) {
+        source_->readUnits(line, unit, 1, units_);
+        width = units_.empty() ? 0 : unitWidth_[(unsigned char)units_[0]];
+    }
+    const double x = Margin + double(left - hOffset_ * UnitsPerPixel) / double(UnitsPerPixel);
+    const int y = Margin + (line - verticalScrollBar()->value()) * widths_.lineHeight();
+    return QRectF(x, y, double(width) / double(UnitsPerPixel), widths_.lineHeight());
+}
+
+void OutputPane::setMarked(UnitPlace from, UnitPlace to)
+{
+    if (to < from)
+        std::swap(from, to);
+    if (from == to)
+        from = to = UnitPlace {};
+    if (from == markFrom_ && to == markTo_)
+        return;
+    markFrom_ = from;
+    markTo_ = to;
+    viewport()->update();
+}
+
+void OutputPane::clearMarked()
+{
+    setMarked({}, {});
+}
+
+OutputPane::UnitPlace OutputPane::unitBefore(Place place) const
+{
+    if (lineCount() == 0)
+        return {};
+    place = clamped(place);
+    return {place.line, spotAtChar(place.line, place.column).unit};
+}
+
+OutputPane::UnitPlace OutputPane::unitAfter(Place place) const
+{
+    if (lineCount() == 0)
+        return {};
+    place = clamped(place);
+    const Spot spot = spotAtChar(place.line, place.column);
+    return {place.line, spot.chars < place.column ? spot.unit + 1 : spot.unit};
+}
+
+OutputPane::UnitPlace OutputPane::anchorUnit() const
+{
+    const Place anchor = clamped(anchor_);
+    const Place caret = clamped(caret_);
+    if (anchor == caret)
+        return unitBefore(caret);
+    return anchor < caret ? unitBefore(anchor) : unitAfter(anchor);
+}
+
+OutputPane::UnitPlace OutputPane::caretUnit() const
+{
+    const Place anchor = clamped(anchor_);
+    const Place caret = clamped(caret_);
+    return anchor < caret ? unitAfter(caret) : unitBefore(caret);
+}
+
+QColor OutputPane::markColour() const
+{
+    // Part of the way from the background to the selection's colour: light
+    // on a light background, a glow on a dark one, never the selection.
+    const QColor base = palette().color(QPalette::Base);
+    const QColor toward = palette().color(QPalette::Highlight);
+    constexpr double Part = 0.4;
+    auto mix = [](int a, int b) { return int(std::lround(a + (b - a) * Part)); };
+    return QColor(mix(base.red(), toward.red()), mix(base.green(), toward.green()),
+        mix(base.blue(), toward.blue()));
+}
+
 // ---- selection ------------------------------------------------------------
 
 void OutputPane::selectAll()
@@ -473,6 +599,7 @@ void OutputPane::selectAll()
     viewport()->update();
     tellCaret();
     publishSoon();
+    emit selectionChanged();
 }
 
 void OutputPane::selectWordAt(Place place)
@@ -518,6 +645,7 @@ void OutputPane::selectWordAt(Place place)
     ensureCaretVisible();
     viewport()->update();
     tellCaret();
+    emit selectionChanged();
 }
 
 void OutputPane::selectLineAt(Place place)
@@ -529,6 +657,7 @@ void OutputPane::selectLineAt(Place place)
     ensureCaretVisible();
     viewport()->update();
     tellCaret();
+    emit selectionChanged();
 }
 
 void OutputPane::publishSoon()
@@ -617,6 +746,14 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
     const Width left = (hOffset_ - Margin) * UnitsPerPixel;
     const Width right = left + std::int64_t(viewport()->width()) * UnitsPerPixel;
     const Spot start = spotAtX(index, left);
+    // The marked units of this line, [markBegin, markEnd), found on the way
+    // over the units in sight: a mark of any length costs no more.
+    const bool marked = hasMarked() && index >= markFrom_.line && index <= markTo_.line;
+    const std::int64_t markBegin = index == markFrom_.line ? markFrom_.unit : 0;
+    const std::int64_t markEnd = index == markTo_.line ? markTo_.unit : INT64_MAX;
+    bool markStarted = marked && markBegin <= start.unit;
+    bool markEnded = !marked || markEnd <= start.unit;
+    Width markLeft = start.x, markRight = start.x;
     std::string text;
     Width end = start.x;
     std::int64_t unit = start.unit;
@@ -626,6 +763,14 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         if (units.empty())
             break;
         for (const unsigned char u : units) {
+            if (!markStarted && unit == markBegin) {
+                markStarted = true;
+                markLeft = end;
+            }
+            if (!markEnded && unit == markEnd) {
+                markEnded = true;
+                markRight = end;
+            }
             text.append(unitText_[u]);
             end += unitWidth_[u];
             ++unit;
@@ -634,6 +779,12 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         }
     }
     const bool atLineEnd = end <= right;
+    if (!markStarted && marked && atLineEnd && unit == markBegin) {  // the break alone
+        markStarted = true;
+        markLeft = end;
+    }
+    if (markStarted && !markEnded)
+        markRight = end;
 
     const std::int64_t base = start.chars;
     const std::int64_t n = std::int64_t(text.size());
@@ -650,6 +801,21 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
     const QColor highlight = palette().color(QPalette::Highlight);
     const double baseline = y + widths_.ascent();
     auto screenX = [left](Width x) { return double(x - left) / double(UnitsPerPixel); };
+
+    if (markStarted) {
+        const QColor tint = markColour();
+        if (markRight > markLeft)
+            painter.fillRect(
+                QRectF(screenX(markLeft), y, double(markRight - markLeft) / double(UnitsPerPixel),
+                    widths_.lineHeight()),
+                tint);
+        // The line's break is marked too, as a selection shows it.
+        if (index < markTo_.line && atLineEnd)
+            painter.fillRect(
+                QRectF(screenX(end), y, double(widths_.table()[' ']) / double(UnitsPerPixel),
+                    widths_.lineHeight()),
+                tint);
+    }
 
     std::int64_t c = 0;
     Width x = start.x;

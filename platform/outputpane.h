@@ -21,6 +21,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPoint>
+#include <QRectF>
 
 #include <array>
 #include <cstdint>
@@ -34,7 +35,9 @@ class QPainter;
 
 // Looks: the background is the palette's Base colour, the text its Text
 // colour, a selection Highlight and HighlightedText; the font is the
-// widget's font. The window sets these.
+// widget's font. The window sets these. Marked units lie on a tint of Base
+// toward Highlight, which shows on a dark Base as on a light one and stays
+// apart from the selection.
 class OutputPane : public QAbstractScrollArea, private LineSource::Observer, private UnitLines {
     Q_OBJECT
 public:
@@ -64,6 +67,45 @@ public:
     // scroll bar moves in steps of more than a pixel on lines wider than its
     // range.
     std::int64_t horizontalOffset() const { return hOffset_; }
+
+    // A place before unit `unit` of line `line`; the units of a line are the
+    // bytes of the source's line.
+    struct UnitPlace {
+        int line = 0;
+        std::int64_t unit = 0;
+        auto operator<=>(const UnitPlace&) const = default;
+    };
+
+    // Scrolls as little as needed, down or across, for unit `unit` of line
+    // `line` to be in sight; at the end of a line, the last unit and the
+    // end. Places past the lines are taken as the nearest one.
+    void showUnit(int line, std::int64_t unit);
+    // Where unit `unit` of line `line` is drawn, in viewport coordinates
+    // (its text's box; an empty box at the end of a line).
+    QRectF unitRect(int line, std::int64_t unit) const;
+
+    // Marks the units [from, to) of the lines (the rest of from's line, the
+    // lines between whole, the start of to's line), apart from the pane's
+    // own selection. Only what is in sight is looked at when drawing, so a
+    // mark of any length costs nothing. Showing another source, or lines put
+    // in, drops it.
+    void setMarked(UnitPlace from, UnitPlace to);
+    void clearMarked();
+    bool hasMarked() const { return markFrom_ != markTo_; }
+    UnitPlace markedFrom() const { return markFrom_; }
+    UnitPlace markedTo() const { return markTo_; }
+
+    // The units the selection touches, from the unit of its anchor's end to
+    // that of its caret's: the first unit with a character in it, the one
+    // past the last. A caret alone is before the unit it is in (or at the end
+    // of its line).
+    UnitPlace anchorUnit() const;
+    UnitPlace caretUnit() const;
+
+signals:
+    // The user moved the caret or changed the selection: keys, the mouse,
+    // select all. Not raised when new lines reset them.
+    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -136,6 +178,9 @@ private:
     void autoScroll();  // while a drag is past an edge
     void ensureCaretVisible();
     void drawLine(QPainter& painter, int index, int y, Place from, Place to);
+    UnitPlace unitBefore(Place place) const;  // the unit the place is in
+    UnitPlace unitAfter(Place place) const;  // the first boundary at or after
+    QColor markColour() const;
 
     std::unique_ptr<Lines> lines_;
     std::unique_ptr<StoredLines> own_;
@@ -143,6 +188,8 @@ private:
     Place anchor_;
     Place caret_;
     bool selecting_ = false;
+    UnitPlace markFrom_;
+    UnitPlace markTo_;
 
     FontWidths widths_;
     std::array<Width, 256> unitWidth_ {};  // each unit's text

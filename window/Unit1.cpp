@@ -266,6 +266,8 @@ void TForm1::setTabOrders()
 void TForm1::connectControls()
 {
     connect(Memo1, &InputPane::changed, this, edge(&TForm1::Memo1Change));
+    connect(Memo1, &InputPane::caretMoved, this, [this] { markInputSelection(true); });
+    connect(Memo2, &OutputPane::selectionChanged, this, &TForm1::outputSelectionChanged);
     connect(radixGroup_, &QButtonGroup::idToggled, this, &TForm1::radixToggled);
     connect(Button1, &QPushButton::clicked, this, edge(&TForm1::Button1Click));
     connect(client_, &ClientArea::resized, this, &TForm1::layoutControls);

@@ -129,12 +129,22 @@ private:
     QRadioButton* radixButton(convert::Radix radix) const;
     // After an Open that loaded a file: the UTF-8 bar is offered for it.
     void afterOpen(bool loaded);
+    // While the output pane shows the codes of the input pane in immediate
+    // mode, unit k of its line L is byte k of the input's line L: the
+    // selections follow each other through that, and the output pane keeps
+    // the input caret's code in sight.
+    bool panesLinked() const;
+    // Marks the codes of the input selection; `follow` scrolls to the
+    // caret's code as well.
+    void markInputSelection(bool follow);
+    void outputSelectionChanged();
 
     ClientArea* client_;
     QButtonGroup* radixGroup_;
     QAction* findPrevious_;  // Shift+F3, which no menu item shows
     Utf8Bar* utf8Bar_;
     std::unique_ptr<EncodedInput> encoded_;
+    bool fromOutput_ = false;  // the input selection is being set from the output's
 };
 
 // The one instance, made at start-up by StartMainWindow() (window/startup.h).

@@ -15,7 +15,9 @@
 #include <QButtonGroup>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,51 @@ void TForm1::Encode()
     // clears the output), so it never shows codes of an older text.
     encoded_->setRadix(radix());
     Memo2->showSource(encoded_.get());
+    markInputSelection(false);
+}
+
+bool TForm1::panesLinked() const
+{
+    return N10->isChecked() && &Memo2->shownLines() == encoded_.get();
+}
+
+void TForm1::markInputSelection(bool follow)
+{
+    if (!panesLinked()) {
+        Memo2->clearMarked();
+        return;
+    }
+    // Two look-ups in the index of line starts, whatever the size of the
+    // text or of the selection.
+    const TextBuffer& text = Memo1->textBuffer();
+    auto unitAt = [&text](std::int64_t pos) {
+        const int line = text.lineOf(pos);
+        return OutputPane::UnitPlace {line, pos - text.lineStart(line)};
+    };
+    const OutputPane::UnitPlace caret = unitAt(Memo1->caretPosition());
+    Memo2->setMarked(unitAt(Memo1->anchorPosition()), caret);
+    // The codes on both sides of the caret, the one just typed and the one
+    // after; not while the selection comes from the output pane, where the
+    // user is looking then.
+    if (follow && !fromOutput_) {
+        if (caret.unit > 0)
+            Memo2->showUnit(caret.line, caret.unit - 1);
+        Memo2->showUnit(caret.line, caret.unit);
+    }
+}
+
+void TForm1::outputSelectionChanged()
+{
+    if (!panesLinked())
+        return;
+    const TextBuffer& text = Memo1->textBuffer();
+    auto positionOf = [&text](OutputPane::UnitPlace place) {
+        const int line = std::clamp(place.line, 0, text.lineCount() - 1);
+        return text.lineStart(line)
+            + std::clamp<std::int64_t>(place.unit, 0, text.lineLength(line));
+    };
+    const QScopedValueRollback guard(fromOutput_, true);
+    Memo1->setSelection(positionOf(Memo2->anchorUnit()), positionOf(Memo2->caretUnit()));
 }
 
 void TForm1::N7Click()
@@ -73,6 +120,7 @@ void TForm1::N7Click()
     // Decoding a large input takes a while; it is a snapshot, unlike Encode.
     BusyCursor busy;
     Memo2->setLines(convert::DecodeLines(ReadLines(Memo1->lines()), radix()));
+    markInputSelection(false);
 }
 
 void TForm1::N10Click(bool checked)
@@ -81,6 +129,7 @@ void TForm1::N10Click(bool checked)
     // immediate mode is off.
     Button1->setVisible(!checked);
     Memo2->lines().clear();
+    markInputSelection(false);
 }
 
 void TForm1::N4Click()
