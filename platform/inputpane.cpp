@@ -1418,7 +1418,7 @@ void InputPane::drawLine(QPainter& painter, int line, int y)
             run.clear();
             bool tab = chunk[i] == '\t';
             if (tab) {
-                x += advances['\t'];
+                x = layout_.after(x, '\t');  // to the next tab stop
                 ++i;
             } else {
                 while (i < chunk.size() && x <= right && chunk[i] != '\t') {
