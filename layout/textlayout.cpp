@@ -46,6 +46,7 @@ void TextLayout::setTable(const FontWidths::Table& table)
 void TextLayout::reset()
 {
     index_.clear();
+    tabs_ = 0;
     if (text_.maxLineLength() == 0) {
         widest_.resetEmpty(text_.lineCount());
         return;
@@ -73,7 +74,9 @@ void TextLayout::reset()
             worker.join();
         // Lines that span pieces are joined from their ends.
         Width carry = 0;
+        tabs_ = 0;
         for (const Piece& w : walked) {
+            tabs_ += w.tabs;
             carry = w.head.endAt(carry, table_['\t']);
             if (!w.broken)
                 continue;
@@ -97,14 +100,14 @@ TextLayout::Piece TextLayout::walk(std::string_view bytes) const
         return found ? std::size_t(static_cast<const char*>(found) - bytes.data()) : bytes.size();
     };
     std::size_t end = breakFrom(0);
-    piece.head = runOf(bytes.substr(0, end));
+    piece.head = runOf(bytes.substr(0, end), &piece.tabs);
     if (end == bytes.size())
         return piece;
     piece.broken = true;
     while (true) {
         const std::size_t p = end + 1;
         end = breakFrom(p);
-        const Width width = advance(0, bytes.substr(p, end - p));
+        const Width width = advance(0, bytes.substr(p, end - p), &piece.tabs);
         if (end == bytes.size()) {
             piece.tail = width;
             return piece;
@@ -113,7 +116,7 @@ TextLayout::Piece TextLayout::walk(std::string_view bytes) const
     }
 }
 
-Width TextLayout::advance(Width x, std::string_view bytes) const
+Width TextLayout::advance(Width x, std::string_view bytes, std::int64_t* tabs) const
 {
     const Width stop = table_['\t'];
     while (true) {
@@ -123,12 +126,14 @@ Width TextLayout::advance(Width x, std::string_view bytes) const
         x += LineIndexes::Sum(table_, bytes.substr(0, n));
         if (!tab)
             return x;
+        if (tabs)
+            ++*tabs;
         x = TabEnd(x, stop);
         bytes.remove_prefix(n + 1);
     }
 }
 
-TextLayout::Run TextLayout::runOf(std::string_view bytes) const
+TextLayout::Run TextLayout::runOf(std::string_view bytes, std::int64_t* tabs) const
 {
     const void* tab = bytes.empty() ? nullptr : std::memchr(bytes.data(), '\t', bytes.size());
     if (!tab)
@@ -136,7 +141,23 @@ TextLayout::Run TextLayout::runOf(std::string_view bytes) const
     const std::size_t n = std::size_t(static_cast<const char*>(tab) - bytes.data());
     // After the tab the x is a stop, and from a stop the rest is as wide as
     // from the line's start.
-    return {LineIndexes::Sum(table_, bytes.substr(0, n)), true, advance(0, bytes.substr(n + 1))};
+    if (tabs)
+        ++*tabs;
+    return {
+        LineIndexes::Sum(table_, bytes.substr(0, n)), true, advance(0, bytes.substr(n + 1), tabs)};
+}
+
+std::int64_t TextLayout::tabsIn(Position from, Position to) const
+{
+    std::int64_t tabs = 0;
+    const Position gap = text_.gapPosition();
+    for (const auto& [part, at] :
+        {std::pair(text_.beforeGap(), Position(0)), std::pair(text_.afterGap(), gap)}) {
+        const Position a = std::max(from, at), b = std::min(to, at + Position(part.size()));
+        if (a < b)
+            tabs += std::count(part.data() + (a - at), part.data() + (b - at), '\t');
+    }
+    return tabs;
 }
 
 // ---- the text as units ------------------------------------------------------
@@ -168,6 +189,10 @@ TextLayout::Run TextLayout::suffixRun(Line line, Position from) const
     const Position end = text_.lineEnd(line);
     if (end - start <= LongLine || end - from <= LongLine)
         return runOf(text_.view(from, end - from, scratch_));
+    const Width xFrom = index_.atUnit(line, from - start).x;
+    const Width xEnd = index_.end(line).x;
+    if (tabs_ == 0)
+        return {xEnd - xFrom, false, 0};
     // The first tab is looked for where the bytes lie, without copying them;
     // the widths on either side of it come from the line's index.
     Position tab = -1;
@@ -180,8 +205,6 @@ TextLayout::Run TextLayout::suffixRun(Line line, Position from) const
         if (const void* found = std::memchr(part.data() + (a - at), '\t', std::size_t(b - a)))
             tab = at + Position(static_cast<const char*>(found) - part.data());
     }
-    const Width xFrom = index_.atUnit(line, from - start).x;
-    const Width xEnd = index_.end(line).x;
     if (tab < 0)
         return {xEnd - xFrom, false, 0};
     const Width xTab = index_.atUnit(line, tab - start).x;
@@ -261,6 +284,7 @@ void TextLayout::textReplacing(const TextBuffer&, Position pos, Position removed
     const Line last = removed == 0 ? first : text_.lineOf(pos + removed);
     prefix_ = xOf(first, pos - text_.lineStart(first));
     suffix_ = suffixRun(last, pos + removed);
+    tabs_ -= tabsIn(pos, pos + removed);
     editPos_ = pos;
     sizeAfterRemoval_ = text_.size() - removed;
     editing_ = true;
@@ -279,6 +303,7 @@ void TextLayout::linesReplaced(const TextBuffer&, const TextBuffer::Change& chan
     // The edge lines are what stayed of them and what came in: a long one is
     // not read again.
     const Position insertedEnd = editPos_ + (text_.size() - sizeAfterRemoval_);
+    tabs_ += tabsIn(editPos_, insertedEnd);
     const Position firstEnd = text_.lineEnd(first);
     const Width stop = table_['\t'];
     Width width = advanceOver(prefix_, editPos_, std::min(insertedEnd, firstEnd));

@@ -64,9 +64,12 @@ private:
             return tab ? TabEnd(x + head, stop) + rest : x + head;
         }
     };
-    Run runOf(std::string_view bytes) const;
+    // Each adds the tabs it met to `tabs`, when given.
+    Run runOf(std::string_view bytes, std::int64_t* tabs = nullptr) const;
     // Where `bytes` end when they start at `x`.
-    Width advance(Width x, std::string_view bytes) const;
+    Width advance(Width x, std::string_view bytes, std::int64_t* tabs = nullptr) const;
+    // Tabs in bytes [from, to) of the text, read where they lie.
+    std::int64_t tabsIn(Position from, Position to) const;
     // The widths in a run of stored bytes: of the part before its first
     // break, of each line between breaks, and of the part after the last.
     struct Piece {
@@ -74,6 +77,7 @@ private:
         bool broken = false;  // holds a break
         std::vector<Width> lines;
         Width tail = 0;
+        std::int64_t tabs = 0;
     };
     Piece walk(std::string_view bytes) const;
     // Where bytes [from, to) of the text end when they start at `x`.
@@ -88,6 +92,8 @@ private:
     mutable LineIndexes index_;
     mutable WidestLine widest_;
     mutable std::string scratch_;
+    // Tabs in the whole text: without any, no edit looks for one.
+    std::int64_t tabs_ = 0;
 
     // What stays of the edge lines of the edit under way, measured before it.
     bool editing_ = false;
