@@ -24,7 +24,8 @@ public:
 
     const QFont& font() const { return font_; }  // prepared
     const Table& table() const { return table_; }
-    // A byte's character in the pane form; a tab is as wide as four spaces.
+    // A byte's character in the pane form. A tab's entry is the distance
+    // between tab stops, four spaces, and so the most a tab can take.
     Width of(unsigned char byte) const { return table_[byte]; }
     int lineHeight() const { return lineHeight_; }  // whole pixels, at least 1
     double ascent() const { return ascent_; }

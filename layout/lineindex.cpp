@@ -56,6 +56,35 @@ void LineIndexes::setTable(const Table& table)
     clear();
 }
 
+void LineIndexes::setTabStop(Width stop)
+{
+    tabStop_ = stop;
+    clear();
+}
+
+LineIndexes::Spot LineIndexes::advance(Spot at, std::string_view units) const
+{
+    // Lines without a tab keep the one fast sum; with tabs, the runs between
+    // them are summed and each tab goes to its stop.
+    while (true) {
+        const void* tab = tabStop_ > 0 && !units.empty()
+            ? std::memchr(units.data(), '\t', units.size())
+            : nullptr;
+        const std::size_t n =
+            tab ? std::size_t(static_cast<const char*>(tab) - units.data()) : units.size();
+        const std::int64_t both = Sum(table_, units.substr(0, n));
+        at.unit += std::int64_t(n);
+        at.chars += CharsOf(both);
+        at.x += WidthOf(both);
+        if (!tab)
+            return at;
+        at.unit += 1;
+        at.chars += CharsOf(table_['\t']);
+        at.x = TabEnd(at.x, tabStop_);
+        units.remove_prefix(n + 1);
+    }
+}
+
 void LineIndexes::clear()
 {
     indexes_.clear();
@@ -136,10 +165,7 @@ void LineIndexes::extend(Line line, Index& index, std::int64_t upTo) const
         for (std::size_t from = 0; from < units.size(); from += std::size_t(Step)) {
             const std::size_t n = std::min(units.size() - from, std::size_t(Step));
             index.marks.push_back(at);
-            const std::int64_t both = Sum(table_, units.substr(from, n));
-            at.unit += std::int64_t(n);
-            at.x += WidthOf(both);
-            at.chars += CharsOf(both);
+            at = advance(at, units.substr(from, n));
         }
     }
     if (at.unit >= index.units) {
@@ -167,8 +193,9 @@ LineIndexes::Spot LineIndexes::walk(Line line, const Index& index, Before before
     Spot spot = *mark;
     const std::string_view units = lines_->units(line, spot.unit, Step, scratch_);
     for (const unsigned char u : units) {
-        const Spot next {
-            spot.unit + 1, spot.chars + CharsOf(table_[u]), spot.x + WidthOf(table_[u])};
+        const Width x =
+            tabStop_ > 0 && u == '\t' ? TabEnd(spot.x, tabStop_) : spot.x + WidthOf(table_[u]);
+        const Spot next {spot.unit + 1, spot.chars + CharsOf(table_[u]), x};
         if (!before(next))
             break;
         spot = next;
@@ -195,10 +222,8 @@ LineIndexes::Spot LineIndexes::atUnit(Line line, std::int64_t unit) const
     extend(line, index, unit);
     if (unit == index.units)
         return index.end;
-    Spot spot = index.marks[std::size_t(unit / Step)];
-    const std::int64_t both =
-        Sum(table_, lines_->units(line, spot.unit, unit - spot.unit, scratch_));
-    return {unit, spot.chars + CharsOf(both), spot.x + WidthOf(both)};
+    const Spot spot = index.marks[std::size_t(unit / Step)];
+    return advance(spot, lines_->units(line, spot.unit, unit - spot.unit, scratch_));
 }
 
 LineIndexes::Spot LineIndexes::atChars(Line line, std::int64_t chars) const

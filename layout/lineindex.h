@@ -63,6 +63,13 @@ public:
     void setLines(const UnitLines& lines);  // and forgets every index
     // Forgets every index.
     void setTable(const Table& table);
+    // With a stop, the unit '\t' reaches the next tab stop (its width in the
+    // table is ignored, its characters are not); without one (0) it is a
+    // unit like any other. Forgets every index.
+    void setTabStop(Width stop);
+    // Where `units` end when they start at `at`; of packed entries, over at
+    // most Step units.
+    Spot advance(Spot at, std::string_view units) const;
     const Table& table() const { return table_; }
     void clear();
 
@@ -107,6 +114,7 @@ private:
 
     const UnitLines* lines_;
     Table table_ {};
+    Width tabStop_ = 0;
     mutable std::map<Line, Index> indexes_;  // of lines used lately
     mutable std::uint64_t uses_ = 0;
     mutable std::string scratch_;

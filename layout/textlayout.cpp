@@ -39,12 +39,14 @@ void TextLayout::setTable(const FontWidths::Table& table)
             widestByte_ = std::max(widestByte_, table_[b]);
     }
     index_.setTable(packed);
+    index_.setTabStop(table_['\t']);
     reset();
 }
 
 void TextLayout::reset()
 {
     index_.clear();
+    tabs_ = 0;
     if (text_.maxLineLength() == 0) {
         widest_.resetEmpty(text_.lineCount());
         return;
@@ -72,8 +74,10 @@ void TextLayout::reset()
             worker.join();
         // Lines that span pieces are joined from their ends.
         Width carry = 0;
+        tabs_ = 0;
         for (const Piece& w : walked) {
-            carry += w.head;
+            tabs_ += w.tabs;
+            carry = w.head.endAt(carry, table_['\t']);
             if (!w.broken)
                 continue;
             add(carry);
@@ -88,24 +92,72 @@ void TextLayout::reset()
 TextLayout::Piece TextLayout::walk(std::string_view bytes) const
 {
     Piece piece;
-    std::size_t p = 0;
-    Width* open = &piece.head;
-    while (true) {
+    // The part before the first break continues a line begun in an earlier
+    // piece, at an x not known yet; every later line starts at 0.
+    auto breakFrom = [&bytes](std::size_t p) {
         const void* found =
             p < bytes.size() ? std::memchr(bytes.data() + p, '\n', bytes.size() - p) : nullptr;
-        const std::size_t end =
-            found ? std::size_t(static_cast<const char*>(found) - bytes.data()) : bytes.size();
-        *open += LineIndexes::Sum(table_, bytes.substr(p, end - p));
-        if (!found)
-            break;
-        if (piece.broken)
-            piece.lines.push_back(piece.tail);
-        piece.broken = true;
-        piece.tail = 0;
-        open = &piece.tail;
-        p = end + 1;
+        return found ? std::size_t(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+    };
+    std::size_t end = breakFrom(0);
+    piece.head = runOf(bytes.substr(0, end), &piece.tabs);
+    if (end == bytes.size())
+        return piece;
+    piece.broken = true;
+    while (true) {
+        const std::size_t p = end + 1;
+        end = breakFrom(p);
+        const Width width = advance(0, bytes.substr(p, end - p), &piece.tabs);
+        if (end == bytes.size()) {
+            piece.tail = width;
+            return piece;
+        }
+        piece.lines.push_back(width);
     }
-    return piece;
+}
+
+Width TextLayout::advance(Width x, std::string_view bytes, std::int64_t* tabs) const
+{
+    const Width stop = table_['\t'];
+    while (true) {
+        const void* tab = bytes.empty() ? nullptr : std::memchr(bytes.data(), '\t', bytes.size());
+        const std::size_t n =
+            tab ? std::size_t(static_cast<const char*>(tab) - bytes.data()) : bytes.size();
+        x += LineIndexes::Sum(table_, bytes.substr(0, n));
+        if (!tab)
+            return x;
+        if (tabs)
+            ++*tabs;
+        x = TabEnd(x, stop);
+        bytes.remove_prefix(n + 1);
+    }
+}
+
+TextLayout::Run TextLayout::runOf(std::string_view bytes, std::int64_t* tabs) const
+{
+    const void* tab = bytes.empty() ? nullptr : std::memchr(bytes.data(), '\t', bytes.size());
+    if (!tab)
+        return {LineIndexes::Sum(table_, bytes), false, 0};
+    const std::size_t n = std::size_t(static_cast<const char*>(tab) - bytes.data());
+    // After the tab the x is a stop, and from a stop the rest is as wide as
+    // from the line's start.
+    if (tabs)
+        ++*tabs;
+    return {
+        LineIndexes::Sum(table_, bytes.substr(0, n)), true, advance(0, bytes.substr(n + 1), tabs)};
+}
+
+std::int64_t TextLayout::tabsIn(Position from, Position to) const
+{
+    std::int64_t tabs = 0;
+    const Position gap = text_.gapPosition();
+    for (const auto& [part, at] :
+        {std::pair(text_.beforeGap(), Position(0)), std::pair(text_.afterGap(), gap)}) {
+        const Position a = std::max(from, at), b = std::min(to, at + Position(part.size()));
+        if (a < b)
+            tabs += std::count(part.data() + (a - at), part.data() + (b - at), '\t');
+    }
+    return tabs;
 }
 
 // ---- the text as units ------------------------------------------------------
@@ -126,18 +178,37 @@ std::string_view TextLayout::units(
 
 // ---- widths -----------------------------------------------------------------
 
-Width TextLayout::widthOfRange(Position from, Position to) const
+Width TextLayout::advanceOver(Width x, Position from, Position to) const
 {
-    return LineIndexes::Sum(table_, text_.view(from, to - from, scratch_));
+    return advance(x, text_.view(from, to - from, scratch_));
 }
 
-Width TextLayout::widthInLine(Line line, Position from, Position to) const
+TextLayout::Run TextLayout::suffixRun(Line line, Position from) const
 {
     const Position start = text_.lineStart(line);
-    const Column length = text_.lineEnd(line) - start;
-    if (length <= LongLine || to - from <= LongLine)
-        return widthOfRange(from, to);
-    return index_.atUnit(line, to - start).x - index_.atUnit(line, from - start).x;
+    const Position end = text_.lineEnd(line);
+    if (end - start <= LongLine || end - from <= LongLine)
+        return runOf(text_.view(from, end - from, scratch_));
+    const Width xFrom = index_.atUnit(line, from - start).x;
+    const Width xEnd = index_.end(line).x;
+    if (tabs_ == 0)
+        return {xEnd - xFrom, false, 0};
+    // The first tab is looked for where the bytes lie, without copying them;
+    // the widths on either side of it come from the line's index.
+    Position tab = -1;
+    const Position gap = text_.gapPosition();
+    for (const auto& [part, at] :
+        {std::pair(text_.beforeGap(), Position(0)), std::pair(text_.afterGap(), gap)}) {
+        const Position a = std::max(from, at), b = std::min(end, at + Position(part.size()));
+        if (tab >= 0 || a >= b)
+            continue;
+        if (const void* found = std::memchr(part.data() + (a - at), '\t', std::size_t(b - a)))
+            tab = at + Position(static_cast<const char*>(found) - part.data());
+    }
+    if (tab < 0)
+        return {xEnd - xFrom, false, 0};
+    const Width xTab = index_.atUnit(line, tab - start).x;
+    return {xTab - xFrom, true, xEnd - TabEnd(xTab, table_['\t'])};
 }
 
 Width TextLayout::xOf(Line line, Column column) const
@@ -146,7 +217,7 @@ Width TextLayout::xOf(Line line, Column column) const
     const Column length = text_.lineEnd(line) - start;
     column = std::clamp<Column>(column, 0, length);
     if (length <= LongLine)
-        return widthOfRange(start, start + column);
+        return advanceOver(0, start, start + column);
     return index_.atUnit(line, column).x;
 }
 
@@ -183,10 +254,10 @@ Column TextLayout::firstColumnEndingAfter(Line line, Width x, Width& left) const
     Column column = 0;
     const std::string_view bytes = text_.view(start, length, scratch_);
     for (const unsigned char b : bytes) {
-        const Width w = table_[b];
-        if (left + w > x)
+        const Width right = after(left, b);
+        if (right > x)
             break;
-        left += w;
+        left = right;
         ++column;
     }
     return column;
@@ -200,7 +271,7 @@ Column TextLayout::columnAt(Line line, Width x) const
     const Column column = firstColumnEndingAfter(line, x, left);
     if (column >= text_.lineLength(line))
         return column;
-    const Width w = table_[(unsigned char)text_.at(text_.lineStart(line) + column)];
+    const Width w = after(left, (unsigned char)text_.at(text_.lineStart(line) + column)) - left;
     return x - left < w - (x - left) ? column : column + 1;
 }
 
@@ -211,8 +282,9 @@ void TextLayout::textReplacing(const TextBuffer&, Position pos, Position removed
     // What stays of the two edge lines, measured while it is still there.
     const Line first = text_.lineOf(pos);
     const Line last = removed == 0 ? first : text_.lineOf(pos + removed);
-    prefix_ = widthInLine(first, text_.lineStart(first), pos);
-    suffix_ = widthInLine(last, pos + removed, text_.lineEnd(last));
+    prefix_ = xOf(first, pos - text_.lineStart(first));
+    suffix_ = suffixRun(last, pos + removed);
+    tabs_ -= tabsIn(pos, pos + removed);
     editPos_ = pos;
     sizeAfterRemoval_ = text_.size() - removed;
     editing_ = true;
@@ -231,17 +303,20 @@ void TextLayout::linesReplaced(const TextBuffer&, const TextBuffer::Change& chan
     // The edge lines are what stayed of them and what came in: a long one is
     // not read again.
     const Position insertedEnd = editPos_ + (text_.size() - sizeAfterRemoval_);
+    tabs_ += tabsIn(editPos_, insertedEnd);
     const Position firstEnd = text_.lineEnd(first);
-    Width width = prefix_ + widthOfRange(editPos_, std::min(insertedEnd, firstEnd));
+    const Width stop = table_['\t'];
+    Width width = advanceOver(prefix_, editPos_, std::min(insertedEnd, firstEnd));
     if (first == last)
-        width += suffix_;
+        width = suffix_.endAt(width, stop);
     if (firstEnd - text_.lineStart(first) > LongLine)
         index_.setEnd(
             first, {firstEnd - text_.lineStart(first), firstEnd - text_.lineStart(first), width});
     if (last > first && text_.lineLength(last) > LongLine) {
         const Position lastStart = text_.lineStart(last);
         const Column length = text_.lineLength(last);
-        index_.setEnd(last, {length, length, widthOfRange(lastStart, insertedEnd) + suffix_});
+        index_.setEnd(
+            last, {length, length, suffix_.endAt(advanceOver(0, lastStart, insertedEnd), stop)});
     }
     widest_.replace(first, change.removedLines, change.addedLines,
         [this](int line, Width atLeast) { return measure(line, atLeast); });

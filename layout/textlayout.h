@@ -23,9 +23,17 @@ public:
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
-    // New widths: every line is measured again, all in one walk.
+    // New widths: every line is measured again, all in one walk. A tab goes
+    // to the next tab stop, the stops lying every table['\t'] from the
+    // line's start.
     void setTable(const FontWidths::Table& table);
     const FontWidths::Table& table() const { return table_; }
+
+    // Where a byte drawn at `x` of its line ends.
+    Width after(Width x, unsigned char byte) const
+    {
+        return byte == '\t' ? TabEnd(x, table_['\t']) : x + table_[byte];
+    }
 
     Width maxLineWidth() const;
     Width lineWidth(Line line) const;
@@ -45,19 +53,37 @@ private:
         Line line, std::int64_t from, std::int64_t count, std::string& scratch) const override;
 
     void reset();
+    // A run of bytes in a line, wherever it starts: as wide as `head` up to
+    // its first tab; past that, `rest` beyond the stop the tab reached.
+    struct Run {
+        Width head = 0;
+        bool tab = false;
+        Width rest = 0;
+        Width endAt(Width x, Width stop) const
+        {
+            return tab ? TabEnd(x + head, stop) + rest : x + head;
+        }
+    };
+    // Each adds the tabs it met to `tabs`, when given.
+    Run runOf(std::string_view bytes, std::int64_t* tabs = nullptr) const;
+    // Where `bytes` end when they start at `x`.
+    Width advance(Width x, std::string_view bytes, std::int64_t* tabs = nullptr) const;
+    // Tabs in bytes [from, to) of the text, read where they lie.
+    std::int64_t tabsIn(Position from, Position to) const;
     // The widths in a run of stored bytes: of the part before its first
     // break, of each line between breaks, and of the part after the last.
     struct Piece {
-        Width head = 0;
+        Run head;
         bool broken = false;  // holds a break
         std::vector<Width> lines;
         Width tail = 0;
+        std::int64_t tabs = 0;
     };
     Piece walk(std::string_view bytes) const;
-    // Bytes [from, to) of the text, summed directly.
-    Width widthOfRange(Position from, Position to) const;
-    // Bytes [from, to) of one line, directly when short, else by its index.
-    Width widthInLine(Line line, Position from, Position to) const;
+    // Where bytes [from, to) of the text end when they start at `x`.
+    Width advanceOver(Width x, Position from, Position to) const;
+    // Bytes [from, end of the line), directly when short, else by its index.
+    Run suffixRun(Line line, Position from) const;
     Width measure(Line line, Width atLeast) const;
 
     TextBuffer& text_;
@@ -66,11 +92,13 @@ private:
     mutable LineIndexes index_;
     mutable WidestLine widest_;
     mutable std::string scratch_;
+    // Tabs in the whole text: without any, no edit looks for one.
+    std::int64_t tabs_ = 0;
 
     // What stays of the edge lines of the edit under way, measured before it.
     bool editing_ = false;
     Position editPos_ = 0;
     Position sizeAfterRemoval_ = 0;
     Width prefix_ = 0;
-    Width suffix_ = 0;
+    Run suffix_;
 };

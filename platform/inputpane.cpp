@@ -548,6 +548,30 @@ std::int64_t InputPane::positionAt(const QPoint& point) const
     return text_.lineStart(line) + layout_.columnAt(line, x);
 }
 
+QRect InputPane::caretRect() const
+{
+    const QRect plain = caretRect(caret_);
+    if (preedit_.isEmpty())
+        return plain;
+    return plain.translated(int(std::lround(preeditAdvance(preeditCaret_))), 0);
+}
+
+QRect InputPane::lineRect(int line) const
+{
+    const int row = line - verticalScrollBar()->value();
+    return QRect(0, Margin + row * lineHeight(), viewport()->width(), lineHeight());
+}
+
+double InputPane::preeditAdvance(int chars) const
+{
+    return QFontMetricsF(widths_.font()).horizontalAdvance(preedit_.left(chars));
+}
+
+Width InputPane::preeditWidth() const
+{
+    return std::llround(preeditAdvance(int(preedit_.size())) * double(UnitsPerPixel));
+}
+
 QRect InputPane::caretRect(std::int64_t pos) const
 {
     const int line = text_.lineOf(pos);
@@ -567,7 +591,9 @@ void InputPane::ensureCaretVisible()
     else if (line >= v->value() + page)
         v->setValue(line - page + 1);
 
-    const std::int64_t x = layout_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
+    std::int64_t x = layout_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
+    if (!preedit_.isEmpty())
+        x += std::lround(preeditAdvance(preeditCaret_));
     const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 2);
     const std::int64_t left = xOffset();
     if (x < left)
@@ -881,16 +907,54 @@ void InputPane::keyPressEvent(QKeyEvent* e)
 
 void InputPane::inputMethodEvent(QInputMethodEvent* e)
 {
+    // The line the preedit was on is drawn again whole, as is the one it
+    // goes to: its text moves with the preedit's width.
+    viewport()->update(lineRect(text_.lineOf(caret_)));
     if (e->replacementLength() > 0 || e->replacementStart() != 0) {
         const std::int64_t from = caret_ + e->replacementStart();
         anchor_ = std::clamp<std::int64_t>(from, 0, text_.size());
         caret_ = std::clamp<std::int64_t>(from + e->replacementLength(), 0, text_.size());
     }
+    preedit_.clear();
     if (!e->commitString().isEmpty() || e->replacementLength() > 0)
         insertFromOutside(e->commitString(), EditKind::Typing);
     preedit_ = e->preeditString();
-    viewport()->update();
+    preeditCaret_ = int(preedit_.size());
+    preeditCaretShown_ = true;
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute& a : e->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            preeditCaret_ = std::clamp(a.start, 0, int(preedit_.size()));
+            preeditCaretShown_ = a.length != 0;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = a.value.value<QTextFormat>().toCharFormat();
+            if (format.isValid() && a.length > 0)
+                preeditFormats_.push_back({a.start, a.length, format});
+        }
+    }
+    if (!preedit_.isEmpty()) {
+        ensureCaretVisible();
+        restartBlink();
+    }
+    viewport()->update(lineRect(text_.lineOf(caret_)));
     e->accept();
+}
+
+void InputPane::commitPreedit()
+{
+    if (preedit_.isEmpty())
+        return;
+    viewport()->update(lineRect(text_.lineOf(caret_)));
+    // An input method running answers with the commit, as it does for Qt's
+    // own text fields; with none, what shows is committed here.
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty())
+        return;
+    const QString text = preedit_;
+    preedit_.clear();
+    insertFromOutside(text, EditKind::Typing);
+    QGuiApplication::inputMethod()->reset();
+    viewport()->update(lineRect(text_.lineOf(caret_)));
 }
 
 QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -929,6 +993,8 @@ QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void InputPane::mousePressEvent(QMouseEvent* e)
 {
+    // A click ends the composing first, so it lands in the text as drawn.
+    commitPreedit();
     const QPoint point = e->position().toPoint();
     if (e->button() == Qt::MiddleButton) {
         QClipboard* clipboard = QGuiApplication::clipboard();
@@ -1373,7 +1439,8 @@ void InputPane::paintEvent(QPaintEvent* e)
         drawLine(painter, i, Margin + (i - first) * lineHeight());
 
     const QRect caret = caretRect();
-    if (hasFocus() && caretShown_ && caret.intersects(e->rect()))
+    const bool caretHidden = !preedit_.isEmpty() && !preeditCaretShown_;
+    if (hasFocus() && caretShown_ && !caretHidden && caret.intersects(e->rect()))
         painter.fillRect(QRect(caret.left() + 1, caret.top(), 1, caret.height()),
             palette().color(QPalette::Text));
     // Where a drag would drop, steady, whether or not the pane has the focus.
@@ -1382,32 +1449,78 @@ void InputPane::paintEvent(QPaintEvent* e)
         painter.fillRect(
             QRect(drop.left() + 1, drop.top(), 1, drop.height()), palette().color(QPalette::Text));
     }
-    if (!preedit_.isEmpty()) {
-        // What the input method has not yet committed, underlined at the caret.
-        QFont f = widths_.font();
-        f.setUnderline(true);
-        painter.setFont(f);
-        const QFontMetricsF metrics(f);
-        const QRectF box(
-            caret.left() + 1, caret.top(), metrics.horizontalAdvance(preedit_), lineHeight());
-        painter.fillRect(box, palette().color(QPalette::Base));
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(QPointF(box.left(), box.top() + widths_.ascent()), preedit_);
-    }
 }
 
 void InputPane::drawLine(QPainter& painter, int line, int y)
 {
     const std::int64_t start = text_.lineStart(line);
     const std::int64_t length = text_.lineEnd(line) - start;
-    const std::int64_t left =
-        (xOffset() - Margin) * UnitsPerPixel;  // of the viewport, in line units
+    if (preedit_.isEmpty() || text_.lineOf(caret_) != line) {
+        drawSpan(painter, line, y, 0, length, 0);
+        return;
+    }
+    const std::int64_t column = caret_ - start;
+    drawSpan(painter, line, y, 0, column, 0);
+    drawPreedit(painter, y, layout_.xOf(line, column));
+    drawSpan(painter, line, y, column, length, preeditWidth());
+}
+
+void InputPane::drawPreedit(QPainter& painter, int y, Width at)
+{
+    const double x =
+        double(at - (xOffset() - Margin) * UnitsPerPixel) / UnitsPerPixel;  // in the viewport
+    const double baseline = y + widths_.ascent();
+    // Each piece in the format the input method gave it, the last given
+    // winning; with none given at all, underlined, so that it is told from
+    // the text.
+    std::vector<int> edges {0, int(preedit_.size())};
+    for (const PreeditFormat& f : preeditFormats_) {
+        edges.push_back(std::clamp(f.start, 0, int(preedit_.size())));
+        edges.push_back(std::clamp(f.start + f.length, 0, int(preedit_.size())));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int from = edges[i], to = edges[i + 1];
+        QTextCharFormat format;
+        if (preeditFormats_.empty())
+            format.setFontUnderline(true);
+        for (const PreeditFormat& f : preeditFormats_)
+            if (f.start <= from && f.start + f.length >= to)
+                format.merge(f.format);
+        QFont font = widths_.font();
+        font.setUnderline(
+            format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline);
+        const double left = x + preeditAdvance(from);
+        const double width = preeditAdvance(to) - preeditAdvance(from);
+        if (format.background().style() != Qt::NoBrush)
+            painter.fillRect(QRectF(left, y, width, lineHeight()), format.background());
+        painter.setFont(font);
+        painter.setPen(format.foreground().style() != Qt::NoBrush
+                ? format.foreground().color()
+                : palette().color(QPalette::Text));
+        painter.drawText(QPointF(left, baseline), preedit_.mid(from, to - from));
+    }
+    painter.setFont(widths_.font());
+}
+
+void InputPane::drawSpan(
+    QPainter& painter, int line, int y, std::int64_t from, std::int64_t to, Width shift)
+{
+    const std::int64_t start = text_.lineStart(line);
+    const std::int64_t length = to;
+    // The viewport's edges, in units of the line, the span's shift taken off.
+    const std::int64_t left = (xOffset() - Margin) * UnitsPerPixel - shift;
     const std::int64_t right = left + std::int64_t(viewport()->width()) * UnitsPerPixel;
     const std::int64_t selFrom = std::min(anchor_, caret_);
     const std::int64_t selTo = std::max(anchor_, caret_);
 
     std::int64_t x = 0;
     std::int64_t column = left > 0 ? layout_.firstColumnEndingAfter(line, left, x) : 0;
+    if (column < from) {
+        column = from;
+        x = layout_.xOf(line, from);
+    }
     const QColor text = palette().color(QPalette::Text);
     const QColor highlighted = palette().color(QPalette::HighlightedText);
     const QColor highlight = palette().color(QPalette::Highlight);
@@ -1427,7 +1540,7 @@ void InputPane::drawLine(QPainter& painter, int line, int y)
             run.clear();
             bool tab = chunk[i] == '\t';
             if (tab) {
-                x += advances['\t'];
+                x = layout_.after(x, '\t');  // to the next tab stop
                 ++i;
             } else {
                 while (i < chunk.size() && x <= right && chunk[i] != '\t') {
@@ -1452,7 +1565,8 @@ void InputPane::drawLine(QPainter& painter, int line, int y)
     }
     // A selected line break shows as a space's width of highlight.
     const std::int64_t breakPos = start + length;
-    if (column >= length && breakPos >= selFrom && breakPos < selTo && line + 1 < text_.lineCount())
+    if (column >= length && length == text_.lineLength(line) && breakPos >= selFrom
+        && breakPos < selTo && line + 1 < text_.lineCount())
         painter.fillRect(
             QRectF(screenX(x), y, double(advances[' ']) / UnitsPerPixel, lineHeight()), highlight);
 }

@@ -21,6 +21,7 @@
 #include <QBasicTimer>
 #include <QKeySequence>
 #include <QPoint>
+#include <QTextCharFormat>
 
 #include <cstdint>
 #include <functional>
@@ -179,8 +180,10 @@ private:
     std::int64_t xOffset() const;  // pixels scrolled sideways
     void setXOffset(std::int64_t px);
     std::int64_t positionAt(const QPoint& point) const;
-    QRect caretRect() const { return caretRect(caret_); }
+    // The caret as it shows: inside the preedit while there is one.
+    QRect caretRect() const;
     QRect caretRect(std::int64_t pos) const;
+    QRect lineRect(int line) const;  // the whole row of a line, in sight or not
     void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
     void ensureCaretVisible();
     void restartBlink();
@@ -210,6 +213,15 @@ private:
     void endDragOver();
     QMenu* createContextMenu();
     void drawLine(QPainter& painter, int line, int y);
+    // Columns [from, to) of a line, drawn `shift` to the right of their place.
+    void drawSpan(
+        QPainter& painter, int line, int y, std::int64_t from, std::int64_t to, Width shift);
+    void drawPreedit(QPainter& painter, int y, Width at);
+    double preeditAdvance(int chars) const;  // px, of the first `chars` of the preedit
+    Width preeditWidth() const;
+    // What the preedit shows becomes text, through the input method when one
+    // runs, and the caret's line is drawn again whole.
+    void commitPreedit();
 
     std::unique_ptr<Lines> lines_;
     TextBuffer text_;
@@ -222,7 +234,17 @@ private:
     std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
     EditHistory history_;
     QKeySequence passThrough_;
+    // What the input method composes: drawn at the caret, pushing the rest
+    // of the line right, and never part of the text until committed.
+    struct PreeditFormat {
+        int start = 0;
+        int length = 0;
+        QTextCharFormat format;
+    };
     QString preedit_;
+    int preeditCaret_ = 0;  // in characters of the preedit
+    bool preeditCaretShown_ = true;
+    std::vector<PreeditFormat> preeditFormats_;
 
     bool caretShown_ = true;
     QBasicTimer blink_;

@@ -37,9 +37,10 @@ std::vector<std::string> SplitModel(const std::string& text)
 std::int64_t UnitsOf(std::string_view s)
 {
     const FontWidths::Table a = TestAdvances();
+    // Walked byte by byte: a tab to the next multiple of its entry.
     std::int64_t sum = 0;
     for (unsigned char c : s)
-        sum += a[c];
+        sum = c == '\t' ? (sum / a[c] + 1) * a[c] : sum + a[c];
     return sum;
 }
 
@@ -87,6 +88,11 @@ private slots:
     void changeNamesTheLinesTouched();
     void longLineWidthsFollowEdits();
     void columnAtIsTheNearestEdge();
+    void tabsReachTheNextStop_data();
+    void tabsReachTheNextStop();
+    void clickOnATabsRightHalfIsAfterIt();
+    void longTabbedLineFollowsEdits_data();
+    void longTabbedLineFollowsEdits();
     void readClipsToText();
     void maximaFollowEditsThatGrowTheIndex_data();
     void maximaFollowEditsThatGrowTheIndex();
@@ -191,6 +197,12 @@ void TextLayoutTest::randomEditsAgreeWithModel_data()
     QTest::newRow("empty, seed 1") << 1u << QByteArray();
     QTest::newRow("loaded lines, seed 2") << 2u << QByteArray("one\r\ntwo\nthree\rfour\n\n");
     QTest::newRow("loaded long line, seed 3") << 3u << QByteArray(70000, 'x');
+    QByteArray tabbed;
+    for (int i = 0; i < 9000; ++i)
+        tabbed += i % 11 == 0 ? "\t" : "abcdefg";
+    QTest::newRow("loaded long line with tabs, seed 4") << 4u << tabbed;
+    QTest::newRow("long line, one tab near its end, seed 5")
+        << 5u << QByteArray(70000, 'y') + "\tend";
 }
 
 // Inserts, removals and replacements at random places, some spanning many
@@ -205,7 +217,8 @@ void TextLayoutTest::randomEditsAgreeWithModel()
     TextLayout layout(buffer);
     layout.setTable(TestAdvances());
     std::string model = buffer.text();
-    const char* pieces[] = {"a", "\n", "bc\nd", "\n\n\n", "", "\xff\x00z", "long piece of text\n"};
+    const char* pieces[] = {
+        "a", "\n", "bc\nd", "\n\n\n", "", "\xff\x00z", "long piece of text\n", "\t", "x\ty\t"};
     const bool longText = model.size() > 10000;
     for (int step = 0; step < (longText ? 150 : 600); ++step) {
         const std::int64_t size = std::int64_t(model.size());
@@ -331,6 +344,109 @@ void TextLayoutTest::columnAtIsTheNearestEdge()
     QCOMPARE(layout.columnAt(0, a / 2 + 1), std::int64_t(1));
     QCOMPARE(layout.columnAt(0, a + b / 2 + 1), std::int64_t(2));
     QCOMPARE(layout.columnAt(0, 1 << 30), std::int64_t(2));
+}
+
+void TextLayoutTest::tabsReachTheNextStop_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("after one byte") << QByteArray("a\tb");
+    QTest::newRow("after a stop's worth of bytes") << QByteArray("abcd\tb");
+    QTest::newRow("two tabs at the start") << QByteArray("\t\tx");
+    QTest::newRow("after a long run") << QByteArray(5000, 'w') + "\tq\tr";
+    QTest::newRow("in a line past the index step")
+        << QByteArray(9000, 'v') + "\t" + QByteArray(9000, 'u') + "\t\tz";
+}
+
+// Every column after a tab against a byte by byte walk: x, the column at
+// that x, and the widths of lines loaded whole.
+void TextLayoutTest::tabsReachTheNextStop()
+{
+    QFETCH(QByteArray, line);
+    const std::string text = "top\n" + line.toStdString() + "\n\tlast";
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(text));
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    const std::int64_t stop = TestAdvances()['\t'];
+    std::int64_t tabs = 0;
+    for (std::int64_t column = 0; column <= line.size(); ++column) {
+        const std::int64_t x = UnitsOf(line.left(column).toStdString());
+        QCOMPARE(layout.xOf(1, column), x);
+        if (column > 0 && line[column - 1] == '\t') {
+            ++tabs;
+            QCOMPARE(x % stop, std::int64_t(0));
+            QCOMPARE(layout.columnAt(1, x), column);
+        }
+    }
+    QVERIFY(tabs > 0);
+    QCOMPARE(layout.lineWidth(2), 2 * stop - stop + UnitsOf("last"));
+    CheckAgainst(buffer, layout, text);
+}
+
+void TextLayoutTest::clickOnATabsRightHalfIsAfterIt()
+{
+    TextBuffer buffer = TextBuffer::fromFileBytes("a\tb");
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    const std::int64_t a = UnitsOf("a"), stop = UnitsOf("a\t");
+    // The tab runs from a to the stop: its halves split there.
+    const std::int64_t middle = (a + stop) / 2;
+    QCOMPARE(layout.columnAt(0, middle - 1), std::int64_t(1));
+    QCOMPARE(layout.columnAt(0, middle + 1), std::int64_t(2));
+    QCOMPARE(layout.columnAt(0, stop - 1), std::int64_t(2));
+    std::int64_t left = -1;
+    QCOMPARE(layout.firstColumnEndingAfter(0, stop - 1, left), std::int64_t(1));
+    QCOMPARE(left, a);
+    QCOMPARE(layout.firstColumnEndingAfter(0, stop, left), std::int64_t(2));
+    QCOMPARE(left, stop);
+}
+
+void TextLayoutTest::longTabbedLineFollowsEdits_data()
+{
+    QTest::addColumn<int>("every");  // a tab every so many bytes
+    QTest::newRow("dense tabs") << 5;
+    QTest::newRow("a tab every 10000 bytes") << 10000;
+}
+
+// Over 64 KiB in one line, widths and columns after edits before, among and
+// after its tabs, each against a plain walk of the whole line.
+void TextLayoutTest::longTabbedLineFollowsEdits()
+{
+    QFETCH(int, every);
+    std::string line;
+    for (int i = 0; line.size() < 100000; ++i)
+        line += i % every == every - 1 ? '\t' : char('a' + i % 26);
+    std::string model = "top\n" + line;
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(model));
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    auto checkLine = [&] {
+        const std::string l = SplitModel(model)[1];
+        QCOMPARE(layout.lineWidth(1), UnitsOf(l));
+        for (std::int64_t column : {std::int64_t(1), std::int64_t(4096), std::int64_t(40001),
+                 std::int64_t(l.size() / 2), std::int64_t(l.size() - 3), std::int64_t(l.size())}) {
+            const std::int64_t x = UnitsOf(std::string_view(l).substr(0, std::size_t(column)));
+            QCOMPARE(layout.xOf(1, column), x);
+            QCOMPARE(layout.columnAt(1, x), column);
+        }
+        QVERIFY(layout.maxLineWidth() >= UnitsOf(l));
+        QVERIFY(layout.maxLineWidth() - UnitsOf(l) <= (UnitsOf(l) >> 22));
+    };
+    checkLine();
+    auto edit = [&](std::int64_t pos, std::int64_t removed, const std::string& inserted) {
+        buffer.replace(pos, removed, inserted);
+        model.replace(std::size_t(pos), std::size_t(removed), inserted);
+        checkLine();
+    };
+    edit(5, 0, "z");  // shifts every tab after it
+    edit(5, 0, "\t");
+    edit(6, 1, "");
+    edit(50000, 0, "mid");
+    edit(50000, 0, "\t\t");
+    edit(std::int64_t(model.size()), 0, "e");
+    edit(std::int64_t(model.size()) - 2, 0, "\t");
+    edit(70000, 300, "");
+    edit(70000, 0, "a\tb\nc\td");  // the line split in two
+    CheckAgainst(buffer, layout, model);
 }
 
 void TextLayoutTest::readClipsToText()
