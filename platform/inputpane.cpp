@@ -241,24 +241,8 @@ void InputPane::LoadFromFile(TextBuffer&& text)
     // Built whole before it gets here, so the load cannot fail half-way.
     if (text.equals(text_))
         return;
-    const int oldLines = countedLines();
-    text_.swap(text);
     resetHistory();
-    caret_ = anchor_ = 0;
-    goalX_ = -1;
-    preedit_.clear();
-    updateScrollBars();
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
-    viewport()->update();
-    unchangedColumns_ = 0;
-    if (accessible::Listening()) {
-        accessible::TextReset(this);
-        tellCaret();
-    }
-    emit linesReplaced(0, oldLines, countedLines());
-    emit changed();
-    emit caretMoved();
+    takeWholeText(text);
 }
 
 void InputPane::replaceText(std::string bytes)
@@ -267,8 +251,13 @@ void InputPane::replaceText(std::string bytes)
     TextBuffer fresh = TextBuffer::fromFileBytes(std::move(bytes));
     history_.endTyping();
     history_.add({0, text_.text(), fresh.text(), anchor_, caret_, EditHistory::Kind::Other});
+    takeWholeText(fresh);
+}
+
+void InputPane::takeWholeText(TextBuffer& text)
+{
     const int oldLines = countedLines();
-    text_.swap(fresh);
+    text_.swap(text);
     caret_ = anchor_ = 0;
     goalX_ = -1;
     preedit_.clear();

@@ -163,6 +163,9 @@ private:
     void appendLine(std::string_view line);
     void clearText();
     void resetHistory();
+    // `text` in place of the pane's, caret and view at its start, and every
+    // listener told, as after a load.
+    void takeWholeText(TextBuffer& text);
 
     // Every change of the text comes through here.
     void apply(std::int64_t pos, std::int64_t removed, std::string_view inserted);
