@@ -87,6 +87,8 @@ private slots:
     void changeNamesTheLinesTouched_data();
     void changeNamesTheLinesTouched();
     void longLineWidthsFollowEdits();
+    void indexesFollowTheLinesAnEditMoves_data();
+    void indexesFollowTheLinesAnEditMoves();
     void columnAtIsTheNearestEdge();
     void tabsReachTheNextStop_data();
     void tabsReachTheNextStop();
@@ -330,6 +332,53 @@ void TextLayoutTest::longLineWidthsFollowEdits()
     // Shrinking the widest line makes another line the widest.
     edit(4, std::int64_t(model.size()) - 4, "q");
     QCOMPARE(layout.maxLineWidth(), UnitsOf("top"));
+    CheckAgainst(buffer, layout, model);
+}
+
+void TextLayoutTest::indexesFollowTheLinesAnEditMoves_data()
+{
+    // An edit above long lines whose indexes are made: each index must go
+    // with its line to the line's new number.
+    QTest::addColumn<qlonglong>("pos");
+    QTest::addColumn<qlonglong>("removed");
+    QTest::addColumn<QByteArray>("inserted");
+    QTest::newRow("Return at the start of the first") << 0LL << 0LL << QByteArray("\n");
+    QTest::newRow("two lines above") << 0LL << 0LL << QByteArray("x\ny\n");
+    QTest::newRow("a break in the middle of the first") << 2500LL << 0LL << QByteArray("\n");
+    QTest::newRow("the short top line taken away") << 0LL << 4LL << QByteArray();
+    QTest::newRow("the top line replaced by three") << 0LL << 3LL << QByteArray("a\nb\nc");
+}
+
+void TextLayoutTest::indexesFollowTheLinesAnEditMoves()
+{
+    QFETCH(qlonglong, pos);
+    QFETCH(qlonglong, removed);
+    QFETCH(QByteArray, inserted);
+    std::string model = "top\n";
+    for (const std::size_t length : {std::size_t(5000), std::size_t(8000), std::size_t(6000)}) {
+        for (std::size_t i = 0; i < length; ++i)
+            model += char('a' + (i * 7 + length) % 26);
+        model += '\n';
+    }
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(model));
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    // Every long line's index is made before the edit.
+    for (int line = 1; line <= 3; ++line)
+        layout.xOf(line, buffer.lineLength(line));
+    const std::int64_t at = pos > 0 ? pos + 4 : pos;
+    buffer.replace(at, removed, inserted.toStdString());
+    model.replace(std::size_t(at), std::size_t(removed), inserted.toStdString());
+    const std::vector<std::string> lines = SplitModel(model);
+    for (int line = 0; line < int(lines.size()); ++line) {
+        const std::string& l = lines[std::size_t(line)];
+        QCOMPARE(layout.lineWidth(line), UnitsOf(l));
+        for (const std::size_t column : {l.size() / 3, l.size() - l.size() / 5, l.size()}) {
+            const std::int64_t x = UnitsOf(std::string_view(l).substr(0, column));
+            QCOMPARE(layout.xOf(line, std::int64_t(column)), x);
+            QCOMPARE(layout.columnAt(line, x), std::int64_t(column));
+        }
+    }
     CheckAgainst(buffer, layout, model);
 }
 
