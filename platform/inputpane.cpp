@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/inputpane.h"
 
+#include "platform/autoscroll.h"
 #include "platform/charkind.h"
 #include "platform/cp1251.h"
 #include "platform/panemenu.h"
@@ -1069,15 +1070,8 @@ void InputPane::autoScroll()
     const int band = dragOver_ ? DragScrollBand : 0;
     const QRect r = view.adjusted(band, band, -band, -band);
     QPoint p = lastMouse_;
-    // The farther past the edge, the faster, as in Qt's own text views: a
-    // step every 100 ms just past it, every 10 ms at 22 pixels, and on.
-    const int dy = std::max({0, r.top() - p.y(), p.y() - r.bottom()});
-    const int dx = std::max({0, r.left() - p.x(), p.x() - r.right()});
-    const int distance = std::max(dx, dy);
-    if (distance > 0) {
-        const int near = std::max(distance, 7);
-        autoScroll_.start(std::max(1, 4900 / (near * near)), this);
-    }
+    if (const int interval = AutoScrollInterval(r, p))
+        autoScroll_.start(interval, this);
     if (p.y() < r.top())
         verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
     else if (p.y() > r.bottom())

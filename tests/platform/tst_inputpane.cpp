@@ -5,6 +5,7 @@
 #include "typing.h"
 
 #include "files/readfile.h"
+#include "markedtext.h"
 #include "platform/fileerror.h"
 #include "platform/inputpane.h"
 
@@ -92,39 +93,6 @@ private:
     InputPane* pane_;
     std::vector<std::string> blocks_;
 };
-
-// A pane's text with its caret and selection drawn in: "|" is the caret and
-// "^" the other end of the selection. Line breaks are "\n".
-QByteArray Marked(const InputPane& pane)
-{
-    QByteArray text = QByteArray::fromStdString(pane.bytes());
-    text.replace("\r\n", "\n");
-    const qsizetype caret = qsizetype(pane.caretPosition());
-    const qsizetype anchor = qsizetype(pane.anchorPosition());
-    if (anchor != caret && anchor > caret)
-        text.insert(anchor, '^');
-    text.insert(caret, '|');
-    if (anchor != caret && anchor < caret)
-        text.insert(anchor, '^');
-    return text;
-}
-
-// Puts a marked text into the pane: its bytes, caret and selection.
-void SetMarked(InputPane& pane, const QTemporaryDir& dir, QByteArray marked)
-{
-    const qsizetype caretMark = marked.indexOf('|');
-    const qsizetype anchorMark = marked.indexOf('^');
-    qsizetype caret = caretMark, anchor = anchorMark < 0 ? caretMark : anchorMark;
-    if (anchorMark >= 0 && anchorMark < caretMark)
-        --caret;
-    if (anchorMark > caretMark)
-        --anchor;
-    marked.remove(std::max(caretMark, anchorMark), 1);
-    if (anchorMark >= 0)
-        marked.remove(std::min(caretMark, anchorMark), 1);
-    pane.LoadFromFile(files::ReadText(WriteFile(dir, "start", marked)));
-    pane.setSelection(anchor, caret);
-}
 
 // Where the mouse must go to hit the place before byte `pos`.
 QPoint PointAt(InputPane& pane, std::int64_t pos)
@@ -822,7 +790,7 @@ void InputPaneTest::editing()
     QFETCH(QByteArray, expected);
     QFETCH(QString, clipboard);
     QGuiApplication::clipboard()->clear();
-    SetMarked(*pane_, dir_, start);
+    SetMarked(*pane_, start);
     QCOMPARE(Marked(*pane_), start);
     Act(*pane_, actions);
     QCOMPARE(Marked(*pane_), expected);
@@ -1076,7 +1044,8 @@ void InputPaneTest::longestLineStaysInReachThroughEdits()
             model += '\n';
     }
     model[std::size_t(51 * 3000 + 2 * 450 + 499)] = 'W';  // the end of the longest line
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "lines", QByteArray::fromStdString(model))));
+    pane_->LoadFromFile(
+        files::ReadText(WriteFile(dir_, "lines", QByteArray::fromStdString(model))));
     auto lineStart = [&](int line) {
         std::size_t pos = 0;
         for (int i = 0; i < line; ++i)

@@ -6,6 +6,7 @@
 // loop would over the pane, and returns the action the drop ended in.
 #include "testmain.h"
 
+#include "markedtext.h"
 #include "platform/inputpane.h"
 
 #include <QApplication>
@@ -26,39 +27,6 @@ const Qt::DropActions CopyOrMove = Qt::CopyAction | Qt::MoveAction;
 void Load(InputPane& pane, const QByteArray& bytes)
 {
     pane.LoadFromFile(TextBuffer::fromFileBytes(bytes.toStdString()));
-}
-
-// The pane's text with "|" at the caret and "^" at the other end of the
-// selection; breaks as "\n".
-QByteArray Marked(const InputPane& pane)
-{
-    QByteArray text = QByteArray::fromStdString(pane.bytes());
-    text.replace("\r\n", "\n");
-    const qsizetype caret = qsizetype(pane.caretPosition());
-    const qsizetype anchor = qsizetype(pane.anchorPosition());
-    if (anchor > caret)
-        text.insert(anchor, '^');
-    text.insert(caret, '|');
-    if (anchor < caret)
-        text.insert(anchor, '^');
-    return text;
-}
-
-// Loads a marked text: its bytes, caret and selection.
-void SetMarked(InputPane& pane, QByteArray marked)
-{
-    const qsizetype caretMark = marked.indexOf('|');
-    const qsizetype anchorMark = marked.indexOf('^');
-    qsizetype caret = caretMark, anchor = anchorMark < 0 ? caretMark : anchorMark;
-    if (anchorMark >= 0 && anchorMark < caretMark)
-        --caret;
-    if (anchorMark > caretMark)
-        --anchor;
-    marked.remove(std::max(caretMark, anchorMark), 1);
-    if (anchorMark >= 0)
-        marked.remove(std::min(caretMark, anchorMark), 1);
-    Load(pane, marked);
-    pane.setSelection(anchor, caret);
 }
 
 // The viewport point of the place before byte `pos`.

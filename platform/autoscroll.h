@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The pace both panes scroll at while a selection or a drag is held past an
+// edge: the farther past it, the faster, as in Qt's own text views.
+
+#include <QPoint>
+#include <QRect>
+
+#include <algorithm>
+
+// Milliseconds between steps with the pointer at `p` and the text in `area`:
+// every 100 ms just past an edge, every 10 ms at 22 pixels and on; 0 inside.
+inline int AutoScrollInterval(const QRect& area, const QPoint& p)
+{
+    const int dy = std::max({0, area.top() - p.y(), p.y() - area.bottom()});
+    const int dx = std::max({0, area.left() - p.x(), p.x() - area.right()});
+    const int distance = std::max(dx, dy);
+    if (distance == 0)
+        return 0;
+    const int near = std::max(distance, 7);
+    return std::max(1, 4900 / (near * near));
+}
