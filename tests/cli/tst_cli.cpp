@@ -3,6 +3,7 @@
 // process with no display, its output checked against the conversion and
 // line-break rules read plainly, and against what the window's Save writes.
 
+#include "childprocess.h"
 #include "cli/linestream.h"
 #include "modalscript.h"
 #include "testmain.h"
@@ -88,7 +89,10 @@ Result RunCli(
             && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             _exit(122);
     });
-    program.start(QStringLiteral(CHARCODES_PROGRAM), arguments);
+    // Nobody may not reach the build tree; a copy of the program is run then.
+    program.start(setup.asUser ? ReachableByChildUser(QStringLiteral(CHARCODES_PROGRAM))
+                               : QStringLiteral(CHARCODES_PROGRAM),
+        arguments);
     Result result;
     if (!program.waitForStarted(30000))
         return result;

@@ -141,7 +141,10 @@ pid_t StartSave(const ChildSave& save, const QString& result)
     QList<QByteArray> set;
     if (!save.faults.isEmpty()) {
         set.append("LD_PRELOAD");
-        ::setenv("LD_PRELOAD", CHARCODES_SAVESHIM, 1);
+        // The child runs as nobody, who may not reach the build tree.
+        ::setenv("LD_PRELOAD",
+            QFile::encodeName(ReachableByChildUser(QStringLiteral(CHARCODES_SAVESHIM))).constData(),
+            1);
         // A sanitized program wants its runtime first; the shim comes first.
         const QByteArray asan = qgetenv("ASAN_OPTIONS");
         ::setenv("ASAN_OPTIONS",

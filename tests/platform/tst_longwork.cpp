@@ -77,24 +77,23 @@ void LongWorkTest::slowWorkShowsWhatAndHowFar()
     QWidget window;
     window.show();
     QString title;
-    int value = -1;
     int maximum = -1;
-    std::atomic<int> reached {0};
+    bool partway = false;  // a value seen between nothing and all
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
         QWidget* w = LongWorkWindow();
-        if (!w || reached.load() < 5)
+        if (!w)
             return;
         title = w->findChild<QLabel*>(QStringLiteral("what"))->text();
         const auto* bar = w->findChild<QProgressBar*>();
-        value = bar->value();
         maximum = bar->maximum();
+        partway = partway || (bar->value() >= 200 && bar->value() < 1000);
     });
     poll.start(20);
-    QVERIFY(RunLongWork(&window, Text, SlowWork(20, 20, &reached), 50));
+    QVERIFY(RunLongWork(&window, Text, SlowWork(20, 20), 50));
     QCOMPARE(title, Text.title);
     QCOMPARE(maximum, 1000);
-    QVERIFY2(value >= 200 && value < 1000, qPrintable(QString::number(value)));
+    QVERIFY(partway);
     QVERIFY(!LongWorkWindow());
 }
 

@@ -3,11 +3,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
+#include <map>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,4 +106,29 @@ void HandToChild(const QString& path, int mode)
         std::perror("chown");
     if (chmod(native.constData(), mode_t(mode)) != 0)
         std::perror("chmod");
+}
+
+QString ReachableByChildUser(const QString& path)
+{
+    if (geteuid() != 0)
+        return path;
+    static QTemporaryDir* folder = nullptr;
+    static std::map<QString, QString> copies;
+    if (const auto found = copies.find(path); found != copies.end())
+        return found->second;
+    if (!folder) {
+        folder = new QTemporaryDir();
+        QFile::setPermissions(folder->path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    }
+    const QString copy = folder->filePath(QFileInfo(path).fileName());
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return path;
+    QFile::setPermissions(copy,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther);
+    copies.emplace(path, copy);
+    return copy;
 }

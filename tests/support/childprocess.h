@@ -41,6 +41,12 @@ inline constexpr int ChildCannotStart = 122;
 // The first argument of a child that runs a child's side (see testmain.h).
 inline constexpr char ChildFlag[] = "--child";
 
+// A copy of the file at `path` that the child's user may read and run, for a
+// program or library a child starts by its name: the tree may lie where that
+// user cannot reach, as in root's home folder. `path` itself when this
+// process is not root. The copy lasts as long as this process.
+QString ReachableByChildUser(const QString& path);
+
 // Makes `path` belong to the child's user when this process is root, and
 // gives it the permission bits `mode`.
 void HandToChild(const QString& path, int mode);
