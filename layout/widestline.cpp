@@ -2,6 +2,9 @@
 #include "layout/widestline.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
 
 void WidestLine::reset(int count)
 {
@@ -133,25 +136,75 @@ void WidestLine::split(std::size_t b)
     blocks_.insert(blocks_.begin() + std::ptrdiff_t(b), parts.begin(), parts.end());
 }
 
+void WidestLine::measureBlock(
+    std::size_t b, int start, const Measure& measure, std::vector<Deferred>* later)
+{
+    Block& block = blocks_[b];
+    block.max = 0;  // lines of width 0 need no reading
+    block.argmax = 0;
+    for (int i = 0; i < block.lines; ++i) {
+        const Width w = measure(start + i, block.max);
+        if (later && w == Later) {
+            later->push_back({b, start + i, i});
+        } else if (w > block.max) {
+            block.max = w;
+            block.argmax = i;
+        }
+    }
+    block.dirty = false;
+}
+
 WidestLine::Width WidestLine::widest(const Measure& measure)
 {
     Width widest = 0;
     int start = 0;
-    for (Block& block : blocks_) {
-        if (block.dirty) {
-            block.max = 0;  // lines of width 0 need no reading
-            block.argmax = 0;
-            for (int i = 0; i < block.lines; ++i) {
-                const Width w = measure(start + i, block.max);
-                if (w > block.max) {
-                    block.max = w;
-                    block.argmax = i;
-                }
-            }
-            block.dirty = false;
-        }
-        widest = std::max(widest, block.max);
-        start += block.lines;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        if (blocks_[b].dirty)
+            measureBlock(b, start, measure, nullptr);
+        widest = std::max(widest, blocks_[b].max);
+        start += blocks_[b].lines;
     }
     return widest;
+}
+
+WidestLine::Width WidestLine::widest(const Measure& measure, const Measure& concurrent)
+{
+    // Below this many lines to measure, starting threads costs more than it
+    // saves.
+    constexpr std::size_t ManyBlocks = 64;
+    std::vector<std::pair<std::size_t, int>> dirty;  // block, its first line
+    int start = 0;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        if (blocks_[b].dirty)
+            dirty.emplace_back(b, start);
+        start += blocks_[b].lines;
+    }
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (dirty.size() >= ManyBlocks && threads > 1) {
+        // Each thread takes the next block still to be measured, and keeps
+        // the lines it left for later.
+        std::atomic<std::size_t> next {0};
+        std::vector<std::vector<Deferred>> later(threads);
+        auto work = [&](unsigned t) {
+            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < dirty.size();)
+                measureBlock(dirty[k].first, dirty[k].second, concurrent, &later[t]);
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(work, t);
+        work(0);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (const auto& lines : later) {
+            for (const Deferred& line : lines) {
+                Block& block = blocks_[line.block];
+                const Width w = measure(line.line, block.max);
+                if (w > block.max) {
+                    block.max = w;
+                    block.argmax = line.within;
+                }
+            }
+        }
+    }
+    return widest(measure);
 }

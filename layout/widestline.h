@@ -29,6 +29,12 @@ public:
     void replace(int first, int removed, int added, const Measure& measure);
     // The widest line's width, 0 without lines.
     Width widest(const Measure& measure);
+    // The same, with the lines still to be measured split over threads when
+    // there are many: `concurrent` may be called from several threads at
+    // once, and a line it answers `Later` for is measured by `measure`, on
+    // the calling thread, once the threads are done.
+    static constexpr Width Later = -1;
+    Width widest(const Measure& measure, const Measure& concurrent);
     int count() const { return count_; }
 
 private:
@@ -42,6 +48,15 @@ private:
     };
 
     void split(std::size_t b);
+    // A line left for later by a measure that may run on several threads.
+    struct Deferred {
+        std::size_t block;
+        int line;
+        int within;
+    };
+    // Without `later`, no line is left for later.
+    void measureBlock(
+        std::size_t b, int start, const Measure& measure, std::vector<Deferred>* later);
 
     std::vector<Block> blocks_;
     int count_ = 0;

@@ -263,13 +263,20 @@ void OutputPane::measureUnits()
 
 Width OutputPane::measure(int line, Width atLeast) const
 {
+    const Width width = measureShort(line, atLeast);
+    return width == WidestLine::Later ? index_.end(line).x : width;
+}
+
+Width OutputPane::measureShort(int line, Width atLeast) const
+{
     const std::int64_t units = source_->unitCount(line);
     if (units * widestUnit_ <= atLeast)
         return 0;
     if (units > Step)  // also what one packed sum may add up at once
-        return index_.end(line).x;
-    source_->readUnits(line, 0, units, units_);
-    return LineIndexes::WidthOf(LineIndexes::Sum(index_.table(), units_));
+        return WidestLine::Later;
+    thread_local std::string scratch;
+    source_->readUnits(line, 0, units, scratch);
+    return LineIndexes::WidthOf(LineIndexes::Sum(index_.table(), scratch));
 }
 
 std::int64_t OutputPane::lineChars(int line) const
@@ -349,8 +356,11 @@ void OutputPane::updateScrollBars()
     v->setSingleStep(1);
 
     // Room for the caret after the widest line.
+    // A text loaded whole has every line to measure: short lines are
+    // measured side by side on several threads.
     const Width widest =
-        widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); });
+        widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); },
+            [this](int line, Width atLeast) { return measureShort(line, atLeast); });
     const std::int64_t full = (widest + UnitsPerPixel - 1) / UnitsPerPixel + 2 * Margin
         + std::int64_t(std::ceil(codeCharWidth_));
     hScroll_.setMaxOffset(full - viewport()->width());

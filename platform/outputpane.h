@@ -152,6 +152,9 @@ private:
     void measureFont();
     void measureUnits();
     Width measure(int line, Width atLeast) const;
+    // The same, safe on several threads at once; a long line, which is
+    // measured through the index, is left for later.
+    Width measureShort(int line, Width atLeast) const;
     std::int64_t lineChars(int line) const;
     Spot spotAtChar(int line, std::int64_t column) const;
     Spot spotAtX(int line, Width x) const;

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <vector>
 
@@ -15,6 +16,8 @@ private slots:
     void followsRandomReplacements_data();
     void followsRandomReplacements();
     void measuresOnlyWhatAnEditBrings();
+    void measuresSideBySide_data();
+    void measuresSideBySide();
 };
 
 void WidestLineTest::followsRandomReplacements_data()
@@ -86,6 +89,60 @@ void WidestLineTest::measuresOnlyWhatAnEditBrings()
     widest.replace(777, 1, 1, measure);
     QCOMPARE(widest.widest(measure), WidestLine::Width(20));
     QVERIFY2(asked <= 2 * 2048 + 1, qPrintable(QString::number(asked)));
+}
+
+void WidestLineTest::measuresSideBySide_data()
+{
+    QTest::addColumn<int>("longEvery");  // every n-th line is left for later; 0: none
+    QTest::addColumn<bool>("widestIsLong");
+    QTest::newRow("short lines only") << 0 << false;
+    QTest::newRow("widest among the short") << 97 << false;
+    QTest::newRow("widest left for later") << 97 << true;
+    QTest::newRow("every line left for later") << 1 << true;
+}
+
+// A text loaded whole is measured on several threads; the lines the threads
+// leave for later are measured after them, and the widest line found either
+// way is the one an edit that takes it away must know of.
+void WidestLineTest::measuresSideBySide()
+{
+    QFETCH(int, longEvery);
+    QFETCH(bool, widestIsLong);
+    std::mt19937 random {7};
+    std::vector<WidestLine::Width> model(300000);
+    for (auto& w : model)
+        w = std::uniform_int_distribution<int>(0, 100000)(random);
+    auto isLong = [&](int line) { return longEvery > 0 && line % longEvery == 0; };
+    const int widestAt = widestIsLong ? 97 * 1500 : 97 * 1500 + 1;
+    model[std::size_t(widestAt)] = 200000;
+    model[std::size_t(widestAt + 5000)] = 150000;  // the next widest, elsewhere
+
+    std::atomic<int> askedLater {0};
+    int measured = 0;
+    bool onlyLater = true;  // measured here only what the threads left
+    auto measure = [&](int line, WidestLine::Width) {
+        ++measured;
+        onlyLater = onlyLater && isLong(line);
+        return model[std::size_t(line)];
+    };
+    auto concurrent = [&](int line, WidestLine::Width) {
+        if (isLong(line)) {
+            ++askedLater;
+            return WidestLine::Later;
+        }
+        return model[std::size_t(line)];
+    };
+    WidestLine widest;
+    widest.reset(int(model.size()));
+    QCOMPARE(widest.widest(measure, concurrent), WidestLine::Width(200000));
+    QCOMPARE(measured, askedLater.load());
+    QVERIFY(onlyLater);
+
+    model.erase(model.begin() + widestAt);
+    widest.replace(
+        widestAt, 1, 0, [&](int line, WidestLine::Width) { return model[std::size_t(line)]; });
+    QCOMPARE(widest.widest([&](int line, WidestLine::Width) { return model[std::size_t(line)]; }),
+        WidestLine::Width(150000));
 }
 
 QTEST_GUILESS_MAIN(WidestLineTest)
