@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 namespace {
 
 constexpr std::int64_t ReadChunk = 256 * LineIndexes::Step;  // units read at a time to index a line
 constexpr std::size_t KeptIndexes = 256;  // more than a screenful of lines
+// Indexing this many units at once is split over threads.
+constexpr std::int64_t SideBySideFrom = std::int64_t(64) << 20;
 
 }  // namespace
 
@@ -154,6 +157,8 @@ void LineIndexes::extend(Line line, Index& index, std::int64_t upTo) const
         return;
     index.marks.pop_back();
     index.marks.reserve(std::size_t(index.units / Step + 1));
+    if (std::min(want, index.units) - at.unit >= SideBySideFrom)
+        at = extendSideBySide(line, index, at, std::min(want, index.units));
     while (at.unit < index.units && at.unit < want) {
         const std::int64_t count = std::min({ReadChunk, index.units - at.unit,
             std::max(Step, (want - at.unit + Step - 1) / Step * Step)});
@@ -177,6 +182,60 @@ void LineIndexes::extend(Line line, Index& index, std::int64_t upTo) const
     } else {
         index.marks.push_back(at);
     }
+}
+
+LineIndexes::Spot LineIndexes::extendSideBySide(
+    Line line, Index& index, Spot at, std::int64_t upTo) const
+{
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (threads < 2)
+        return at;
+    // Each piece is whole Steps but for the end of the line, and is walked
+    // from a width and characters of 0; the pieces' sums then place them.
+    struct Piece {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        std::vector<Spot> marks;
+        Spot end;
+        bool done = false;
+    };
+    const std::int64_t piece = ((upTo - at.unit) / threads + Step - 1) / Step * Step;
+    std::vector<Piece> pieces;
+    for (std::int64_t from = at.unit; from < upTo; from += piece)
+        pieces.push_back({from, std::min(upTo, from + piece), {}, {}, false});
+    auto work = [this, line](Piece& p) {
+        std::string scratch;
+        Spot spot {p.from, 0, 0};
+        while (spot.unit < p.to) {
+            const std::int64_t count = std::min(ReadChunk, p.to - spot.unit);
+            const std::string_view units = lines_->units(line, spot.unit, count, scratch);
+            // A line shorter than its count said, or a tab, whose stop
+            // depends on all before it, is left to the walk in order.
+            if (std::int64_t(units.size()) != count
+                || (tabStop_ > 0 && std::memchr(units.data(), '\t', units.size())))
+                return;
+            for (std::size_t from = 0; from < units.size(); from += std::size_t(Step)) {
+                p.marks.push_back(spot);
+                spot = advance(spot, units.substr(from, std::size_t(Step)));
+            }
+        }
+        p.end = spot;
+        p.done = true;
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        workers.emplace_back(work, std::ref(pieces[i]));
+    work(pieces[0]);
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const Piece& p : pieces) {
+        if (!p.done)
+            break;
+        for (const Spot& mark : p.marks)
+            index.marks.push_back({mark.unit, at.chars + mark.chars, at.x + mark.x});
+        at = {p.end.unit, at.chars + p.end.chars, at.x + p.end.x};
+    }
+    return at;
 }
 
 template<typename Before>

@@ -104,6 +104,9 @@ private:
     Index& indexOf(Line line) const;
     // Marks on from the last one, at least up to unit `upTo`.
     void extend(Line line, Index& index, std::int64_t upTo) const;
+    // Marks from `at` up to unit `upTo` read on several threads, as far as
+    // they can be; returns where they got to, which is not marked yet.
+    Spot extendSideBySide(Line line, Index& index, Spot at, std::int64_t upTo) const;
     // Marks on while `before(last mark)` holds, a chunk at a time.
     template<typename Before>
     void extendWhile(Line line, Index& index, Before before) const;

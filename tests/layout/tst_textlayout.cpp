@@ -96,6 +96,8 @@ private slots:
     void longTabbedLineFollowsEdits_data();
     void longTabbedLineFollowsEdits();
     void readClipsToText();
+    void hugeLineIsIndexedSideBySide_data();
+    void hugeLineIsIndexedSideBySide();
     void maximaFollowEditsThatGrowTheIndex_data();
     void maximaFollowEditsThatGrowTheIndex();
     void xLeftOfTheLineIsColumnZero_data();
@@ -447,6 +449,47 @@ void TextLayoutTest::clickOnATabsRightHalfIsAfterIt()
     QCOMPARE(left, a);
     QCOMPARE(layout.firstColumnEndingAfter(0, stop, left), std::int64_t(2));
     QCOMPARE(left, stop);
+}
+
+void TextLayoutTest::hugeLineIsIndexedSideBySide_data()
+{
+    QTest::addColumn<int>("tabAt");  // -1: no tab
+    QTest::newRow("no tab") << -1;
+    QTest::newRow("a tab in a later piece") << 40000000;
+    QTest::newRow("a tab in the first piece") << 5;
+}
+
+// A line of tens of megabytes is indexed on several threads, piece by piece;
+// a tab, whose stop depends on everything before it, sends the walk back to
+// one thread from its piece on. Places across the pieces' seams, against a
+// plain walk of the line.
+void TextLayoutTest::hugeLineIsIndexedSideBySide()
+{
+    QFETCH(int, tabAt);
+    std::mt19937 random {11};
+    std::string line(70000000, 'a');
+    for (char& c : line)
+        c = char(std::uniform_int_distribution<int>(0x20, 0xFF)(random));
+    if (tabAt >= 0)
+        line[std::size_t(tabAt)] = '\t';
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(line));
+    TextLayout layout(buffer);
+    layout.setTable(TestAdvances());
+    const FontWidths::Table a = TestAdvances();
+    std::vector<std::pair<std::int64_t, std::int64_t>> places;  // column, x
+    std::int64_t x = 0;
+    for (std::int64_t column = 0; column < std::int64_t(line.size()); ++column) {
+        if (column % 4999999 == 1 || column == std::int64_t(line.size()) - 3)
+            places.emplace_back(column, x);
+        const unsigned char c = (unsigned char)line[std::size_t(column)];
+        x = c == '\t' ? (x / a[c] + 1) * a[c] : x + a[c];
+    }
+    // The farthest first, so that one read indexes nearly all of the line.
+    std::reverse(places.begin(), places.end());
+    for (const auto& [column, expected] : places) {
+        QCOMPARE(layout.xOf(0, column), expected);
+        QCOMPARE(layout.columnAt(0, expected), column);
+    }
 }
 
 void TextLayoutTest::longTabbedLineFollowsEdits_data()
