@@ -54,39 +54,40 @@ void TextLayout::reset()
     // Every line at once, in one walk over the text in the order it is
     // stored, so that no line is looked up; a large text in pieces walked
     // side by side.
-    widest_.resetMeasured(text_.lineCount(), [this](const std::function<void(Width)>& add) {
-        const Position gap = text_.gapPosition();
-        std::vector<std::string_view> pieces;
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-        const Position piece = std::max<Position>(
-            Position(4) << 20, (text_.size() + Position(threads) - 1) / Position(threads));
-        std::string scratch;
-        for (const auto& [from, to] : {std::pair(Position(0), gap), std::pair(gap, text_.size())})
-            for (Position at = from; at < to; at += piece)
-                pieces.push_back(text_.view(at, std::min(piece, to - at), scratch));
-        std::vector<Piece> walked(pieces.size());
-        std::vector<std::thread> workers;
-        for (std::size_t i = 1; i < pieces.size(); ++i)
-            workers.emplace_back([&, i] { walked[i] = walk(pieces[i]); });
-        if (!pieces.empty())
-            walked[0] = walk(pieces[0]);
-        for (std::thread& worker : workers)
-            worker.join();
-        // Lines that span pieces are joined from their ends.
-        Width carry = 0;
-        tabs_ = 0;
-        for (const Piece& w : walked) {
-            tabs_ += w.tabs;
-            carry = w.head.endAt(carry, table_['\t']);
-            if (!w.broken)
-                continue;
-            add(carry);
-            for (const Width width : w.lines)
-                add(width);
-            carry = w.tail;
-        }
-        add(carry);
-    });
+    widest_.resetMeasured(
+        text_.lineCount(), [this](const std::function<void(WidestLine::Widths)>& add) {
+            const Position gap = text_.gapPosition();
+            std::vector<std::string_view> pieces;
+            const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+            const Position piece = std::max<Position>(
+                Position(4) << 20, (text_.size() + Position(threads) - 1) / Position(threads));
+            std::string scratch;
+            for (const auto& [from, to] :
+                {std::pair(Position(0), gap), std::pair(gap, text_.size())})
+                for (Position at = from; at < to; at += piece)
+                    pieces.push_back(text_.view(at, std::min(piece, to - at), scratch));
+            std::vector<Piece> walked(pieces.size());
+            std::vector<std::thread> workers;
+            for (std::size_t i = 1; i < pieces.size(); ++i)
+                workers.emplace_back([&, i] { walked[i] = walk(pieces[i]); });
+            if (!pieces.empty())
+                walked[0] = walk(pieces[0]);
+            for (std::thread& worker : workers)
+                worker.join();
+            // Lines that span pieces are joined from their ends.
+            Width carry = 0;
+            tabs_ = 0;
+            for (const Piece& w : walked) {
+                tabs_ += w.tabs;
+                carry = w.head.endAt(carry, table_['\t']);
+                if (!w.broken)
+                    continue;
+                add({&carry, 1});
+                add(w.lines);
+                carry = w.tail;
+            }
+            add({&carry, 1});
+        });
 }
 
 TextLayout::Piece TextLayout::walk(std::string_view bytes) const

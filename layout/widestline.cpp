@@ -22,24 +22,29 @@ void WidestLine::resetEmpty(int count)
 }
 
 void WidestLine::resetMeasured(
-    int count, const std::function<void(const std::function<void(Width)>&)>& measureAll)
+    int count, const std::function<void(const std::function<void(Widths)>&)>& measureAll)
 {
     reset(count);
     std::size_t b = 0;
     int at = 0;
     for (Block& block : blocks_)
         block.dirty = false;
-    measureAll([&](Width w) {
-        if (b >= blocks_.size())
-            return;
-        Block& block = blocks_[b];
-        if (w > block.max) {
-            block.max = w;
-            block.argmax = at;
-        }
-        if (++at == block.lines) {
-            ++b;
-            at = 0;
+    measureAll([&](Widths widths) {
+        for (std::size_t i = 0; i < widths.size() && b < blocks_.size();) {
+            Block& block = blocks_[b];
+            const std::size_t n = std::min(widths.size() - i, std::size_t(block.lines - at));
+            for (const Width w : widths.subspan(i, n)) {
+                if (w > block.max) {
+                    block.max = w;
+                    block.argmax = at;
+                }
+                ++at;
+            }
+            i += n;
+            if (at == block.lines) {
+                ++b;
+                at = 0;
+            }
         }
     });
     // Lines the measure did not reach are measured when next asked.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class WidestLine {
@@ -21,9 +22,10 @@ public:
     // `count` lines, all of width 0.
     void resetEmpty(int count);
     // `count` lines measured at once, in order: `measureAll` calls its
-    // argument with each line's width.
+    // argument with the lines' widths, a run of lines at a time.
+    using Widths = std::span<const Width>;
     void resetMeasured(
-        int count, const std::function<void(const std::function<void(Width)>&)>& measureAll);
+        int count, const std::function<void(const std::function<void(Widths)>&)>& measureAll);
     // Lines [first, first + removed) became [first, first + added); the new
     // lines are measured at once, in their new numbering.
     void replace(int first, int removed, int added, const Measure& measure);
