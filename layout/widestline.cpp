@@ -184,8 +184,10 @@ WidestLine::Width WidestLine::widest(const Measure& measure, const Measure& conc
             dirty.emplace_back(b, start);
         start += blocks_[b].lines;
     }
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    if (dirty.size() >= ManyBlocks && threads > 1) {
+    // Asked only then: it reads a file of the system's.
+    const unsigned threads =
+        dirty.size() >= ManyBlocks ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1;
+    if (threads > 1) {
         // Each thread takes the next block still to be measured, and keeps
         // the lines it left for later.
         std::atomic<std::size_t> next {0};
