@@ -5,6 +5,7 @@
 #include "platform/charkind.h"
 #include "platform/cp1251.h"
 #include "platform/panemenu.h"
+#include "platform/scrollrange.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,6 +97,9 @@ InputPane::InputPane(QWidget* parent)
     setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
+    // Every paint fills what it repaints, so nothing behind the view need be
+    // painted first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     measureFont();
@@ -516,7 +520,7 @@ void InputPane::updateScrollBars()
 {
     const int page = visibleLines();
     QScrollBar* v = verticalScrollBar();
-    v->setRange(0, std::max(0, text_.lineCount() - page));
+    SetScrollRange(v, std::max(0, text_.lineCount() - page));
     v->setPageStep(page);
     v->setSingleStep(1);
 
@@ -525,7 +529,7 @@ void InputPane::updateScrollBars()
     const std::int64_t widest = (layout_.maxLineWidth() + UnitsPerPixel - 1) / UnitsPerPixel;
     hScroll_.setMaxOffset(widest + 2 * Margin + 2 - viewport()->width());
     QScrollBar* h = horizontalScrollBar();
-    h->setRange(0, hScroll_.barMaximum());
+    SetScrollRange(h, hScroll_.barMaximum());
     h->setPageStep(hScroll_.steps(viewport()->width()));
     h->setSingleStep(hScroll_.steps(20));
 }

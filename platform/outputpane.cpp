@@ -5,6 +5,7 @@
 #include "platform/charkind.h"
 #include "platform/cp1251.h"
 #include "platform/panemenu.h"
+#include "platform/scrollrange.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -66,6 +67,9 @@ OutputPane::OutputPane(QWidget* parent)
     setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
+    // Every paint fills what it repaints, so nothing behind the view need be
+    // painted first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(
         horizontalScrollBar(), &QScrollBar::valueChanged, this, &OutputPane::horizontalScrolled);
     measureFont();
@@ -351,7 +355,7 @@ void OutputPane::updateScrollBars()
 {
     const int page = visibleLines();
     QScrollBar* v = verticalScrollBar();
-    v->setRange(0, std::max(0, lineCount() - page));
+    SetScrollRange(v, std::max(0, lineCount() - page));
     v->setPageStep(page);
     v->setSingleStep(1);
 
@@ -366,7 +370,7 @@ void OutputPane::updateScrollBars()
     hScroll_.setMaxOffset(full - viewport()->width());
     QScrollBar* h = horizontalScrollBar();
     settingBar_ = true;
-    h->setRange(0, hScroll_.barMaximum());
+    SetScrollRange(h, hScroll_.barMaximum());
     h->setPageStep(hScroll_.steps(viewport()->width()));
     h->setSingleStep(hScroll_.steps(std::int64_t(codeCharWidth_ * 2)));
     settingBar_ = false;

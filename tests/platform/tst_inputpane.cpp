@@ -243,6 +243,7 @@ private slots:
     void autoScrollGrowsWithTheDistance();
     void longLineEndIsReachedAndEdited();
     void lineWiderThanScrollBarRangeIsReached();
+    void typingInTheWidestLineRepaintsOneBar();
     void caretBlinksOnlyWhileFocused();
     void loadRefusesUnreadable_data();
     void loadRefusesUnreadable();
@@ -983,6 +984,46 @@ void InputPaneTest::lineWiderThanScrollBarRangeIsReached()
     QCOMPARE(tail, std::string("W!"));
     QTest::keyClick(pane_, Qt::Key_Home);
     QCOMPARE(h->value(), 0);
+}
+
+// Each key typed into the widest line widens the horizontal range; the
+// vertical bar, whose range stays, is not repainted for it. A change that
+// shows or hides a bar still lays the pane out.
+void InputPaneTest::typingInTheWidestLineRepaintsOneBar()
+{
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += QByteArray(200, 'x') + "\n";
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "wide", text)));
+    QScrollBar* v = pane_->verticalScrollBar();
+    QScrollBar* h = pane_->horizontalScrollBar();
+    QTRY_VERIFY(v->isVisible() && h->isVisible());
+    QCoreApplication::processEvents();
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } vertical, horizontal;
+    v->installEventFilter(&vertical);
+    h->installEventFilter(&horizontal);
+    QTest::qWait(100);  // the paints that showing the text brought
+    vertical.paints = horizontal.paints = 0;
+    const int before = h->maximum();
+    Type(pane_, "abc");
+    QTRY_VERIFY(horizontal.paints > 0);
+    QCoreApplication::processEvents();
+    QVERIFY(h->maximum() > before);
+    QTest::qWait(50);
+    QCOMPARE(vertical.paints, 0);
+
+    QTest::keyClick(pane_, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pane_, Qt::Key_Delete);
+    QTRY_VERIFY(!v->isVisible() && !h->isVisible());
+    Type(pane_, QString(300, u'y'));
+    QTRY_VERIFY(h->isVisible());
 }
 
 void InputPaneTest::caretBlinksOnlyWhileFocused()
