@@ -45,7 +45,9 @@ Run RunProgram(const QStringList& arguments, const QString& display = QString())
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(name);
-    if (!display.isEmpty())
+    if (display.contains(u'='))
+        env.insert(display.section(u'=', 0, 0), display.section(u'=', 1));
+    else if (!display.isEmpty())
         env.insert("DISPLAY", display);
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(CHARCODES_PROGRAM), arguments);
@@ -384,7 +386,7 @@ void CommandLineTest::deepRelativeNameOpensAtStart()
 void CommandLineTest::withoutDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("display");  // DISPLAY, if set at all
+    QTest::addColumn<QString>("display");  // DISPLAY, if set at all, or NAME=value
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");  // the start of standard output
     QTest::addColumn<QString>("err");  // the start of standard error
@@ -402,6 +404,9 @@ void CommandLineTest::withoutDisplay_data()
     QTest::newRow("a display nobody answers on")
         << QStringList {"a.txt"} << ":4093" << 1 << ""
         << "charcodes: не удается открыть окно на дисплее :4093\n";
+    QTest::newRow("a Wayland display nobody answers on")
+        << QStringList {} << "WAYLAND_DISPLAY=charcodes-none" << 1 << ""
+        << "charcodes: не удается открыть окно на дисплее charcodes-none\n";
 }
 
 // --help and --version print and end with status 0; an unknown option says
