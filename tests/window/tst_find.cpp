@@ -450,8 +450,9 @@ private slots:
         QTest::newRow("a line far down") << "150" << 150;
         QTest::newRow("the last line") << "200" << 200;
         QTest::newRow("past the end: the last line") << "1000" << 200;
-        // -1: the line after those the output pane shows
-        QTest::newRow("just below the output pane's lines") << "" << -1;
+        // -1: the line after those the output pane shows, with the panes
+        // not linked, so that the output does not follow the input caret
+        QTest::newRow("just below the output's lines, not linked") << "" << -1;
         QTest::newRow("cancelled") << "" << 0;
     }
     void goToLine()
@@ -467,6 +468,10 @@ private slots:
         form->Memo2->verticalScrollBar()->setValue(0);
         Focus(form->Memo2);
         if (line < 0) {
+            form->N10->trigger();
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            QCOMPARE(form->Memo2->lines().count(), 200);
+            Focus(form->Memo2);
             line = form->Memo2->verticalScrollBar()->pageStep() + 1;
             typed = QString::number(line);
         }

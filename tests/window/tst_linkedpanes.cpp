@@ -197,6 +197,9 @@ private slots:
         Type(form->Memo1, "HiHi");
         keys(Qt::Key_Home, 1, Qt::NoModifier);
         keys(Qt::Key_Right, 1, Qt::NoModifier);
+        // All painted before the mark is made.
+        QTRY_COMPARE(OnScreen(pane->viewport()),
+            pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
         keys(Qt::Key_Right, 2);  // "iH"
         const QImage image =
             pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
