@@ -364,37 +364,20 @@ void OutputPaneTest::keysMoveTheCaret_data()
     QTest::addColumn<QString>("to");  // keys that put the caret in place
     QTest::addColumn<QString>("keys");  // pressed with Shift, to show where it went
     QTest::addColumn<QString>("selection");
+    auto row = [](const char* name, const char* to, const char* keys, const char* selection) {
+        QTest::newRow(name) << QString(to) << QString(keys) << QString(selection);
+    };
     // In "abc\ndef".
-    QTest::newRow("Left at a line start goes to the end of the line before") << "Ctrl+Home, Down"
-                                                                             << "Left"
-                                                                             << "\n";
-    QTest::newRow("Right at a line end goes to the next line") << "Ctrl+Home, End"
-                                                               << "Right"
-                                                               << "\n";
-    QTest::newRow("Left at the very start stays") << "Ctrl+Home"
-                                                  << "Left"
-                                                  << "";
-    QTest::newRow("Right at the very end stays") << "Ctrl+End"
-                                                 << "Right"
-                                                 << "";
-    QTest::newRow("Down on the last line stays") << "Ctrl+End"
-                                                 << "Down"
-                                                 << "";
-    QTest::newRow("Up keeps the column") << "Ctrl+End"
-                                         << "Up"
-                                         << "\ndef";
-    QTest::newRow("Home") << "Ctrl+End"
-                          << "Home"
-                          << "def";
-    QTest::newRow("Ctrl+Home") << "Ctrl+End"
-                               << "Ctrl+Home"
-                               << "abc\ndef";
-    QTest::newRow("End") << "Ctrl+Home, Right"
-                         << "End"
-                         << "bc";
-    QTest::newRow("Ctrl+End") << "Ctrl+Home, Right"
-                              << "Ctrl+End"
-                              << "bc\ndef";
+    row("Left at a line start goes to the line before's end", "Ctrl+Home, Down", "Left", "\n");
+    row("Right at a line end goes to the next line", "Ctrl+Home, End", "Right", "\n");
+    row("Left at the very start stays", "Ctrl+Home", "Left", "");
+    row("Right at the very end stays", "Ctrl+End", "Right", "");
+    row("Down on the last line stays", "Ctrl+End", "Down", "");
+    row("Up keeps the column", "Ctrl+End", "Up", "\ndef");
+    row("Home", "Ctrl+End", "Home", "def");
+    row("Ctrl+Home", "Ctrl+End", "Ctrl+Home", "abc\ndef");
+    row("End", "Ctrl+Home, Right", "End", "bc");
+    row("Ctrl+End", "Ctrl+Home, Right", "Ctrl+End", "bc\ndef");
 }
 
 // Each key of the caret, shown by the selection Shift makes with it.
