@@ -240,6 +240,13 @@ void CommandLineTest::programNameFromItsPath()
         refused.message.contains("Справка: " + name + " --help\n"), qPrintable(refused.message));
     QCOMPARE(ParseCommandLine({path, "--version"}).message,
         name + QStringLiteral(" " CHARCODES_VERSION "\n"));
+    // Started with no arguments at all, not even its name, as execve allows:
+    // the window opens, empty.
+    if (path.isEmpty()) {
+        const CommandLine none = ParseCommandLine(QByteArrayList {});
+        QVERIFY(none.message.isEmpty());
+        QVERIFY(none.localFile.isEmpty());
+    }
 }
 
 // A name that is no valid UTF-8 keeps its bytes, which the file has; its
