@@ -45,7 +45,9 @@ Run RunProgram(const QStringList& arguments, const QString& display = QString())
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(name);
-    if (!display.isEmpty())
+    if (display.contains(u'='))
+        env.insert(display.section(u'=', 0, 0), display.section(u'=', 1));
+    else if (!display.isEmpty())
         env.insert("DISPLAY", display);
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(CHARCODES_PROGRAM), arguments);
@@ -238,6 +240,13 @@ void CommandLineTest::programNameFromItsPath()
         refused.message.contains("Справка: " + name + " --help\n"), qPrintable(refused.message));
     QCOMPARE(ParseCommandLine({path, "--version"}).message,
         name + QStringLiteral(" " CHARCODES_VERSION "\n"));
+    // Started with no arguments at all, not even its name, as execve allows:
+    // the window opens, empty.
+    if (path.isEmpty()) {
+        const CommandLine none = ParseCommandLine(QByteArrayList {});
+        QVERIFY(none.message.isEmpty());
+        QVERIFY(none.localFile.isEmpty());
+    }
 }
 
 // A name that is no valid UTF-8 keeps its bytes, which the file has; its
@@ -384,7 +393,7 @@ void CommandLineTest::deepRelativeNameOpensAtStart()
 void CommandLineTest::withoutDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("display");  // DISPLAY, if set at all
+    QTest::addColumn<QString>("display");  // DISPLAY, if set at all, or NAME=value
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");  // the start of standard output
     QTest::addColumn<QString>("err");  // the start of standard error
@@ -402,6 +411,9 @@ void CommandLineTest::withoutDisplay_data()
     QTest::newRow("a display nobody answers on")
         << QStringList {"a.txt"} << ":4093" << 1 << ""
         << "charcodes: не удается открыть окно на дисплее :4093\n";
+    QTest::newRow("a Wayland display nobody answers on")
+        << QStringList {} << "WAYLAND_DISPLAY=charcodes-none" << 1 << ""
+        << "charcodes: не удается открыть окно на дисплее charcodes-none\n";
 }
 
 // --help and --version print and end with status 0; an unknown option says

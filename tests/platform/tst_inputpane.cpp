@@ -24,6 +24,7 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -106,7 +107,8 @@ QPoint PointAt(InputPane& pane, std::int64_t pos)
 
 // Runs a little script of user actions, separated by ";":
 //   key:Ctrl+Left   type:text   clip:text (puts text on the clipboard)
-//   click:N  shiftclick:N  dblclick:N  tripleclick:N  drag:N-M  (places)
+//   typewith:Ctrl+Alt:text (typed with those keys held)
+//   click:N  shiftclick:N  dblclick:N  tripleclick:N  drag:N-M  dbldrag:N-M  (places)
 void Act(InputPane& pane, const QString& script)
 {
     QWidget* vp = pane.viewport();
@@ -118,6 +120,17 @@ void Act(InputPane& pane, const QString& script)
             QTest::keyClick(&pane, k.key(), k.keyboardModifiers());
         } else if (verb == "type") {
             Type(&pane, arg);
+        } else if (verb == "typewith") {
+            Qt::KeyboardModifiers held;
+            for (const QString& name : arg.section(u':', 0, 0).split(u'+'))
+                held |= name == "Ctrl" ? Qt::ControlModifier
+                    : name == "Alt"    ? Qt::AltModifier
+                                       : Qt::MetaModifier;
+            const QString text = arg.section(u':', 1);
+            const char16_t upper = text.at(0).toUpper().unicode();
+            const Qt::Key key = upper < 0x80 ? Qt::Key(upper) : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Press, &pane, key, text, held);
+            QTest::sendKeyEvent(QTest::Release, &pane, key, text, held);
         } else if (verb == "clip") {
             QGuiApplication::clipboard()->setText(arg);
         } else if (verb == "click") {
@@ -141,6 +154,20 @@ void Act(InputPane& pane, const QString& script)
             QTest::mouseMove(vp, (from + to) / 2);
             QTest::mouseMove(vp, to);
             QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+        } else if (verb == "dbldrag") {
+            // A double click whose second press is held and dragged.
+            const QPoint from = PointAt(pane, arg.section(u'-', 0, 0).toLongLong());
+            const QPoint to = PointAt(pane, arg.section(u'-', 1, 1).toLongLong());
+            QTest::mouseClick(vp, Qt::LeftButton, {}, from);
+            const auto send = [vp](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                                  Qt::MouseButtons buttons) {
+                QMouseEvent e(type, at, vp->mapToGlobal(at), button, buttons, {});
+                QApplication::sendEvent(vp, &e);
+            };
+            send(QEvent::MouseButtonDblClick, from, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
         } else {
             qFatal("unknown step %s", qPrintable(step));
         }
@@ -233,10 +260,13 @@ private slots:
     void loadFromFile_data();
     void loadFromFile();
     void loadSameTextRaisesNothing();
+    void loadShowsTheNewTextFromItsStart();
     void loadRunsOutOfMemory_data();
     void loadRunsOutOfMemory();
     void editing_data();
     void editing();
+    void screenShowsTheSelectionAsItIs_data();
+    void screenShowsTheSelectionAsItIs();
     void passThroughShortcutIsLeftToTheWindow();
     void contextMenuOffersWhatCanBeDone();
     void pageKeysMoveByTheLinesInSight();
@@ -399,6 +429,8 @@ void InputPaneTest::droppedTextGoesWhereItIsDropped()
     data.setText(QStringLiteral("Я\r\n"));
     // In the viewport's own coordinates, as a drag delivers them there.
     const QPoint at = PointAt(*pane_, 2);
+    other_->setFocus();
+    QVERIFY(!pane_->hasFocus());
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(pane_->viewport(), &enter);
     QVERIFY(enter.isAccepted());
@@ -406,6 +438,8 @@ void InputPaneTest::droppedTextGoesWhereItIsDropped()
     QApplication::sendEvent(pane_->viewport(), &drop);
     QCOMPARE(drop.dropAction(), Qt::CopyAction);  // never a move: the source keeps it
     QCOMPARE(BytesOf(*pane_), QByteArray("ab\xdf\r\ncd"));
+    // The keys go where the text went, as after a click there.
+    QVERIFY(pane_->hasFocus());
 }
 
 void InputPaneTest::copyGivesRealCharacters()
@@ -638,6 +672,25 @@ void InputPaneTest::loadSameTextRaisesNothing()
     QCOMPARE(pane_->lines().count(), 2);
 }
 
+// A file loaded over a text scrolled to its end shows from its first line,
+// where the caret is.
+void InputPaneTest::loadShowsTheNewTextFromItsStart()
+{
+    QByteArray first, second;
+    for (int i = 0; i < 1000; ++i) {
+        first += "first " + QByteArray::number(i) + "\n";
+        second += "second " + QByteArray::number(i) + "\n";
+    }
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "first", first)));
+    QTest::keyClick(pane_, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(pane_->verticalScrollBar()->value() > 0);
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "second", second)));
+    QCOMPARE(pane_->caretPosition(), std::int64_t(0));
+    QCOMPARE(pane_->verticalScrollBar()->value(), 0);
+    const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(pane_->viewport()->geometry().contains(caret.center()), "the caret is out of sight");
+}
+
 void InputPaneTest::loadRunsOutOfMemory_data()
 {
     QTest::addColumn<QByteArray>("fill");
@@ -702,6 +755,7 @@ void InputPaneTest::editing_data()
     row("Backspace joins lines", "a\n|b", "key:Backspace", "a|b");
     row("Backspace removes a selection", "a^bc|d", "key:Backspace", "a|d");
     row("Ctrl+Backspace removes a word", "one two|", "key:Ctrl+Backspace", "one |");
+    row("Ctrl+Backspace at a line start joins lines", "one\n|two", "key:Ctrl+Backspace", "one|two");
     row("Delete", "a|bc", "key:Delete", "a|c");
     row("Delete joins lines", "a|\nb", "key:Delete", "a|b");
     row("Delete at the end", "ab|", "key:Delete", "ab|");
@@ -729,6 +783,7 @@ void InputPaneTest::editing_data()
     row("PageUp on a short text", "ab\ncd|", "key:PgUp", "ab|\ncd");
     row("Ctrl+Left by words", "one two| three", "key:Ctrl+Left", "one |two three");
     row("Ctrl+Left over spaces", "one two  |three", "key:Ctrl+Left", "one |two  three");
+    row("Ctrl+Left from a line start", "one\n|two", "key:Ctrl+Left", "one|\ntwo");
     row("Ctrl+Right by words", "one |two three", "key:Ctrl+Right", "one two |three");
     row("Ctrl+Right from a line end", "one|\ntwo", "key:Ctrl+Right", "one\n|two");
     row("Shift+Right selects", "|abc", "key:Shift+Right;key:Shift+Right", "^ab|c");
@@ -781,6 +836,15 @@ void InputPaneTest::editing_data()
     row("drag selects", "|abcd", "drag:1-3", "a^bc|d");
     row("drag across lines", "|ab\ncd", "drag:3-1", "a|b\n^cd");
     row("double click selects a word", "|one two three", "dblclick:5", "one ^two| three");
+    row("double click at a word's start", "|one two three", "dblclick:4", "one ^two| three");
+    row("double click at a line's end", "|one two\nx", "dblclick:7", "one ^two|\nx");
+    row("double click and drag back grows by words", "|one two three", "dbldrag:10-1",
+        "|one two three^");
+    row("double click and drag on grows by words", "|one two three", "dbldrag:5-10",
+        "one ^two three|");
+    row("Ctrl+Alt types a character, as AltGr does", "a|b", "typewith:Ctrl+Alt:€", "a\x88|b");
+    row("Ctrl with a character types nothing", "a|b", "typewith:Ctrl:e", "a|b");
+    row("Alt with a character types nothing", "a|b", "typewith:Alt:e", "a|b");
     row("triple click selects a line", "|ab\ncd\nef", "tripleclick:4", "ab\n^cd\n|ef");
 }
 
@@ -807,6 +871,51 @@ void InputPaneTest::editing()
     QCOMPARE(joined, text);
 }
 
+void InputPaneTest::screenShowsTheSelectionAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QString>("actions");
+    QTest::newRow("Shift+Right selects") << QByteArray("a|bcd") << "key:Shift+Right";
+    QTest::newRow("Left drops a selection") << QByteArray("a^bc|d") << "key:Left";
+    QTest::newRow("Right drops a selection") << QByteArray("a|bc^d") << "key:Right";
+    QTest::newRow("Shift+Left undoes Shift+Right")
+        << QByteArray("ab|cd") << "key:Shift+Right;key:Shift+Left";
+    QTest::newRow("a click beside a selection") << QByteArray("a^bc|d") << "click:4";
+    QTest::newRow("Down drops a selection") << QByteArray("a^bc|d\nefgh") << "key:Down";
+}
+
+// What the screen shows of the selection is what a repaint draws: an edge
+// of the selection that moves, or a selection that goes, leaves no
+// highlight behind.
+void InputPaneTest::screenShowsTheSelectionAsItIs()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QString, actions);
+    QWidget* view = pane_->viewport();
+    const QColor highlight = pane_->palette().color(QPalette::Highlight);
+    const auto highlighted = [&](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == highlight;
+        return count;
+    };
+    // The window's own pixels, as last painted, and a repaint of them now.
+    const auto onScreen = [&] {
+        QWidget* window = view->window();
+        const QPoint at = view->mapTo(window, QPoint(0, 0));
+        return highlighted(
+            view->screen()
+                ->grabWindow(window->winId(), at.x(), at.y(), view->width(), view->height())
+                .toImage());
+    };
+    const auto repainted = [&] { return highlighted(view->grab().toImage()); };
+    SetMarked(*pane_, start);
+    QTRY_COMPARE(onScreen(), repainted());
+    Act(*pane_, actions);
+    QTRY_COMPARE(onScreen(), repainted());
+}
+
 // The window names its Exit shortcut; the pane lets it run even on a key the
 // pane would otherwise take for itself.
 void InputPaneTest::passThroughShortcutIsLeftToTheWindow()
@@ -829,7 +938,8 @@ void InputPaneTest::passThroughShortcutIsLeftToTheWindow()
 
 void InputPaneTest::contextMenuOffersWhatCanBeDone()
 {
-    auto menuStates = [&] {
+    // The items' states; `choose` is triggered as the menu shows.
+    auto menuStates = [&](const QString& choose = QString()) {
         QMap<QString, bool> states;
         QTimer::singleShot(0, [&] {
             QMenu* menu = nullptr;
@@ -841,6 +951,9 @@ void InputPaneTest::contextMenuOffersWhatCanBeDone()
             for (QAction* a : menu->actions())
                 if (!a->isSeparator())
                     states[a->text()] = a->isEnabled();
+            for (QAction* a : menu->actions())
+                if (!choose.isEmpty() && a->text() == choose)
+                    a->trigger();
             menu->close();
         });
         QContextMenuEvent event(
@@ -872,6 +985,12 @@ void InputPaneTest::contextMenuOffersWhatCanBeDone()
     image->setData("image/png", QByteArray("\x89PNG", 4));
     QGuiApplication::clipboard()->setMimeData(image);
     QCOMPARE(menuStates().value("Вставить\tCtrl+V", true), false);
+    // Delete takes the selection away and leaves the clipboard alone.
+    QGuiApplication::clipboard()->setText("kept");
+    pane_->setSelection(0, 2);
+    menuStates("Удалить\tDel");
+    QCOMPARE(BytesOf(*pane_), QByteArray("c"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
 // PageDown brings the line cut off at the bottom to the top, with the caret,

@@ -166,6 +166,8 @@ private slots:
     void drawsOnBackgroundAndControlBytesStayInTheirRow();
     void mouseSelectsAcrossLines();
     void shiftArrowsSelectAndCtrlCCopies();
+    void keysMoveTheCaret_data();
+    void keysMoveTheCaret();
     void ctrlASelectsEverythingAsRealCharacters();
     void keyboardScrolls();
     void longLineGetsHorizontalRange();
@@ -355,6 +357,46 @@ void OutputPaneTest::shiftArrowsSelectAndCtrlCCopies()
     QCOMPARE(pane_->selectedText(), QStringLiteral("abc\ndef"));
     QTest::keyClick(pane_, Qt::Key_Left);
     QCOMPARE(pane_->selectedText(), QString());
+}
+
+void OutputPaneTest::keysMoveTheCaret_data()
+{
+    QTest::addColumn<QString>("to");  // keys that put the caret in place
+    QTest::addColumn<QString>("keys");  // pressed with Shift, to show where it went
+    QTest::addColumn<QString>("selection");
+    auto row = [](const char* name, const char* to, const char* keys, const char* selection) {
+        QTest::newRow(name) << QString(to) << QString(keys) << QString(selection);
+    };
+    // In "abc\ndef".
+    row("Left at a line start goes to the line before's end", "Ctrl+Home, Down", "Left", "\n");
+    row("Right at a line end goes to the next line", "Ctrl+Home, End", "Right", "\n");
+    row("Left at the very start stays", "Ctrl+Home", "Left", "");
+    row("Right at the very end stays", "Ctrl+End", "Right", "");
+    row("Down on the last line stays", "Ctrl+End", "Down", "");
+    row("Up keeps the column", "Ctrl+End", "Up", "\ndef");
+    row("Home", "Ctrl+End", "Home", "def");
+    row("Ctrl+Home", "Ctrl+End", "Ctrl+Home", "abc\ndef");
+    row("End", "Ctrl+Home, Right", "End", "bc");
+    row("Ctrl+End", "Ctrl+Home, Right", "Ctrl+End", "bc\ndef");
+}
+
+// Each key of the caret, shown by the selection Shift makes with it.
+void OutputPaneTest::keysMoveTheCaret()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, keys);
+    QFETCH(QString, selection);
+    fill({"abc", "def"});
+    const auto press = [&](const QString& sequence, Qt::KeyboardModifiers extra) {
+        const QKeySequence keySequence = QKeySequence::fromString(sequence);
+        for (int i = 0; i < keySequence.count(); ++i)
+            QTest::keyClick(
+                pane_, keySequence[i].key(), keySequence[i].keyboardModifiers() | extra);
+    };
+    press(to, Qt::NoModifier);
+    QCOMPARE(pane_->selectedText(), QString());
+    press(keys, Qt::ShiftModifier);
+    QCOMPARE(pane_->selectedText(), selection);
 }
 
 void OutputPaneTest::ctrlASelectsEverythingAsRealCharacters()

@@ -151,6 +151,8 @@ private slots:
     void editableInterfaceEdits();
     void eventsTellEdits_data();
     void eventsTellEdits();
+    void eventsTellTheSelection_data();
+    void eventsTellTheSelection();
     void largeChangeIsToldWithoutItsText();
     void outputTextIsTheCodesShown();
     void outputCaretAndSelection();
@@ -320,6 +322,12 @@ void PaneAccessibleTest::caretAndSelectionFollowTheKeys()
     t->setCursorPosition(2);
     QCOMPARE(input_->caretPosition(), 2);
     QVERIFY(!input_->hasSelection());
+    // A reader's selection taken away leaves the caret where it was.
+    t->setSelection(0, 1, 4);
+    t->removeSelection(0);
+    QCOMPARE(t->selectionCount(), 0);
+    QCOMPARE(input_->caretPosition(), 4);
+    QCOMPARE(t->cursorPosition(), 4);
 }
 
 void PaneAccessibleTest::editableInterfaceEdits()
@@ -392,6 +400,43 @@ void PaneAccessibleTest::eventsTellEdits()
     const Seen* caret = Last(QAccessible::TextCaretMoved);
     QVERIFY(caret);
     QCOMPARE(caret->position, int(input_->caretPosition()));
+}
+
+void PaneAccessibleTest::eventsTellTheSelection_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("start");  // of the last selection told
+    QTest::addColumn<int>("end");
+    // In "abcd", the caret at its end.
+    QTest::newRow("Shift+Left selects") << "Shift+Left" << 3 << 4;
+    QTest::newRow("Shift+Left twice grows it") << "Shift+Left;Shift+Left" << 2 << 4;
+    QTest::newRow("Left drops it") << "Shift+Left;Left" << 3 << 3;
+    QTest::newRow("Shift+Right takes it back") << "Shift+Left;Shift+Right" << 4 << 4;
+    QTest::newRow("typing over it") << "Shift+Left;Shift+Left;X" << 3 << 3;
+    QTest::newRow("Ctrl+A") << "Ctrl+A" << 0 << 4;
+}
+
+// A reader is told of every change of the selection, its going too.
+void PaneAccessibleTest::eventsTellTheSelection()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    load("abcd");
+    QTest::keyClick(input_, Qt::Key_End);
+    events.clear();
+    for (const QString& step : keys.split(u';')) {
+        if (step.size() == 1) {
+            Type(input_, step);
+        } else {
+            const QKeyCombination k = QKeySequence::fromString(step)[0];
+            QTest::keyClick(input_, k.key(), k.keyboardModifiers());
+        }
+    }
+    const Seen* seen = Last(QAccessible::TextSelectionChanged);
+    QVERIFY2(seen, "no selection told");
+    QCOMPARE(seen->selectionStart, start);
+    QCOMPARE(seen->selectionEnd, end);
 }
 
 void PaneAccessibleTest::largeChangeIsToldWithoutItsText()
@@ -501,6 +546,31 @@ void PaneAccessibleTest::outputOffsetsFollowEdits()
     codes.replace(2998, 1, {"", "b"});  // an empty line and a last one of its own
     QCOMPARE(t->characterCount(), 2998 * 4 + 1 + 3);
     QCOMPARE(lineAt(t->characterCount() - 1), QStringLiteral(" 98 [11993, 11996)"));
+
+    // Lines of other lengths, so that a line gone from one block moves
+    // characters out of the blocks after it.
+    std::vector<std::string> uneven;
+    for (int i = 0; i < 3000; ++i)
+        uneven.push_back(std::string(std::size_t(i % 3), 'a'));
+    CodeLines other(uneven);
+    output_->showSource(&other);
+    const auto expected = [&](int line) {
+        int start = 0;
+        for (int i = 0; i < line; ++i)
+            start += 3 * int(uneven[std::size_t(i)].size()) + 1;
+        QString codes;
+        for (std::size_t i = 0; i < uneven[std::size_t(line)].size(); ++i)
+            codes += QStringLiteral(" 97");
+        const int end = start + int(codes.size()) + 1;
+        return qMakePair(start, codes + QStringLiteral("\n [%1, %2)").arg(start).arg(end));
+    };
+    QCOMPARE(lineAt(expected(2500).first), expected(2500).second);
+    other.replace(5, 1, {});
+    uneven.erase(uneven.begin() + 5);
+    QCOMPARE(lineAt(expected(2500).first), expected(2500).second);
+    QCOMPARE(lineAt(expected(1500).first + 1), expected(1500).second);
+    output_->showSource(&codes);
+
     // And the caret, put there by a reader, is the pane's.
     t->setCursorPosition(10001);
     QCOMPARE(t->cursorPosition(), 10001);

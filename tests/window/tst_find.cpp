@@ -350,9 +350,12 @@ private slots:
         Focus(target);
         PressKey(target, key);
         QTRY_VERIFY(!dialog().isSearching());
-        if (matchFrom >= 0)
+        if (matchFrom >= 0) {
             QCOMPARE(selection(), qMakePair(qint64(matchFrom), qint64(matchTo)));
-        else
+            // The caret at the end the find went to, where Shift+arrows go on.
+            QCOMPARE(form->Memo1->caretPosition(),
+                qint64(key.startsWith("Shift") ? matchFrom : matchTo));
+        } else
             QCOMPARE(selection(), qMakePair(qint64(caret), qint64(caret)));
         QCOMPARE(dialog().note(), note);
         // Wrapping and finding nothing are told where they can be read.
@@ -447,6 +450,9 @@ private slots:
         QTest::newRow("a line far down") << "150" << 150;
         QTest::newRow("the last line") << "200" << 200;
         QTest::newRow("past the end: the last line") << "1000" << 200;
+        // -1: the line after those the output pane shows, with the panes
+        // not linked, so that the output does not follow the input caret
+        QTest::newRow("just below the output's lines, not linked") << "" << -1;
         QTest::newRow("cancelled") << "" << 0;
     }
     void goToLine()
@@ -461,6 +467,14 @@ private slots:
         form->Memo1->verticalScrollBar()->setValue(0);
         form->Memo2->verticalScrollBar()->setValue(0);
         Focus(form->Memo2);
+        if (line < 0) {
+            form->N10->trigger();
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            QCOMPARE(form->Memo2->lines().count(), 200);
+            Focus(form->Memo2);
+            line = form->Memo2->verticalScrollBar()->pageStep() + 1;
+            typed = QString::number(line);
+        }
 
         GoToSeen seen;
         AnswerGoTo(typed, seen);

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,17 @@ int OtherPixels(const QImage& image, QRect area, QColor a, QColor b)
         }
     }
     return count;
+}
+
+// The widget's pixels as the window last painted them, not painted anew.
+QImage OnScreen(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -185,8 +197,12 @@ private slots:
         Type(form->Memo1, "HiHi");
         keys(Qt::Key_Home, 1, Qt::NoModifier);
         keys(Qt::Key_Right, 1, Qt::NoModifier);
+        // All painted before the mark is made.
+        QTRY_COMPARE(OnScreen(pane->viewport()),
+            pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
         keys(Qt::Key_Right, 2);  // "iH"
-        const QImage image = pane->viewport()->grab().toImage();
+        const QImage image =
+            pane->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QColor base = pane->palette().color(QPalette::Base);
         const QColor text = pane->palette().color(QPalette::Text);
         const QColor selection = pane->palette().color(QPalette::Highlight);
@@ -202,6 +218,14 @@ private slots:
             for (int x = marked.left(); x <= marked.right(); ++x)
                 selected += image.pixelColor(x, y) == selection;
         QCOMPARE(selected, 0);
+        // Nothing past the last marked line's codes: its break is not marked.
+        const QRect end = pane->unitRect(0, 4).toRect();
+        const QRect afterEnd(end.left() + 1, marked.top(),
+            pane->fontMetrics().horizontalAdvance(u' ') - 1, marked.height());
+        QCOMPARE(OtherPixels(image, afterEnd, base, base), 0);
+        // The screen shows the mark as soon as it is made: a repaint of the
+        // pane draws what the window shows already.
+        QTRY_COMPARE(OnScreen(pane->viewport()), image);
     }
 
     void outputFollowsTypingAtTheEndOfALongLine()
@@ -272,6 +296,7 @@ private slots:
         QTest::newRow("drag across lines") << "drag 0 6 1 1" << qint64(6) << qint64(11);
         QTest::newRow("double click on a code") << "dclick 0 4" << qint64(4) << qint64(5);
         QTest::newRow("triple click on a line") << "tclick 0 2" << qint64(0) << qint64(9);
+        QTest::newRow("Ctrl+A") << "selectall 0 0" << qint64(0) << qint64(15);
     }
 
     void outputSelectionSelectsTheCharacters()
@@ -290,6 +315,9 @@ private slots:
         } else if (words[0] == "dclick") {
             QTest::mouseClick(view, Qt::LeftButton, {}, at);
             QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+        } else if (words[0] == "selectall") {
+            pane->setFocus();
+            QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
         } else if (words[0] == "tclick") {
             QTest::mouseClick(view, Qt::LeftButton, {}, at);
             QTest::mouseDClick(view, Qt::LeftButton, {}, at);
@@ -306,6 +334,38 @@ private slots:
         // The output keeps its own selection, and marks the whole codes.
         QCOMPARE(pane->hasSelection(), anchor != caret);
         QCOMPARE(pane->hasMarked(), anchor != caret);
+    }
+
+    // A click on a code cut off at the pane's right edge selects where it
+    // lands; the pane stays where the user is looking, not following the
+    // input caret it moves.
+    void clickInTheOutputScrollsNothing()
+    {
+        QTest::mouseClick(form->RadioButton3, Qt::LeftButton);  // wide codes
+        form->Memo1->setFocus();
+        Type(form->Memo1, QString(200, u'a'));
+        keys(Qt::Key_Home, 1, Qt::NoModifier);
+        OutputPane* pane = form->Memo2;
+        const int right = pane->viewport()->width();
+        // Scrolled so that a code lies across the right edge, well in sight.
+        std::int64_t cut = 0;
+        QScrollBar* bar = pane->horizontalScrollBar();
+        for (int value = 0; value <= bar->maximum(); ++value) {
+            bar->setValue(value);
+            cut = 0;
+            while (pane->unitRect(0, cut).right() <= right - 1)
+                ++cut;
+            const double left = pane->unitRect(0, cut).left();
+            if (left >= right - 60 && left <= right - 40)
+                break;
+        }
+        const QRectF code = pane->unitRect(0, cut);
+        QVERIFY(code.left() <= right - 40 && code.right() > right);
+        const std::int64_t offset = pane->horizontalOffset();
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, {},
+            QPoint(int(code.left()) + 10, int(code.center().y())));
+        QCOMPARE(form->Memo1->caretPosition(), cut);
+        QCOMPARE(pane->horizontalOffset(), offset);
     }
 
     void nothingLinkedAfterDecode()

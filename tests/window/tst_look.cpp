@@ -16,6 +16,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -34,6 +35,7 @@ int Distance(QColor a, QColor b)
 struct FocusMarks {
     int changed = 0;
     int visible = 0;
+    int longestRun = 0;  // of visible marks side by side in a row
 };
 
 FocusMarks MarksOfFocus(QWidget* widget, const QImage& unfocused, QColor background)
@@ -41,13 +43,17 @@ FocusMarks MarksOfFocus(QWidget* widget, const QImage& unfocused, QColor backgro
     const QImage focused = widget->grab().toImage();
     FocusMarks marks;
     for (int y = 0; y < focused.height(); ++y) {
+        int run = 0;
         for (int x = 0; x < focused.width(); ++x) {
             const QColor now = focused.pixelColor(x, y);
+            const bool visible = Distance(unfocused.pixelColor(x, y), background) <= 60
+                && Distance(now, background) >= 300;
+            run = visible ? run + 1 : 0;
+            marks.longestRun = std::max(marks.longestRun, run);
             if (now == unfocused.pixelColor(x, y))
                 continue;
             ++marks.changed;
-            if (Distance(unfocused.pixelColor(x, y), background) <= 60
-                && Distance(now, background) >= 300)
+            if (visible)
                 ++marks.visible;
         }
     }
@@ -112,6 +118,8 @@ private slots:
             qPrintable(QStringLiteral("%1 pixels change with the focus, %2 of them stand out")
                            .arg(marks.changed)
                            .arg(marks.visible)));
+        // A dotted frame, as the classic desktop draws it, not a solid one.
+        QVERIFY2(marks.longestRun <= 2, qPrintable(QString::number(marks.longestRun)));
     }
 
     // The frame runs through the middle of the title, which breaks it, and
