@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -99,7 +100,8 @@ public:
         lines_.insert(lines_.begin() + first, lines.begin(), lines.end());
         notifyReplaced(first, removed, int(lines.size()), unchanged);
     }
-    mutable std::int64_t read = 0;  // units read so far
+    // Units read so far; a long line is read on several threads at once.
+    mutable std::atomic<std::int64_t> read {0};
 
 private:
     std::vector<Line> lines_;
@@ -467,11 +469,11 @@ void OutputPaneTest::replacementsReadOnlyWhatChanged()
     source.read = 0;
     source.replace(50000, 1, {{"x", 7}, {"y", 9}});
     QCOMPARE(pane_->lines().count(), 100001);
-    QVERIFY2(source.read <= 16, qPrintable(QString::number(source.read)));
+    QVERIFY2(source.read <= 16, qPrintable(QString::number(source.read.load())));
     source.read = 0;
     pane_->viewport()->grab();
     QVERIFY(source.read > 0);
-    QVERIFY2(source.read < 200 * 40, qPrintable(QString::number(source.read)));
+    QVERIFY2(source.read < 200 * 40, qPrintable(QString::number(source.read.load())));
 }
 
 // Told how much of a long line an edit left as it was, the pane reads only
@@ -484,7 +486,7 @@ void OutputPaneTest::anEditNearTheEndOfALongLineReadsOnlyTheEnd()
     pane_->showSource(&source);
     source.read = 0;
     source.replace(0, 1, {{"abc", length + 2}}, length - 1);
-    QVERIFY2(source.read < 3 * 4096, qPrintable(QString::number(source.read)));
+    QVERIFY2(source.read < 3 * 4096, qPrintable(QString::number(source.read.load())));
 
     OutputPane fresh;
     fresh.resize(pane_->size());
@@ -646,7 +648,7 @@ void OutputPaneTest::visibleSliceLooksLikeAShortLine()
     QVERIFY(actual.copy(2, 0, actual.width() - 2, actual.height())
         == expected.copy(2, 0, expected.width() - 2, expected.height()));
     // Only about what is in sight was read.
-    QVERIFY2(joined.read < 3 * 4096, qPrintable(QString::number(joined.read)));
+    QVERIFY2(joined.read < 3 * 4096, qPrintable(QString::number(joined.read.load())));
 }
 
 // The horizontal range after any replacement is the one a fresh pane gets
