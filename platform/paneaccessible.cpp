@@ -25,11 +25,50 @@ using words::Kind;
 using words::KindOf;
 
 // A pane's text as a reader reads it: characters by offset, each a byte, and
-// the lines they lie in. The answers to the questions of QAccessible are
-// made from these alone, each from a bounded piece around its offset.
-class TextReader {
+// the lines they lie in. The answers of the text interface that both panes
+// give alike are made from these alone, each from a bounded piece around its
+// offset; each pane adds its caret and selection.
+class TextReader : public QAccessibleTextInterface {
 public:
-    virtual ~TextReader() = default;
+    QString text(int startOffset, int endOffset) const override
+    {
+        const std::int64_t n = size();
+        const std::int64_t s = std::clamp<std::int64_t>(startOffset, 0, n);
+        std::int64_t e = endOffset < 0 ? n : std::clamp<std::int64_t>(endOffset, s, n);
+        e = std::min(e, s + accessible::MaxAnswer);
+        std::string bytes;
+        read(s, e - s, bytes);
+        return cp1251::Decode(bytes);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+        int* endOffset) const override
+    {
+        return before(offset, type, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+        int* endOffset) const override
+    {
+        return after(offset, type, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+        int* endOffset) const override
+    {
+        return at(offset, type, startOffset, endOffset);
+    }
+    int characterCount() const override { return ToInt(size()); }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void scrollToSubstring(int startIndex, int) override { setCursorPosition(startIndex); }
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+protected:
     virtual std::int64_t size() const = 0;
     // bytes [from, from + count), clipped to the text; a break reads '\n'
     virtual void read(std::int64_t from, std::int64_t count, std::string& out) const = 0;
@@ -117,17 +156,6 @@ public:
         return answer(s, e, startOffset, endOffset);
     }
 
-    QString text(int startOffset, int endOffset) const
-    {
-        const std::int64_t n = size();
-        const std::int64_t s = std::clamp<std::int64_t>(startOffset, 0, n);
-        std::int64_t e = endOffset < 0 ? n : std::clamp<std::int64_t>(endOffset, s, n);
-        e = std::min(e, s + accessible::MaxAnswer);
-        std::string bytes;
-        read(s, e - s, bytes);
-        return cp1251::Decode(bytes);
-    }
-
 private:
     // -2 is the caret and -1 the end, as QAccessibleTextInterface has it.
     std::int64_t place(int offset) const
@@ -174,9 +202,8 @@ private:
 }  // namespace
 
 class InputPaneAccessible final : public QAccessibleWidget,
-                                  public QAccessibleTextInterface,
-                                  public QAccessibleEditableTextInterface,
-                                  private TextReader {
+                                  public TextReader,
+                                  public QAccessibleEditableTextInterface {
 public:
     explicit InputPaneAccessible(InputPane* pane)
         : QAccessibleWidget(pane, QAccessible::EditableText)
@@ -230,10 +257,6 @@ public:
         *endOffset = ToInt(std::max(pane()->anchor_, pane()->caret_));
     }
     int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        setSelection(0, startOffset, endOffset);
-    }
     void removeSelection(int) override { pane()->setSelection(pane()->caret_, pane()->caret_); }
     void setSelection(int, int startOffset, int endOffset) override
     {
@@ -244,26 +267,6 @@ public:
     {
         pane()->moveCaret(position, InputPane::Move::Keep);
     }
-    QString text(int startOffset, int endOffset) const override
-    {
-        return TextReader::text(startOffset, endOffset);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
-        int* endOffset) const override
-    {
-        return before(offset, type, startOffset, endOffset);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
-        int* endOffset) const override
-    {
-        return after(offset, type, startOffset, endOffset);
-    }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
-        int* endOffset) const override
-    {
-        return at(offset, type, startOffset, endOffset);
-    }
-    int characterCount() const override { return ToInt(size()); }
     QRect characterRect(int offset) const override
     {
         // Known for the caret's place, where a reader looks.
@@ -278,14 +281,6 @@ public:
         if (!pane()->viewport()->rect().contains(p))
             return -1;
         return ToInt(pane()->positionAt(p));
-    }
-    void scrollToSubstring(int startIndex, int) override { setCursorPosition(startIndex); }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = characterCount();
-        Q_UNUSED(offset);
-        return {};
     }
 
     // QAccessibleEditableTextInterface
@@ -323,9 +318,7 @@ private:
 
 // ---- the output pane --------------------------------------------------------
 
-class OutputPaneAccessible final : public QAccessibleWidget,
-                                   public QAccessibleTextInterface,
-                                   private TextReader {
+class OutputPaneAccessible final : public QAccessibleWidget, public TextReader {
 public:
     explicit OutputPaneAccessible(OutputPane* pane)
         : QAccessibleWidget(pane, QAccessible::EditableText)
@@ -369,10 +362,6 @@ public:
         *endOffset = ToInt(pane()->offsetOf(std::max(pane()->anchor_, pane()->caret_)));
     }
     int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        setSelection(0, startOffset, endOffset);
-    }
     void removeSelection(int) override { pane()->moveCaret(pane()->caret_, false); }
     void setSelection(int, int startOffset, int endOffset) override
     {
@@ -384,26 +373,6 @@ public:
     {
         pane()->moveCaret(pane()->placeOf(position), false);
     }
-    QString text(int startOffset, int endOffset) const override
-    {
-        return TextReader::text(startOffset, endOffset);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
-        int* endOffset) const override
-    {
-        return before(offset, type, startOffset, endOffset);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
-        int* endOffset) const override
-    {
-        return after(offset, type, startOffset, endOffset);
-    }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
-        int* endOffset) const override
-    {
-        return at(offset, type, startOffset, endOffset);
-    }
-    int characterCount() const override { return ToInt(size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint& point) const override
     {
@@ -411,13 +380,6 @@ public:
         if (!pane()->viewport()->rect().contains(p))
             return -1;
         return ToInt(pane()->offsetOf(pane()->placeAt(p)));
-    }
-    void scrollToSubstring(int startIndex, int) override { setCursorPosition(startIndex); }
-    QString attributes(int, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return {};
     }
 
 private:
