@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -201,30 +202,29 @@ private:
 
 }  // namespace
 
-class InputPaneAccessible final : public QAccessibleWidget,
-                                  public TextReader,
-                                  public QAccessibleEditableTextInterface {
+// What both panes are to a reader: a text field with a name, multi-line,
+// whose text is read through the text interface, in pieces.
+class PaneAccessible : public QAccessibleWidget, public TextReader {
 public:
-    explicit InputPaneAccessible(InputPane* pane)
+    PaneAccessible(QWidget* pane, QString name, bool editable)
         : QAccessibleWidget(pane, QAccessible::EditableText)
+        , name_(std::move(name))
+        , editable_(editable)
     {
     }
-
-    InputPane* pane() const { return static_cast<InputPane*>(widget()); }
 
     void* interface_cast(QAccessible::InterfaceType t) override
     {
         if (t == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
-        if (t == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
 
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.editable = true;
+        s.editable = editable_;
+        s.readOnly = !editable_;
         s.multiLine = true;
         s.selectableText = true;
         s.focusable = true;
@@ -234,10 +234,31 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return QStringLiteral("Текст");
+            return name_;
         if (t == QAccessible::Value)
-            return QString();  // the text is read through the text interface, in pieces
+            return QString();
         return QAccessibleWidget::text(t);
+    }
+
+private:
+    const QString name_;
+    const bool editable_;
+};
+
+class InputPaneAccessible final : public PaneAccessible, public QAccessibleEditableTextInterface {
+public:
+    explicit InputPaneAccessible(InputPane* pane)
+        : PaneAccessible(pane, QStringLiteral("Текст"), true)
+    {
+    }
+
+    InputPane* pane() const { return static_cast<InputPane*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return PaneAccessible::interface_cast(t);
     }
 
     void setText(QAccessible::Text t, const QString& text) override
@@ -318,40 +339,14 @@ private:
 
 // ---- the output pane --------------------------------------------------------
 
-class OutputPaneAccessible final : public QAccessibleWidget, public TextReader {
+class OutputPaneAccessible final : public PaneAccessible {
 public:
     explicit OutputPaneAccessible(OutputPane* pane)
-        : QAccessibleWidget(pane, QAccessible::EditableText)
+        : PaneAccessible(pane, QStringLiteral("Коды"), false)
     {
     }
 
     OutputPane* pane() const { return static_cast<OutputPane*>(widget()); }
-
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        s.multiLine = true;
-        s.selectableText = true;
-        s.focusable = true;
-        return s;
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return QStringLiteral("Коды");
-        if (t == QAccessible::Value)
-            return QString();
-        return QAccessibleWidget::text(t);
-    }
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override
     {
