@@ -12,6 +12,7 @@
 #include "files/commands.h"
 #include "files/writefile.h"
 #include "platform/errorreport.h"
+#include "randomlines.h"
 #include "window/Unit1.h"
 
 #include <QDir>
@@ -28,28 +29,6 @@
 #include <vector>
 
 namespace {
-
-// Lines of 60 to 100 random bytes without a line break, the same every run.
-void MakeFile(const QString& path, long long bytes)
-{
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> length(60, 100), byte(0, 253);
-    std::string text;
-    text.reserve(std::size_t(bytes) + 128);
-    while (text.size() < std::size_t(bytes)) {
-        for (int n = length(random); n > 0; --n) {
-            const int b = byte(random);
-            text += char(b >= '\n' ? (b + 1 >= '\r' ? b + 2 : b + 1) : b);
-        }
-        text += "\r\n";
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
 
 double CpuSeconds(const timeval& t)
 {
@@ -74,7 +53,7 @@ int main(int argc, char** argv)
                                      : QDir::tempPath() + "/bench_asciiwrite-XXXXXX");
     const QString input = temporary.filePath("input.bin");
     const QString output = temporary.filePath("codes.ASCII");
-    MakeFile(input, (long long)mb * 1000 * 1000);
+    MakeRandomLines(input, (long long)mb * 1000 * 1000, 7);
 
     TForm1 form;
     form.show();

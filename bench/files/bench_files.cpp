@@ -13,6 +13,7 @@
 #include "files/commands.h"
 #include "files/writefile.h"
 #include "platform/errorreport.h"
+#include "randomlines.h"
 #include "window/Unit1.h"
 
 #include <QDir>
@@ -33,29 +34,6 @@
 #include <vector>
 
 namespace {
-
-// Lines of about 80 random bytes (never a line break), each ended by CR LF,
-// the same every run.
-void MakeFile(const QString& path, long long bytes)
-{
-    std::mt19937 random(20240101);
-    std::uniform_int_distribution<int> length(60, 100), byte(0, 253);
-    std::string text;
-    text.reserve(std::size_t(bytes) + 128);
-    while (text.size() < std::size_t(bytes)) {
-        for (int n = length(random); n > 0; --n) {
-            const int b = byte(random);
-            text += char(b >= '\n' ? (b + 1 >= '\r' ? b + 2 : b + 1) : b);
-        }
-        text += "\r\n";
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
 
 long PeakMegabytes()
 {
@@ -164,7 +142,7 @@ int main(int argc, char** argv)
     int status = 0;
     for (int mb : sizes) {
         const QString path = dir.filePath(QStringLiteral("input%1.bin").arg(mb));
-        MakeFile(path, (long long)mb * 1000 * 1000);
+        MakeRandomLines(path, (long long)mb * 1000 * 1000, 20240101);
         const double xxd = RunTool("xxd", "-p", QFile::encodeName(path)).seconds;
         const double xxdMb = 2.0 * mb;  // xxd -p writes two digits a byte
         Figures figures;
