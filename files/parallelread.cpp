@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "files/parallelread.h"
 
+#include "text/parallel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
 constexpr std::size_t Piece = std::size_t(8) << 20;
 // Below this one thread reads: starting more costs more than it saves.
 constexpr std::size_t ParallelFrom = std::size_t(64) << 20;
-constexpr unsigned MostThreads = 8;  // the kernel's copy stops scaling about here
 
 }  // namespace
 
@@ -73,21 +72,11 @@ std::int64_t ReadInParallel(int fd, char* dest, std::size_t size, const ReadProg
         }
     };
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = size < ParallelFrom
-        ? 1
-        : unsigned(std::min<std::size_t>({cores, MostThreads, size / Piece}));
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads then; the read still completes
-        }
-    }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
+    // Each thread takes the next piece still to be read, so a thread that
+    // could not be started leaves nothing unread.
+    const std::size_t threads =
+        size < ParallelFrom ? 1 : std::min<std::size_t>(WorkThreads(), size / Piece);
+    Parallel(threads, [&work](std::size_t) { work(); });
 
     if (stopped)
         std::rethrow_exception(stopped);

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "layout/lineindex.h"
 
+#include "text/parallel.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -187,7 +188,7 @@ void LineIndexes::extend(Line line, Index& index, std::int64_t upTo) const
 LineIndexes::Spot LineIndexes::extendSideBySide(
     Line line, Index& index, Spot at, std::int64_t upTo) const
 {
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::int64_t threads = std::int64_t(WorkThreads());
     if (threads < 2)
         return at;
     // Each piece is whole Steps but for the end of the line, and is walked
@@ -222,12 +223,7 @@ LineIndexes::Spot LineIndexes::extendSideBySide(
         p.end = spot;
         p.done = true;
     };
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < pieces.size(); ++i)
-        workers.emplace_back(work, std::ref(pieces[i]));
-    work(pieces[0]);
-    for (std::thread& worker : workers)
-        worker.join();
+    Parallel(pieces.size(), [&](std::size_t i) { work(pieces[i]); });
     for (const Piece& p : pieces) {
         if (!p.done)
             break;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "layout/textlayout.h"
 
+#include "text/parallel.h"
+
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,22 +59,16 @@ void TextLayout::reset()
         text_.lineCount(), [this](const std::function<void(WidestLine::Widths)>& add) {
             const Position gap = text_.gapPosition();
             std::vector<std::string_view> pieces;
-            const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-            const Position piece = std::max<Position>(
-                Position(4) << 20, (text_.size() + Position(threads) - 1) / Position(threads));
+            const Position threads = Position(WorkThreads());
+            const Position piece =
+                std::max<Position>(Position(4) << 20, (text_.size() + threads - 1) / threads);
             std::string scratch;
             for (const auto& [from, to] :
                 {std::pair(Position(0), gap), std::pair(gap, text_.size())})
                 for (Position at = from; at < to; at += piece)
                     pieces.push_back(text_.view(at, std::min(piece, to - at), scratch));
             std::vector<Piece> walked(pieces.size());
-            std::vector<std::thread> workers;
-            for (std::size_t i = 1; i < pieces.size(); ++i)
-                workers.emplace_back([&, i] { walked[i] = walk(pieces[i]); });
-            if (!pieces.empty())
-                walked[0] = walk(pieces[0]);
-            for (std::thread& worker : workers)
-                worker.join();
+            Parallel(pieces.size(), [&](std::size_t i) { walked[i] = walk(pieces[i]); });
             // Lines that span pieces are joined from their ends.
             Width carry = 0;
             tabs_ = 0;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "layout/widestline.h"
 
+#include "text/parallel.h"
+
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <utility>
 
 void WidestLine::reset(int count)
@@ -185,23 +186,16 @@ WidestLine::Width WidestLine::widest(const Measure& measure, const Measure& conc
         start += blocks_[b].lines;
     }
     // Asked only then: it reads a file of the system's.
-    const unsigned threads =
-        dirty.size() >= ManyBlocks ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1;
+    const std::size_t threads = dirty.size() >= ManyBlocks ? WorkThreads() : 1;
     if (threads > 1) {
         // Each thread takes the next block still to be measured, and keeps
         // the lines it left for later.
         std::atomic<std::size_t> next {0};
         std::vector<std::vector<Deferred>> later(threads);
-        auto work = [&](unsigned t) {
+        Parallel(threads, [&](std::size_t t) {
             for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < dirty.size();)
                 measureBlock(dirty[k].first, dirty[k].second, concurrent, &later[t]);
-        };
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads; ++t)
-            workers.emplace_back(work, t);
-        work(0);
-        for (std::thread& worker : workers)
-            worker.join();
+        });
         for (const auto& lines : later) {
             for (const Deferred& line : lines) {
                 Block& block = blocks_[line.block];

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "text/textbuffer.h"
 
+#include "text/parallel.h"
 #include "text/prefault.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -159,33 +158,11 @@ namespace {
 // Below this a text is indexed on one thread: starting more costs more.
 constexpr std::size_t ParallelFrom = std::size_t(32) << 20;
 
-// Runs `work(part)` for parts [0, parts) on as many threads, this one among
-// them.
-template<typename Work>
-void Parallel(std::size_t parts, const Work& work)
-{
-    std::vector<std::thread> threads;
-    for (std::size_t p = 1; p < parts; ++p) {
-        try {
-            threads.emplace_back(work, p);
-        } catch (const std::system_error&) {
-            // Fewer threads: this one does what they could not.
-            for (std::size_t q = p; q < parts; ++q)
-                work(q);
-            break;
-        }
-    }
-    work(0);
-    for (std::thread& t : threads)
-        t.join();
-}
-
 std::size_t Parts(std::size_t n)
 {
     if (n < ParallelFrom)
         return 1;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<std::size_t>({cores, 8, n / (ParallelFrom / 4)});
+    return std::min<std::size_t>(WorkThreads(), n / (ParallelFrom / 4));
 }
 
 std::size_t CountLfs(const char* p, std::size_t n)

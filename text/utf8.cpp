@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "text/utf8.h"
 
+#include "text/parallel.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace utf8 {
@@ -361,9 +361,8 @@ Kind ClassifyInParallel(std::string_view bytes)
 {
     constexpr std::size_t Step = std::size_t(1) << 20;  // looked at between looks at the others
     constexpr std::size_t PartFrom = std::size_t(16) << 20;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t parts =
-        std::max<std::size_t>(1, std::min<std::size_t>({cores, 8, bytes.size() / PartFrom}));
+        std::max<std::size_t>(1, std::min<std::size_t>(WorkThreads(), bytes.size() / PartFrom));
     // Parts begin where a character does: no character is cut in two, and
     // a run of more continuation bytes than a character holds is no text
     // whichever part sees it.
@@ -393,17 +392,7 @@ Kind ClassifyInParallel(std::string_view bytes)
         if (kinds[p] == Kind::NotText)
             notText.store(true);
     };
-    std::vector<std::thread> threads;
-    for (std::size_t p = 1; p < parts; ++p) {
-        try {
-            threads.emplace_back(look, p);
-        } catch (const std::system_error&) {
-            look(p);
-        }
-    }
-    look(0);
-    for (std::thread& t : threads)
-        t.join();
+    Parallel(parts, look);
     if (notText.load())
         return Kind::NotText;
     for (const Kind kind : kinds)
