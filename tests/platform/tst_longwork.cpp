@@ -78,7 +78,7 @@ void LongWorkTest::slowWorkShowsWhatAndHowFar()
     window.show();
     QString title;
     int maximum = -1;
-    bool partway = false;  // a value seen between nothing and all
+    std::atomic<bool> partway {false};  // a value seen between nothing and all
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
         QWidget* w = LongWorkWindow();
@@ -87,10 +87,23 @@ void LongWorkTest::slowWorkShowsWhatAndHowFar()
         title = w->findChild<QLabel*>(QStringLiteral("what"))->text();
         const auto* bar = w->findChild<QProgressBar*>();
         maximum = bar->maximum();
-        partway = partway || (bar->value() >= 200 && bar->value() < 1000);
+        if (bar->value() >= 200 && bar->value() < 1000)
+            partway = true;
     });
     poll.start(20);
-    QVERIFY(RunLongWork(&window, Text, SlowWork(20, 20), 50));
+    // Half-way the work waits, boundedly, for the window to have shown it,
+    // so that a busy machine that starts the window late still sees it.
+    const auto work = [&](WorkProgress& progress) {
+        constexpr int Steps = 20;
+        for (int i = 1; i <= Steps; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            progress.report(i, Steps);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (i == Steps / 2 && !partway && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    QVERIFY(RunLongWork(&window, Text, work, 50));
     QCOMPARE(title, Text.title);
     QCOMPARE(maximum, 1000);
     QVERIFY(partway);
