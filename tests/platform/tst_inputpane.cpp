@@ -941,7 +941,7 @@ void InputPaneTest::contextMenuOffersWhatCanBeDone()
     // The items' states; `choose` is triggered as the menu shows.
     auto menuStates = [&](const QString& choose = QString()) {
         QMap<QString, bool> states;
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, pane_, [&] {
             QMenu* menu = nullptr;
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())

@@ -62,11 +62,19 @@ void LongWorkTest::quickWorkShowsNoWindow()
 {
     QWidget window;
     window.show();
-    bool ran = false;
+    std::atomic<bool> ran {false};
     bool seen = false;
-    QTimer::singleShot(0, [&] { seen = seen || LongWorkWindow(); });
-    QVERIFY(RunLongWork(
-        &window, Text, [&](WorkProgress&) { ran = true; }, 300));
+    // The timer lives no longer than this test, so a tick still queued when
+    // the work returns cannot reach the next test's stack.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] { seen = seen || LongWorkWindow(); });
+    poll.start(10);
+    // Long enough for the window's event loop to run, well short of the delay.
+    const auto work = [&](WorkProgress&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        ran = true;
+    };
+    QVERIFY(RunLongWork(&window, Text, work, 1000));
     QVERIFY(ran);
     QVERIFY(!seen);
     QVERIFY(!LongWorkWindow());

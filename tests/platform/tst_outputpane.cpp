@@ -755,7 +755,7 @@ void OutputPaneTest::contextMenuCopiesAndSelectsAll()
     QGuiApplication::clipboard()->clear();
     QStringList seen;
     bool copyEnabled = !selected;
-    QTimer::singleShot(0, this, [&] {
+    QTimer::singleShot(0, pane_, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
