@@ -146,13 +146,10 @@ TextLayout::Run TextLayout::runOf(std::string_view bytes, std::int64_t* tabs) co
 std::int64_t TextLayout::tabsIn(Position from, Position to) const
 {
     std::int64_t tabs = 0;
-    const Position gap = text_.gapPosition();
-    for (const auto& [part, at] :
-        {std::pair(text_.beforeGap(), Position(0)), std::pair(text_.afterGap(), gap)}) {
-        const Position a = std::max(from, at), b = std::min(to, at + Position(part.size()));
-        if (a < b)
-            tabs += std::count(part.data() + (a - at), part.data() + (b - at), '\t');
-    }
+    text_.forEachRun(from, to, [&tabs](Position, std::string_view bytes) {
+        tabs += std::count(bytes.begin(), bytes.end(), '\t');
+        return false;
+    });
     return tabs;
 }
 
@@ -192,15 +189,12 @@ TextLayout::Run TextLayout::suffixRun(Line line, Position from) const
     // The first tab is looked for where the bytes lie, without copying them;
     // the widths on either side of it come from the line's index.
     Position tab = -1;
-    const Position gap = text_.gapPosition();
-    for (const auto& [part, at] :
-        {std::pair(text_.beforeGap(), Position(0)), std::pair(text_.afterGap(), gap)}) {
-        const Position a = std::max(from, at), b = std::min(end, at + Position(part.size()));
-        if (tab >= 0 || a >= b)
-            continue;
-        if (const void* found = std::memchr(part.data() + (a - at), '\t', std::size_t(b - a)))
-            tab = at + Position(static_cast<const char*>(found) - part.data());
-    }
+    text_.forEachRun(from, end, [&tab](Position at, std::string_view bytes) {
+        const void* found = std::memchr(bytes.data(), '\t', bytes.size());
+        if (found)
+            tab = at + Position(static_cast<const char*>(found) - bytes.data());
+        return found != nullptr;
+    });
     if (tab < 0)
         return {xEnd - xFrom, false, 0};
     const Width xTab = index_.atUnit(line, tab - start).x;

@@ -14,12 +14,14 @@
 #include "text/linestarts.h"
 #include "text/units.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TextBuffer {
@@ -97,6 +99,21 @@ public:
     // Where the stored text is split: a view ending there or starting there
     // is never copied.
     Position gapPosition() const { return Position(text_.gapStart()); }
+    // Bytes [from, to) where they lie, without copying: `visit(pos, bytes)`
+    // for each of at most two runs, in order, until one returns true;
+    // returns whether one did.
+    template<typename Visit>
+    bool forEachRun(Position from, Position to, const Visit& visit) const
+    {
+        const Position gap = gapPosition();
+        for (const auto& [run, at] :
+            {std::pair(beforeGap(), Position(0)), std::pair(afterGap(), gap)}) {
+            const Position a = std::max(from, at), b = std::min(to, at + Position(run.size()));
+            if (a < b && visit(a, run.substr(std::size_t(a - at), std::size_t(b - a))))
+                return true;
+        }
+        return false;
+    }
     bool equals(std::string_view text) const;
     bool equals(const TextBuffer& other) const;
 
