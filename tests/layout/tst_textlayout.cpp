@@ -422,7 +422,7 @@ void TextLayoutTest::tabsReachTheNextStop()
     for (std::int64_t column = 0; column <= line.size(); ++column) {
         const std::int64_t x = UnitsOf(line.left(column).toStdString());
         QCOMPARE(layout.xOf(1, column), x);
-        if (column > 0 && line[column - 1] == '\t') {
+        if (column > 0 && line.at(column - 1) == '\t') {
             ++tabs;
             QCOMPARE(x % stop, std::int64_t(0));
             QCOMPARE(layout.columnAt(1, x), column);

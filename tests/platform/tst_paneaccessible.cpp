@@ -41,7 +41,7 @@ std::vector<Seen> events;
 
 void Record(QAccessibleEvent* event)
 {
-    Seen seen {event->type()};
+    Seen seen {event->type(), -1, {}, {}, -1, -1};
     switch (event->type()) {
     case QAccessible::TextInserted: {
         auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
@@ -93,7 +93,7 @@ public:
         : lines_(std::move(lines))
     {
         for (int u = 0; u < 256; ++u)
-            texts_[std::size_t(u)] = " " + std::to_string(u);
+            texts_[std::size_t(u)] = std::to_string(u).insert(0, 1, ' ');
     }
     int lineCount() const override { return int(lines_.size()); }
     std::int64_t unitCount(int index) const override

@@ -109,7 +109,7 @@ void LoadInPlaceTest::sameAsLoadingTheBytes()
 
 void LoadInPlaceTest::tooManyLinesRefused()
 {
-    for (const std::string bytes : {std::string(100, '\n'), std::string(100, '\r')}) {
+    for (const std::string& bytes : {std::string(100, '\n'), std::string(100, '\r')}) {
         bool refused = false;
         try {
             TextBuffer::fromFile(
