@@ -497,6 +497,9 @@ void TextLayoutTest::longTabbedLineFollowsEdits_data()
     QTest::addColumn<int>("every");  // a tab every so many bytes
     QTest::newRow("dense tabs") << 5;
     QTest::newRow("a tab every 10000 bytes") << 10000;
+    // The first tabs come with edits, which must count them: the edits
+    // after them see a tab past their place.
+    QTest::newRow("no tab until edits bring them") << (1 << 30);
 }
 
 // Over 64 KiB in one line, widths and columns after edits before, among and
