@@ -3,9 +3,9 @@
 // with the keyboard focus in the input pane.
 
 #include "cli/job.h"
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
-#include "window/commandline.h"
+#include "cli/commandline.h"
 #include "window/startup.h"
 
 #include <csignal>

@@ -4,8 +4,8 @@
 #include "cli/say.h"
 #include "cli/utf8input.h"
 
-#include "files/writefile.h"
-#include "platform/fileerror.h"
+#include "disk/writefile.h"
+#include "services/fileerror.h"
 
 #include <QIODevice>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/utf8input.h"
 
-#include "platform/cp1251.h"
+#include "codepage/cp1251.h"
 #include "text/utf8.h"
 
 namespace cli {

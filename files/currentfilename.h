@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "files/filename.h"
+#include "disk/filename.h"
 
 namespace files {
 

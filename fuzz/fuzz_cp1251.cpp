@@ -4,7 +4,7 @@
 // bytes and into pane form character by character, and every character the
 // code page lacks becomes "?".
 
-#include "platform/cp1251.h"
+#include "codepage/cp1251.h"
 #include "property.h"
 
 #include <QString>

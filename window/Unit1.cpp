@@ -2,7 +2,7 @@
 #include "window/Unit1.h"
 
 #include "files/title.h"
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "window/classicdesktop.h"
 #include "window/classicstyle.h"
 #include "window/clientarea.h"

@@ -11,9 +11,9 @@
 
 #include "convert/convert.h"
 #include "files/commands.h"
-#include "platform/filedialog.h"
-#include "platform/inputpane.h"
-#include "platform/outputpane.h"
+#include "services/filedialog.h"
+#include "panes/inputpane.h"
+#include "panes/outputpane.h"
 
 #include <QMainWindow>
 

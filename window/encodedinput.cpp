@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/encodedinput.h"
 
-#include "platform/inputpane.h"
+#include "panes/inputpane.h"
 
 #include <vector>
 

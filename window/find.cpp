@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/find.h"
 
-#include "platform/cp1251.h"
-#include "platform/inputpane.h"
+#include "codepage/cp1251.h"
+#include "panes/inputpane.h"
 #include "window/dialoglook.h"
 #include "window/findpattern.h"
 

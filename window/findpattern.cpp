@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/findpattern.h"
 
-#include "platform/cp1251.h"
+#include "codepage/cp1251.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/gotoline.h"
 
-#include "platform/inputpane.h"
-#include "platform/outputpane.h"
+#include "panes/inputpane.h"
+#include "panes/outputpane.h"
 #include "window/dialoglook.h"
 
 #include <QDialogButtonBox>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "window/startup.h"
 
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
-#include "window/commandline.h"
+#include "cli/commandline.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

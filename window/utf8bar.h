@@ -8,7 +8,7 @@
 // Nothing is ever written to the file. The window places the bar and makes
 // room for it while it shows (see Placed).
 
-#include "files/filename.h"
+#include "disk/filename.h"
 
 #include <QFrame>
 #include <QRect>

@@ -8,10 +8,10 @@
 //   bench_asciiwrite [MB [folder]]   (default: 100 MB of input, a temporary folder)
 
 #include "bench/timing.h"
-#include "files/asciiformat.h"
+#include "disk/asciiformat.h"
 #include "files/commands.h"
-#include "files/writefile.h"
-#include "platform/errorreport.h"
+#include "disk/writefile.h"
+#include "services/errorreport.h"
 #include "randomlines.h"
 #include "window/Unit1.h"
 

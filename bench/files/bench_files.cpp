@@ -9,10 +9,10 @@
 // its own.
 
 #include "bench/timing.h"
-#include "files/asciiformat.h"
+#include "disk/asciiformat.h"
 #include "files/commands.h"
-#include "files/writefile.h"
-#include "platform/errorreport.h"
+#include "disk/writefile.h"
+#include "services/errorreport.h"
 #include "randomlines.h"
 #include "window/Unit1.h"
 

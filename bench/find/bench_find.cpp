@@ -16,7 +16,7 @@
 // from the page cache, which a run before the others fills.
 
 #include "bench/timing.h"
-#include "platform/cp1251.h"
+#include "codepage/cp1251.h"
 #include "text/search.h"
 #include "text/textbuffer.h"
 

@@ -11,7 +11,7 @@
 // too. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench/timing.h"
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
 #include "window/utf8bar.h"
 

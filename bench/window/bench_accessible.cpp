@@ -9,8 +9,8 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench/timing.h"
-#include "files/readfile.h"
-#include "platform/errorreport.h"
+#include "disk/readfile.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
 
 #include <QAccessible>

@@ -9,9 +9,9 @@
 
 #include "bench/timing.h"
 #include "convert/convert.h"
-#include "files/readfile.h"
-#include "platform/cp1251.h"
-#include "platform/errorreport.h"
+#include "disk/readfile.h"
+#include "codepage/cp1251.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
 
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench/timing.h"
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
 
 #include <QAction>

@@ -16,7 +16,7 @@
 
 #include "bench/timing.h"
 #include "files/commands.h"
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
 
 #include <QEventLoop>

@@ -12,7 +12,7 @@
 //
 //   bench_textdrag [MB]   (default 1024)
 
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
 
 #include <QApplication>

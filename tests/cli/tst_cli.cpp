@@ -11,7 +11,7 @@
 #include "tests/reference/linebreaks.h"
 #include "window.h"
 
-#include "platform/inputpane.h"
+#include "panes/inputpane.h"
 #include "window/Unit1.h"
 
 #include <QDir>

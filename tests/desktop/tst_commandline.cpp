@@ -6,11 +6,11 @@
 #include "modalscript.h"
 #include "testmain.h"
 
-#include "platform/errorreport.h"
-#include "platform/inputpane.h"
-#include "platform/outputpane.h"
+#include "services/errorreport.h"
+#include "panes/inputpane.h"
+#include "panes/outputpane.h"
 #include "window/Unit1.h"
-#include "window/commandline.h"
+#include "cli/commandline.h"
 #include "window/startup.h"
 
 #include <QFile>

@@ -10,8 +10,8 @@
 #include "modalscript.h"
 #include "window.h"
 
-#include "platform/inputpane.h"
-#include "platform/outputpane.h"
+#include "panes/inputpane.h"
+#include "panes/outputpane.h"
 #include "window/Unit1.h"
 #include "window/filedrop.h"
 

@@ -6,7 +6,7 @@
 #include "files/currentfilename.h"
 #include "formstate.h"
 #include "modalscript.h"
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "testfiles.h"
 #include "window.h"
 

@@ -2,13 +2,13 @@
 // Open of a large, slow file through the real window: the progress window
 // says what is being read and how far, the window paints meanwhile, and a
 // cancel half-way leaves everything as it was before the command.
-#include "files/progressdevice.h"
-#include "files/readfile.h"
+#include "disk/progressdevice.h"
+#include "disk/readfile.h"
 #include "formfixture.h"
 #include "modalscript.h"
-#include "platform/inputpane.h"
-#include "platform/longwork.h"
-#include "platform/outputpane.h"
+#include "panes/inputpane.h"
+#include "services/longwork.h"
+#include "panes/outputpane.h"
 #include "testfiles.h"
 #include "typing.h"
 

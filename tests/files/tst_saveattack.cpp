@@ -8,7 +8,7 @@
 #include "files/messages.h"
 #include "formfixture.h"
 #include "modalscript.h"
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "testfiles.h"
 #include "window/startup.h"
 

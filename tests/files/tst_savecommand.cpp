@@ -10,7 +10,7 @@
 #include "formfixture.h"
 #include "lines.h"
 #include "modalscript.h"
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "testfiles.h"
 #include "tests/reference/codes.h"
 #include "typing.h"

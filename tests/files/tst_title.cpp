@@ -3,7 +3,7 @@
 // without a window.
 
 #include "files/messages.h"
-#include "files/readfile.h"
+#include "disk/readfile.h"
 #include "files/title.h"
 
 #include <QDir>

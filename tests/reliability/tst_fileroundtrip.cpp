@@ -9,8 +9,8 @@
 #include "window.h"
 
 #include "convert/convert.h"
-#include "files/asciiformat.h"
-#include "files/writefile.h"
+#include "disk/asciiformat.h"
+#include "disk/writefile.h"
 #include "tests/reference/codes.h"
 #include "tests/reference/linebreaks.h"
 #include "window/Unit1.h"

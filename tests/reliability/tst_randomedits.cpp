@@ -13,7 +13,7 @@
 #include "window.h"
 
 #include "convert/convert.h"
-#include "platform/cp1251.h"
+#include "codepage/cp1251.h"
 #include "tests/reference/codes.h"
 #include "window/Unit1.h"
 

@@ -3,8 +3,8 @@
 
 #include "lines.h"
 
-#include "platform/inputpane.h"
-#include "platform/outputpane.h"
+#include "panes/inputpane.h"
+#include "panes/outputpane.h"
 
 #include <QByteArray>
 

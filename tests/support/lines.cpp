@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lines.h"
 
-#include "platform/linelist.h"
+#include "panes/linelist.h"
 
 QByteArray Shown(const std::vector<std::string>& lines)
 {

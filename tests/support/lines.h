@@ -4,7 +4,7 @@
 // that a failed comparison shows both sides: the line count, then each line
 // on its own, its bytes beyond letters, digits and spaces as %XX.
 
-#include "platform/linelist.h"
+#include "panes/linelist.h"
 
 #include <QByteArray>
 

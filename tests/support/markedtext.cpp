@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "markedtext.h"
 
-#include "platform/inputpane.h"
+#include "panes/inputpane.h"
 #include "text/textbuffer.h"
 
 #include <algorithm>

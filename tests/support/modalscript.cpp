@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "modalscript.h"
 
-#include "platform/longwork.h"
+#include "services/longwork.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "testmain.h"
 
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 #include "window/startup.h"
 
 int RunTests(int argc, char** argv, std::initializer_list<TestRunner> runners)

@@ -2,7 +2,7 @@
 // Finding bytes in a text split by a gap: every case with the gap at every
 // place of the text and in steps of every size, the code page's case
 // folding, and random texts against a plain search of the same text.
-#include "platform/cp1251.h"
+#include "codepage/cp1251.h"
 #include "text/search.h"
 #include "text/textbuffer.h"
 

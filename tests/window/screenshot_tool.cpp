@@ -6,7 +6,7 @@
 #include "typing.h"
 #include "window.h"
 
-#include "platform/errorreport.h"
+#include "services/errorreport.h"
 
 #include <QPixmap>
 #include <QTest>

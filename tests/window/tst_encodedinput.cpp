@@ -10,7 +10,7 @@
 #include "typing.h"
 #include "window.h"
 
-#include "platform/inputpane.h"
+#include "panes/inputpane.h"
 #include "tests/reference/codes.h"
 #include "window/encodedinput.h"
 

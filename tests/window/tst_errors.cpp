@@ -8,7 +8,7 @@
 #include "typing.h"
 #include "window.h"
 
-#include "platform/inputpane.h"
+#include "panes/inputpane.h"
 
 #include <QAction>
 #include <QFile>

@@ -12,10 +12,10 @@
 #include "window.h"
 
 #include "files/currentfilename.h"
-#include "platform/cp1251.h"
-#include "platform/inputpane.h"
-#include "platform/outputpane.h"
-#include "window/commandline.h"
+#include "codepage/cp1251.h"
+#include "panes/inputpane.h"
+#include "panes/outputpane.h"
+#include "cli/commandline.h"
 #include "window/startup.h"
 #include "window/utf8bar.h"
 

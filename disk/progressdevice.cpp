@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "disk/progressdevice.h"
+
+#include <atomic>
+
+namespace files {
+
+namespace {
+
+std::atomic<int> SavePauseMs { 0 };
+
+}  // namespace
+
+void SetSavePauseForTests(int milliseconds)
+{
+    SavePauseMs.store(milliseconds);
+}
+
+int SavePauseForTests()
+{
+    return SavePauseMs.load(std::memory_order_relaxed);
+}
+
+}  // namespace files

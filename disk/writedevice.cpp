@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "disk/writedevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace files {
+
+DescriptorWriter::DescriptorWriter(int fd)
+    : fd_(fd)
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 DescriptorWriter::readData(char*, qint64)
+{
+    return -1;
+}
+
+qint64 DescriptorWriter::writeData(const char* data, qint64 size)
+{
+    if (failed_)
+        return -1;
+    qint64 done = 0;
+    while (done < size) {
+        // A short write is no error by itself; the next write says why.
+        const ssize_t put =
+            ::write(fd_, data + done, std::size_t(std::min<qint64>(size - done, qint64(1) << 30)));
+        if (put > 0) {
+            done += put;
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        failed_ = true;
+        return -1;
+    }
+    written_ += done;
+    return done;
+}
+
+ByteCounter::ByteCounter()
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 ByteCounter::readData(char*, qint64)
+{
+    return -1;
+}
+
+qint64 ByteCounter::writeData(const char*, qint64 size)
+{
+    counted_ += size;
+    return size;
+}
+
+}  // namespace files

@@ -1,0 +1,1599 @@
+// SPDX-License-Identifier: MIT
+#include "panes/inputpane.h"
+
+#include "panes/autoscroll.h"
+#include "codepage/charkind.h"
+#include "codepage/cp1251.h"
+#include "panes/panemenu.h"
+#include "panes/scrollrange.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr int Margin = 4;  // between the pane's edges and its text
+
+// A keyboard selection becomes the primary selection once the keys have
+// rested this long, so that holding Shift+Down over a large text copies it
+// once, not at every step.
+constexpr int PublishDelay = 100;  // ms
+
+// A dragged selection up to this size carries its text, as the primary
+// selection does; a larger one is dragged within the pane only, by its place,
+// so no other program is handed (or, by a move, takes away) a whole file.
+constexpr std::int64_t MaxDragText = std::int64_t(16) << 20;
+
+// A drag over the pane scrolls it while the pointer is this near an edge,
+// since its events stop at the edges.
+constexpr int DragScrollBand = 16;  // px
+
+constexpr Qt::KeyboardModifiers ChordModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// Text from outside in the code page: characters it lacks become "?", and
+// every kind of line break one '\n'.
+std::string BytesFromOutside(const QString& text)
+{
+    const QString pane = cp1251::ToPaneText(text);
+    std::string bytes(std::size_t(pane.size()), '\0');
+    for (qsizetype i = 0; i < pane.size(); ++i) {
+        const char16_t c = pane.at(i).unicode();
+        const int b = c == u'\n' ? '\n' : cp1251::FromPaneChar(c);
+        bytes[std::size_t(i)] = b >= 0 ? char(b) : '?';
+    }
+    return bytes;
+}
+
+using words::Kind;
+using words::KindOf;
+
+}  // namespace
+
+class InputPane::Lines : public LineList {
+public:
+    explicit Lines(InputPane* pane)
+        : pane_(pane)
+    {
+    }
+
+    int count() const override { return pane_->countedLines(); }
+    std::string line(int index) const override
+    {
+        std::string out;
+        pane_->readLine(index, 0, pane_->lineLength(index), out);
+        return out;
+    }
+    void append(std::string_view line) override { pane_->appendLine(line); }
+    void clear() override { pane_->clearText(); }
+
+private:
+    InputPane* pane_;
+};
+
+InputPane::InputPane(QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , lines_(std::make_unique<Lines>(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    // Every paint fills what it repaints, so nothing behind the view need be
+    // painted first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    measureFont();
+    updateScrollBars();
+    accessible::Install();
+}
+
+InputPane::~InputPane() = default;
+
+LineList& InputPane::lines()
+{
+    return *lines_;
+}
+
+const LineList& InputPane::lines() const
+{
+    return *lines_;
+}
+
+void InputPane::setPassThroughShortcut(const QKeySequence& shortcut)
+{
+    passThrough_ = shortcut;
+}
+
+// ---- the lines ------------------------------------------------------------
+
+int InputPane::countedLines() const
+{
+    const int n = text_.lineCount();
+    return text_.lineLength(n - 1) == 0 ? n - 1 : n;
+}
+
+std::int64_t InputPane::unchangedColumns() const
+{
+    return unchangedColumns_;
+}
+
+std::int64_t InputPane::maxLineLength() const
+{
+    return text_.maxLineLength();
+}
+
+std::int64_t InputPane::lineLength(int index) const
+{
+    if (index < 0 || index >= text_.lineCount())
+        return 0;
+    return text_.lineLength(index);
+}
+
+void InputPane::readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const
+{
+    out.clear();
+    if (index < 0 || index >= text_.lineCount())
+        return;
+    const std::int64_t length = text_.lineLength(index);
+    from = std::clamp<std::int64_t>(from, 0, length);
+    count = std::clamp<std::int64_t>(count, 0, length - from);
+    text_.read(text_.lineStart(index) + from, count, out);
+}
+
+void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) const
+{
+    text_.forEachLine(countedLines(), visit);
+}
+
+void InputPane::forEachPiece(const std::function<bool(std::string_view)>& visit) const
+{
+    // Small enough to stay in the cache between the copy and the visit.
+    constexpr std::int64_t pieceSize = std::int64_t(1) << 18;
+    std::string piece;
+    for (std::int64_t pos = 0; pos < text_.size(); pos += pieceSize) {
+        text_.read(pos, pieceSize, piece);
+        if (!visit(piece))
+            return;
+    }
+}
+
+std::string InputPane::bytes() const
+{
+    std::string out;
+    out.reserve(std::size_t(text_.size() + text_.lineCount() - 1));
+    bool first = true;
+    text_.forEachLine(text_.lineCount(), [&](std::string_view line) {
+        if (!first)
+            out.append("\r\n");
+        first = false;
+        out.append(line);
+    });
+    return out;
+}
+
+void InputPane::appendLine(std::string_view line)
+{
+    // A last line without its break gets one first, so the appended line is
+    // a line of its own.
+    std::string text;
+    const int last = text_.lineCount() - 1;
+    if (text_.lineLength(last) > 0)
+        text += '\n';
+    // Breaks inside the line break it, as they would in a file.
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n')
+            ++i;
+        text += line[i] == '\r' ? '\n' : line[i];
+    }
+    text += '\n';
+    const std::int64_t end = text_.size();
+    history_.add({end, {}, text, anchor_, caret_, EditKind::Other});
+    try {
+        apply(end, 0, text);
+    } catch (...) {
+        history_.dropLast();
+        throw;
+    }
+    emit caretMoved();
+}
+
+void InputPane::clearText()
+{
+    const int oldLines = countedLines();
+    TextBuffer empty;
+    text_.swap(empty);
+    resetHistory();
+    caret_ = anchor_ = 0;
+    goalX_ = -1;
+    updateScrollBars();
+    viewport()->update();
+    unchangedColumns_ = 0;
+    if (accessible::Listening()) {
+        accessible::TextReset(this);
+        tellCaret();
+    }
+    emit linesReplaced(0, oldLines, 0);
+    emit caretMoved();
+}
+
+void InputPane::resetHistory()
+{
+    history_.clear();
+}
+
+void InputPane::LoadFromFile(TextBuffer&& text)
+{
+    // Built whole before it gets here, so the load cannot fail half-way.
+    if (text.equals(text_))
+        return;
+    resetHistory();
+    takeWholeText(text);
+}
+
+void InputPane::replaceText(std::string bytes)
+{
+    // Everything that can run out of memory comes before the text changes.
+    TextBuffer fresh = TextBuffer::fromFileBytes(std::move(bytes));
+    history_.endTyping();
+    history_.add({0, text_.text(), fresh.text(), anchor_, caret_, EditHistory::Kind::Other});
+    takeWholeText(fresh);
+}
+
+void InputPane::takeWholeText(TextBuffer& text)
+{
+    const int oldLines = countedLines();
+    text_.swap(text);
+    caret_ = anchor_ = 0;
+    goalX_ = -1;
+    preedit_.clear();
+    updateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    unchangedColumns_ = 0;
+    if (accessible::Listening()) {
+        accessible::TextReset(this);
+        tellCaret();
+    }
+    emit linesReplaced(0, oldLines, countedLines());
+    emit changed();
+    emit caretMoved();
+}
+
+// ---- editing --------------------------------------------------------------
+
+void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted)
+{
+    const int oldLines = countedLines();
+    // What goes is read first, for a reader to be told; unless it is large.
+    const bool tell = accessible::Listening();
+    std::string gone;
+    if (tell && removed <= accessible::MaxEventText)
+        text_.read(pos, removed, gone);
+    const TextBuffer::Change c = text_.replace(pos, removed, inserted);
+    unchangedColumns_ = c.unchanged;
+    // Positions after the edit move with the text.
+    const std::int64_t delta = std::int64_t(inserted.size()) - removed;
+    for (std::int64_t* p : {&caret_, &anchor_}) {
+        if (*p >= pos + removed)
+            *p += delta;
+        else if (*p > pos)
+            *p = pos;
+    }
+    updateScrollBars();
+    viewport()->update();
+    if (tell) {
+        accessible::TextReplaced(this, pos, removed, gone, inserted);
+        tellCaret();
+    }
+    // The store counts the empty line after a final break; the lines told
+    // of are those lines() counts.
+    const int newLines = countedLines();
+    const int removedLines = std::max(std::min(c.first + c.removedLines, oldLines) - c.first, 0);
+    const int addedLines = std::max(std::min(c.first + c.addedLines, newLines) - c.first, 0);
+    emit linesReplaced(c.first, removedLines, addedLines);
+    emit changed();
+}
+
+void InputPane::replaceSelection(std::string_view inserted, EditKind kind)
+{
+    replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), inserted, kind);
+}
+
+void InputPane::replaceRange(
+    std::int64_t from, std::int64_t to, std::string_view inserted, EditKind kind)
+{
+    if (from == to && inserted.empty())
+        return;
+    EditHistory::Step step {from, {}, std::string(inserted), anchor_, caret_, kind};
+    text_.read(from, to - from, step.removed);
+    history_.add(std::move(step));
+    try {
+        apply(from, to - from, inserted);
+    } catch (...) {
+        history_.dropLast();
+        throw;
+    }
+    caret_ = anchor_ = from + std::int64_t(inserted.size());
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    tellCaret();
+    emit caretMoved();
+}
+
+void InputPane::insertFromOutside(const QString& text, EditKind kind)
+{
+    const std::string bytes = BytesFromOutside(text);
+    if (bytes.empty() && !hasSelection())
+        return;
+    replaceSelection(bytes, kind);
+}
+
+void InputPane::deleteRange(std::int64_t from, std::int64_t to, EditKind kind)
+{
+    from = std::clamp<std::int64_t>(from, 0, text_.size());
+    to = std::clamp<std::int64_t>(to, 0, text_.size());
+    if (from == to)
+        return;
+    replaceRange(from, to, {}, kind);
+}
+
+void InputPane::deleteSelection()
+{
+    if (hasSelection())
+        replaceSelection({}, EditKind::Other);
+}
+
+void InputPane::undo()
+{
+    history_.endTyping();
+    if (!history_.canUndo())
+        return;
+    std::int64_t anchor = 0, caret = 0;
+    // The steps of one edit go back together, the last first; should one
+    // fail, the history still says which of them the text holds.
+    bool goesOn = true;
+    while (goesOn && history_.canUndo()) {
+        const EditHistory::Step& step = history_.undo();
+        anchor = step.anchorBefore;
+        caret = step.caretBefore;
+        goesOn = step.withPrevious;
+        try {
+            apply(step.pos, std::int64_t(step.inserted.size()), step.removed);
+        } catch (...) {
+            history_.undoFailed();
+            throw;
+        }
+    }
+    anchor_ = anchor;
+    caret_ = caret;
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    tellCaret();
+    emit caretMoved();
+}
+
+void InputPane::redo()
+{
+    history_.endTyping();
+    if (!history_.canRedo())
+        return;
+    bool first = true;
+    while (first || history_.redoGoesOn()) {
+        const EditHistory::Step& step = history_.redo();
+        const std::int64_t end = step.pos + std::int64_t(step.inserted.size());
+        try {
+            apply(step.pos, std::int64_t(step.removed.size()), step.inserted);
+        } catch (...) {
+            history_.redoFailed();
+            throw;
+        }
+        // The caret ends after the first step's text, which the later
+        // steps of the edit carry along.
+        if (first)
+            caret_ = anchor_ = end;
+        first = false;
+    }
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    tellCaret();
+    emit caretMoved();
+}
+
+// ---- selection and the clipboard ---------------------------------------------
+
+void InputPane::setSelection(std::int64_t anchor, std::int64_t caret)
+{
+    anchor_ = std::clamp<std::int64_t>(anchor, 0, text_.size());
+    moveCaret(caret, Move::Extend);
+}
+
+void InputPane::selectAll()
+{
+    anchor_ = 0;
+    moveCaret(text_.size(), Move::Extend);
+    publishSelection();
+}
+
+QString InputPane::selectedText() const
+{
+    const std::int64_t from = std::min(anchor_, caret_);
+    std::string bytes;
+    text_.read(from, std::max(anchor_, caret_) - from, bytes);
+    return cp1251::Decode(bytes);
+}
+
+QMimeData* InputPane::selectionMimeData() const
+{
+    auto* data = new QMimeData;
+    data->setText(selectedText());
+    return data;
+}
+
+void InputPane::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setMimeData(selectionMimeData());
+}
+
+void InputPane::cut()
+{
+    if (!hasSelection())
+        return;
+    copy();
+    replaceSelection({}, EditKind::Other);
+}
+
+void InputPane::paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && data->hasText())
+        insertFromOutside(data->text(), EditKind::Other);
+}
+
+void InputPane::publishSoon()
+{
+    if (QGuiApplication::clipboard()->supportsSelection())
+        publish_.start(PublishDelay, this);
+}
+
+void InputPane::publishSelection() const
+{
+    // Made on every mouse selection, so kept to what a middle click would
+    // sensibly paste: a selection of a whole large file is not copied.
+    constexpr std::int64_t MaxPrimary = std::int64_t(16) << 20;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && hasSelection()
+        && std::max(anchor_, caret_) - std::min(anchor_, caret_) <= MaxPrimary)
+        clipboard->setMimeData(selectionMimeData(), QClipboard::Selection);
+}
+
+// ---- measuring and scrolling -----------------------------------------------
+
+void InputPane::measureFont()
+{
+    FontWidths widths(font());
+    if (widths.table() != layout_.table())
+        layout_.setTable(widths.table());
+    widths_ = std::move(widths);
+}
+
+int InputPane::visibleLines() const
+{
+    return std::max(1, (viewport()->height() - 2 * Margin) / lineHeight());
+}
+
+std::int64_t InputPane::xOffset() const
+{
+    return hScroll_.offsetOf(horizontalScrollBar()->value());
+}
+
+void InputPane::setXOffset(std::int64_t px)
+{
+    horizontalScrollBar()->setValue(hScroll_.valueOf(px));
+}
+
+void InputPane::updateScrollBars()
+{
+    const int page = visibleLines();
+    QScrollBar* v = verticalScrollBar();
+    SetScrollRange(v, std::max(0, text_.lineCount() - page));
+    v->setPageStep(page);
+    v->setSingleStep(1);
+
+    // A line wider than a scroll bar can count is scrolled in steps of
+    // several pixels, so that its end stays reachable.
+    const std::int64_t widest = (layout_.maxLineWidth() + UnitsPerPixel - 1) / UnitsPerPixel;
+    hScroll_.setMaxOffset(widest + 2 * Margin + 2 - viewport()->width());
+    QScrollBar* h = horizontalScrollBar();
+    SetScrollRange(h, hScroll_.barMaximum());
+    h->setPageStep(hScroll_.steps(viewport()->width()));
+    h->setSingleStep(hScroll_.steps(20));
+}
+
+std::int64_t InputPane::positionAt(const QPoint& point) const
+{
+    const int row = point.y() < Margin ? -1 : (point.y() - Margin) / lineHeight();
+    const int line = std::clamp(verticalScrollBar()->value() + row, 0, text_.lineCount() - 1);
+    const std::int64_t x = (std::int64_t(point.x()) - Margin + xOffset()) * UnitsPerPixel;
+    return text_.lineStart(line) + layout_.columnAt(line, x);
+}
+
+QRect InputPane::caretRect() const
+{
+    const QRect plain = caretRect(caret_);
+    if (preedit_.isEmpty())
+        return plain;
+    return plain.translated(int(std::lround(preeditAdvance(preeditCaret_))), 0);
+}
+
+QRect InputPane::lineRect(int line) const
+{
+    const int row = line - verticalScrollBar()->value();
+    return QRect(0, Margin + row * lineHeight(), viewport()->width(), lineHeight());
+}
+
+double InputPane::preeditAdvance(int chars) const
+{
+    return QFontMetricsF(widths_.font()).horizontalAdvance(preedit_.left(chars));
+}
+
+Width InputPane::preeditWidth() const
+{
+    return std::llround(preeditAdvance(int(preedit_.size())) * double(UnitsPerPixel));
+}
+
+QRect InputPane::caretRect(std::int64_t pos) const
+{
+    const int line = text_.lineOf(pos);
+    const int row = line - verticalScrollBar()->value();
+    const std::int64_t x = layout_.xOf(line, pos - text_.lineStart(line)) / UnitsPerPixel;
+    const std::int64_t left = std::clamp<std::int64_t>(Margin - xOffset() + x, -16, INT_MAX / 4);
+    return QRect(int(left) - 1, Margin + row * lineHeight(), 3, lineHeight());
+}
+
+void InputPane::ensureCaretVisible()
+{
+    const int line = text_.lineOf(caret_);
+    QScrollBar* v = verticalScrollBar();
+    const int page = visibleLines();
+    if (line < v->value())
+        v->setValue(line);
+    else if (line >= v->value() + page)
+        v->setValue(line - page + 1);
+
+    std::int64_t x = layout_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
+    if (!preedit_.isEmpty())
+        x += std::lround(preeditAdvance(preeditCaret_));
+    const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 2);
+    const std::int64_t left = xOffset();
+    if (x < left)
+        setXOffset(x - room / 4);
+    else if (x > left + room)
+        setXOffset(x - room + room / 4);
+}
+
+void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
+{
+    const QRect old = caretRect();
+    const bool hadSelection = hasSelection();
+    caret_ = std::clamp<std::int64_t>(to, 0, text_.size());
+    if (move == Move::Keep)
+        anchor_ = caret_;
+    if (!keepGoal)
+        goalX_ = -1;
+    history_.endTyping();
+    ensureCaretVisible();
+    restartBlink();
+    tellCaret();
+    emit caretMoved();
+    // The mouse publishes when its button is let go.
+    if (move == Move::Extend && !selecting_ && hasSelection())
+        publishSoon();
+    // A selection repaints what is in sight; a bare caret only itself.
+    if (hadSelection || hasSelection()) {
+        viewport()->update();
+    } else {
+        viewport()->update(old);
+        viewport()->update(caretRect());
+    }
+}
+
+void InputPane::tellCaret()
+{
+    if (accessible::Listening())
+        toldCaret_.update(this, anchor_, caret_);
+}
+
+void InputPane::restartBlink()
+{
+    caretShown_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        blink_.start(flash / 2, this);
+    else
+        blink_.stop();
+    viewport()->update(caretRect());
+}
+
+void InputPane::lineMove(int lines, Move move)
+{
+    const int line = text_.lineOf(caret_);
+    if (goalX_ < 0)
+        goalX_ = layout_.xOf(line, caret_ - text_.lineStart(line));
+    const int target = std::clamp(line + lines, 0, text_.lineCount() - 1);
+    moveCaret(text_.lineStart(target) + layout_.columnAt(target, goalX_), move, true);
+}
+
+std::int64_t InputPane::wordLeft(std::int64_t pos) const
+{
+    const int line = text_.lineOf(pos);
+    const std::int64_t start = text_.lineStart(line);
+    if (pos <= start)
+        return std::max<std::int64_t>(0, pos - 1);
+    while (pos > start && KindOf(text_.at(pos - 1)) == Kind::Space)
+        --pos;
+    if (pos > start) {
+        const Kind kind = KindOf(text_.at(pos - 1));
+        while (pos > start && KindOf(text_.at(pos - 1)) == kind)
+            --pos;
+    }
+    return pos;
+}
+
+std::int64_t InputPane::wordRight(std::int64_t pos) const
+{
+    const int line = text_.lineOf(pos);
+    const std::int64_t end = text_.lineEnd(line);
+    if (pos >= end)
+        return std::min(text_.size(), pos + 1);
+    const Kind kind = KindOf(text_.at(pos));
+    if (kind != Kind::Space)
+        while (pos < end && KindOf(text_.at(pos)) == kind)
+            ++pos;
+    while (pos < end && KindOf(text_.at(pos)) == Kind::Space)
+        ++pos;
+    return pos;
+}
+
+void InputPane::selectWordAt(std::int64_t pos)
+{
+    const int line = text_.lineOf(pos);
+    const std::int64_t start = text_.lineStart(line);
+    const std::int64_t end = text_.lineEnd(line);
+    if (start == end) {
+        anchor_ = pos;
+        moveCaret(pos, Move::Extend);
+        return;
+    }
+    // The word under the mouse: the character after the place, or before it
+    // at the end of the line.
+    const std::int64_t at = pos < end ? pos : pos - 1;
+    const Kind kind = KindOf(text_.at(at));
+    std::int64_t from = at, to = at + 1;
+    while (from > start && KindOf(text_.at(from - 1)) == kind)
+        --from;
+    while (to < end && KindOf(text_.at(to)) == kind)
+        ++to;
+    anchor_ = from;
+    moveCaret(to, Move::Extend);
+}
+
+void InputPane::selectLineAt(std::int64_t pos)
+{
+    const int line = text_.lineOf(pos);
+    anchor_ = text_.lineStart(line);
+    moveCaret(
+        line + 1 < text_.lineCount() ? text_.lineStart(line + 1) : text_.size(), Move::Extend);
+}
+
+// ---- keys -------------------------------------------------------------------
+
+bool InputPane::passesThrough(const QKeyEvent* e) const
+{
+    if (passThrough_.isEmpty())
+        return false;
+    return QKeySequence(e->keyCombination()) == passThrough_;
+}
+
+bool InputPane::typesText(const QKeyEvent* e)
+{
+    const QString text = e->text();
+    if (text.isEmpty() || text.at(0) == u'\t')
+        return false;
+    // Ctrl, Alt or Meta make a chord, not a character; Ctrl+Alt together
+    // is AltGr on some keyboards.
+    const Qt::KeyboardModifiers m = e->modifiers() & ChordModifiers;
+    const bool ctrl = m & Qt::ControlModifier;
+    const bool alt = m & Qt::AltModifier;
+    if (ctrl != alt || (m & Qt::MetaModifier))
+        return false;
+    return text.at(0).isPrint() || text.at(0).isSurrogate();
+}
+
+bool InputPane::handlesKey(const QKeyEvent* e) const
+{
+    if (typesText(e))
+        return true;
+    static const QKeySequence::StandardKey standard[] = {
+        QKeySequence::Copy,
+        QKeySequence::Paste,
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::SelectAll,
+        QKeySequence::Delete,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
+        QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord,
+        QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+    };
+    for (QKeySequence::StandardKey key : standard)
+        if (e->matches(key))
+            return true;
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Insert:
+        return true;
+    case Qt::Key_Y:
+    case Qt::Key_Z:
+        return (e->modifiers() & Qt::ControlModifier) != 0;
+    default:
+        return false;
+    }
+}
+
+bool InputPane::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        // Accepting claims the key from the window's shortcuts; the key that
+        // passes through is left to them.
+        if (!passesThrough(key) && handlesKey(key))
+            e->accept();
+        else
+            e->ignore();
+        return true;
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void InputPane::keyPressEvent(QKeyEvent* e)
+{
+    if (passesThrough(e)) {
+        e->ignore();
+        return;
+    }
+    const Qt::KeyboardModifiers m = e->modifiers() & ChordModifiers;
+    const bool ctrl = m & Qt::ControlModifier;
+    const Move move = (m & Qt::ShiftModifier) ? Move::Extend : Move::Keep;
+
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    if (e->matches(QKeySequence::Copy)
+        || (e->key() == Qt::Key_Insert && m == Qt::ControlModifier)) {
+        copy();
+        return;
+    }
+    if (e->matches(QKeySequence::Paste) || (e->key() == Qt::Key_Insert && m == Qt::ShiftModifier)) {
+        paste();
+        return;
+    }
+    if (e->key() == Qt::Key_Delete && m == Qt::ShiftModifier) {
+        cut();
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_Z) {
+        if (m & Qt::ShiftModifier)
+            redo();
+        else
+            undo();
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_Y) {
+        redo();
+        return;
+    }
+
+    // PageUp and PageDown move by the lines wholly in sight, as
+    // QPlainTextEdit does: the line cut off at the bottom comes to the top.
+    const int page = std::max(1, (viewport()->height() - Margin) / lineHeight());
+    switch (e->key()) {
+    case Qt::Key_Left:
+        if (!ctrl && move == Move::Keep && hasSelection())
+            moveCaret(std::min(anchor_, caret_), Move::Keep);
+        else
+            moveCaret(ctrl ? wordLeft(caret_) : caret_ - 1, move);
+        return;
+    case Qt::Key_Right:
+        if (!ctrl && move == Move::Keep && hasSelection())
+            moveCaret(std::max(anchor_, caret_), Move::Keep);
+        else
+            moveCaret(ctrl ? wordRight(caret_) : caret_ + 1, move);
+        return;
+    case Qt::Key_Up:
+        lineMove(-1, move);
+        return;
+    case Qt::Key_Down:
+        lineMove(1, move);
+        return;
+    case Qt::Key_PageUp:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
+        lineMove(-page, move);
+        return;
+    case Qt::Key_PageDown:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
+        lineMove(page, move);
+        return;
+    case Qt::Key_Home:
+        moveCaret(ctrl ? 0 : text_.lineStart(text_.lineOf(caret_)), move);
+        return;
+    case Qt::Key_End:
+        moveCaret(ctrl ? text_.size() : text_.lineEnd(text_.lineOf(caret_)), move);
+        return;
+    case Qt::Key_Backspace:
+        if (hasSelection())
+            deleteSelection();
+        else
+            deleteRange(ctrl ? wordLeft(caret_) : caret_ - 1, caret_, EditKind::Backspace);
+        return;
+    case Qt::Key_Delete:
+        if (hasSelection())
+            deleteSelection();
+        else
+            deleteRange(caret_, ctrl ? wordRight(caret_) : caret_ + 1, EditKind::Delete);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Shift+Return too: a line break is the only break there is.
+        replaceSelection("\n", EditKind::Typing);
+        return;
+    default:
+        break;
+    }
+    if (typesText(e)) {
+        insertFromOutside(e->text(), EditKind::Typing);
+        return;
+    }
+    e->ignore();
+}
+
+void InputPane::inputMethodEvent(QInputMethodEvent* e)
+{
+    // The line the preedit was on is drawn again whole, as is the one it
+    // goes to: its text moves with the preedit's width.
+    viewport()->update(lineRect(text_.lineOf(caret_)));
+    if (e->replacementLength() > 0 || e->replacementStart() != 0) {
+        const std::int64_t from = caret_ + e->replacementStart();
+        anchor_ = std::clamp<std::int64_t>(from, 0, text_.size());
+        caret_ = std::clamp<std::int64_t>(from + e->replacementLength(), 0, text_.size());
+    }
+    preedit_.clear();
+    if (!e->commitString().isEmpty() || e->replacementLength() > 0)
+        insertFromOutside(e->commitString(), EditKind::Typing);
+    preedit_ = e->preeditString();
+    preeditCaret_ = int(preedit_.size());
+    preeditCaretShown_ = true;
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute& a : e->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            preeditCaret_ = std::clamp(a.start, 0, int(preedit_.size()));
+            preeditCaretShown_ = a.length != 0;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = a.value.value<QTextFormat>().toCharFormat();
+            if (format.isValid() && a.length > 0)
+                preeditFormats_.push_back({a.start, a.length, format});
+        }
+    }
+    if (!preedit_.isEmpty()) {
+        ensureCaretVisible();
+        restartBlink();
+    }
+    viewport()->update(lineRect(text_.lineOf(caret_)));
+    e->accept();
+}
+
+void InputPane::commitPreedit()
+{
+    if (preedit_.isEmpty())
+        return;
+    viewport()->update(lineRect(text_.lineOf(caret_)));
+    // An input method running answers with the commit, as it does for Qt's
+    // own text fields; with none, what shows is committed here.
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty())
+        return;
+    const QString text = preedit_;
+    preedit_.clear();
+    insertFromOutside(text, EditKind::Typing);
+    QGuiApplication::inputMethod()->reset();
+    viewport()->update(lineRect(text_.lineOf(caret_)));
+}
+
+QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const int line = text_.lineOf(caret_);
+    const std::int64_t start = text_.lineStart(line);
+    // Around the caret only: a line may be far too long to hand over.
+    constexpr std::int64_t Around = 256;
+    const std::int64_t from = std::max(start, caret_ - Around);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return caretRect().translated(viewport()->pos());
+    case Qt::ImFont:
+        return font();
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    case Qt::ImCursorPosition:
+        return int(caret_ - from);
+    case Qt::ImAnchorPosition:
+        return int(std::clamp<std::int64_t>(anchor_ - from, 0, 2 * Around));
+    case Qt::ImSurroundingText: {
+        std::string bytes;
+        text_.read(from, std::min(text_.lineEnd(line), caret_ + Around) - from, bytes);
+        return cp1251::Decode(bytes);
+    }
+    case Qt::ImCurrentSelection:
+        return selectedText().left(4 * Around);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// ---- the mouse --------------------------------------------------------------
+
+void InputPane::mousePressEvent(QMouseEvent* e)
+{
+    // A click ends the composing first, so it lands in the text as drawn.
+    commitPreedit();
+    const QPoint point = e->position().toPoint();
+    if (e->button() == Qt::MiddleButton) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+        if (clipboard->supportsSelection() && data && data->hasText()) {
+            const QString text = data->text();
+            moveCaret(positionAt(point), Move::Keep);
+            insertFromOutside(text, EditKind::Other);
+        }
+        return;
+    }
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    mightDrag_ = false;
+    lastMouse_ = point;
+    const std::int64_t pos = positionAt(point);
+    const bool tripleClick = tripleClick_.isActive()
+        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+    if (!tripleClick && !(e->modifiers() & Qt::ShiftModifier) && overSelection(point)) {
+        // Dragged, or a click once let go: nothing changes yet.
+        mightDrag_ = true;
+        dragStart_ = point;
+        return;
+    }
+    selecting_ = true;
+    if (tripleClick) {
+        tripleClick_.stop();
+        unit_ = Unit::Line;
+        selectLineAt(pos);
+    } else if (e->modifiers() & Qt::ShiftModifier) {
+        unit_ = Unit::Char;
+        moveCaret(pos, Move::Extend);
+    } else {
+        unit_ = Unit::Char;
+        moveCaret(pos, Move::Keep);
+    }
+    unitAnchorFrom_ = std::min(anchor_, caret_);
+    unitAnchorTo_ = std::max(anchor_, caret_);
+}
+
+void InputPane::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    const QPoint point = e->position().toPoint();
+    mightDrag_ = false;
+    selecting_ = true;
+    unit_ = Unit::Word;
+    selectWordAt(positionAt(point));
+    unitAnchorFrom_ = anchor_;
+    unitAnchorTo_ = caret_;
+    tripleClickPoint_ = point;
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+}
+
+void InputPane::mouseMoveEvent(QMouseEvent* e)
+{
+    if (mightDrag_ && (e->buttons() & Qt::LeftButton)) {
+        if ((e->position().toPoint() - dragStart_).manhattanLength()
+            >= QApplication::startDragDistance()) {
+            mightDrag_ = false;
+            startDrag();
+        }
+        return;
+    }
+    if (!selecting_ || !(e->buttons() & Qt::LeftButton))
+        return;
+    lastMouse_ = e->position().toPoint();
+    if (viewport()->rect().contains(lastMouse_))
+        autoScroll_.stop();
+    autoScroll();
+}
+
+void InputPane::autoScroll()
+{
+    // A drag over the pane scrolls from a band inside the edges, as its
+    // events stop at them; a selection from the edges out.
+    const QRect view = viewport()->rect();
+    const int band = dragOver_ ? DragScrollBand : 0;
+    const QRect r = view.adjusted(band, band, -band, -band);
+    QPoint p = lastMouse_;
+    if (const int interval = AutoScrollInterval(r, p))
+        autoScroll_.start(interval, this);
+    if (p.y() < r.top())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    else if (p.y() > r.bottom())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    if (p.x() < r.left())
+        setXOffset(xOffset() - 20);
+    else if (p.x() > r.right())
+        setXOffset(xOffset() + 20);
+    p.setX(std::clamp(p.x(), view.left(), view.right()));
+    p.setY(std::clamp(p.y(), view.top(), view.bottom()));
+    const std::int64_t pos = positionAt(p);
+    if (dragOver_) {
+        setDropCaret(dropPlace(pos));
+        return;
+    }
+    // Words and lines picked by a double or triple click grow by whole words
+    // and lines.
+    std::int64_t from = pos, to = pos;
+    if (unit_ == Unit::Word || unit_ == Unit::Line) {
+        const std::int64_t keepAnchor = anchor_;
+        const std::int64_t keepCaret = caret_;
+        if (unit_ == Unit::Word)
+            selectWordAt(pos);
+        else
+            selectLineAt(pos);
+        from = std::min(anchor_, caret_);
+        to = std::max(anchor_, caret_);
+        anchor_ = keepAnchor;
+        caret_ = keepCaret;
+        if (to <= unitAnchorTo_ && from >= unitAnchorFrom_) {
+            anchor_ = unitAnchorFrom_;
+            moveCaret(unitAnchorTo_, Move::Extend);
+        } else if (from < unitAnchorFrom_) {
+            anchor_ = unitAnchorTo_;
+            moveCaret(from, Move::Extend);
+        } else {
+            anchor_ = unitAnchorFrom_;
+            moveCaret(to, Move::Extend);
+        }
+        return;
+    }
+    moveCaret(pos, Move::Extend);
+}
+
+void InputPane::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && mightDrag_) {
+        // A click on the selection, as in any text field, places the caret.
+        mightDrag_ = false;
+        moveCaret(positionAt(e->position().toPoint()), Move::Keep);
+        return;
+    }
+    if (e->button() != Qt::LeftButton || !selecting_)
+        return;
+    selecting_ = false;
+    autoScroll_.stop();
+    publishSelection();
+}
+
+QMenu* InputPane::createContextMenu()
+{
+    auto* menu = new QMenu(this);
+    const bool selection = hasSelection();
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    // Empty text pastes nothing.
+    const bool canPaste = clip && clip->hasText() && !clip->text().isEmpty();
+    auto add = [&](const QString& caption, const char* keys, bool enabled, auto slot) {
+        QAction* action = menu->addAction(MenuCaption(caption, keys));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(QStringLiteral("Отменить"), "Ctrl+Z", isUndoAvailable(), &InputPane::undo);
+    add(QStringLiteral("Повторить"), "Ctrl+Y", isRedoAvailable(), &InputPane::redo);
+    menu->addSeparator();
+    // Ctrl+X quits the program, so cutting is Shift+Del alone.
+    add(QStringLiteral("Вырезать"), "Shift+Del", selection, &InputPane::cut);
+    add(QStringLiteral("Копировать"), "Ctrl+C", selection, [this] { copy(); });
+    add(QStringLiteral("Вставить"), "Ctrl+V", canPaste, &InputPane::paste);
+    add(QStringLiteral("Удалить"), "Del", selection, &InputPane::deleteSelection);
+    menu->addSeparator();
+    add(QStringLiteral("Выделить всё"), "Ctrl+A", text_.size() > 0, &InputPane::selectAll);
+    return menu;
+}
+
+void InputPane::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+bool InputPane::overSelection(const QPoint& point) const
+{
+    const std::int64_t from = std::min(anchor_, caret_);
+    const std::int64_t to = std::max(anchor_, caret_);
+    const std::int64_t pos = positionAt(point);
+    if (from == to || pos < from || pos > to)
+        return false;
+    if (pos > from && pos < to)
+        return true;
+    // At an end: over the selected character beside it, not the one outside.
+    const int line = text_.lineOf(pos);
+    const std::int64_t x = (std::int64_t(point.x()) - Margin + xOffset()) * UnitsPerPixel;
+    const std::int64_t edge = layout_.xOf(line, pos - text_.lineStart(line));
+    return pos == from ? x >= edge : x < edge;
+}
+
+void InputPane::startDrag()
+{
+    const std::int64_t from = std::min(anchor_, caret_);
+    const std::int64_t to = std::max(anchor_, caret_);
+    auto* mime = new QMimeData;
+    if (to - from <= MaxDragText)
+        mime->setText(selectedText());
+    dragMime_ = mime;
+    dragFrom_ = from;
+    dragTo_ = to;
+    droppedHere_ = false;
+    bool changed = false;
+    const QMetaObject::Connection watch =
+        connect(this, &InputPane::changed, this, [&changed] { changed = true; });
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    Qt::DropAction action = Qt::IgnoreAction;
+    try {
+        if (dragRunner_) {
+            QDrag drag(this);
+            drag.setMimeData(mime);
+            action = dragRunner_(drag, offered, Qt::MoveAction);
+        } else {
+            // Qt deletes the drag once it is over.
+            auto* drag = new QDrag(this);
+            drag->setMimeData(mime);
+            action = drag->exec(offered, Qt::MoveAction);
+        }
+    } catch (...) {
+        disconnect(watch);
+        dragMime_ = nullptr;
+        throw;
+    }
+    disconnect(watch);
+    dragMime_ = nullptr;
+    endDragOver();
+    // Moved out to another program, which took the text: it goes from here,
+    // unless an edit meanwhile has moved it.
+    if (action == Qt::MoveAction && !droppedHere_ && !changed && to - from <= MaxDragText)
+        replaceRange(from, to, {}, EditKind::Other);
+}
+
+bool InputPane::fromOwnDrag(const QDropEvent* e) const
+{
+    // source() names the pane in a real drag; the runner of a test delivers
+    // the drag's own data.
+    return dragMime_ && (e->source() == this || e->mimeData() == dragMime_);
+}
+
+std::int64_t InputPane::dropPlace(std::int64_t pos) const
+{
+    // A drag of the selection onto itself would change nothing, or, as a
+    // copy, put it inside itself: it drops nowhere there.
+    if (dragMime_ && dragOwn_) {
+        const bool onItself =
+            dragCopies_ ? pos > dragFrom_ && pos < dragTo_ : pos >= dragFrom_ && pos <= dragTo_;
+        if (onItself)
+            return -1;
+    }
+    return pos;
+}
+
+bool InputPane::takesDrag(const QDropEvent* e) const
+{
+    const QMimeData* data = e->mimeData();
+    return fromOwnDrag(e) || (data && (data->hasText() || data->hasUrls()));
+}
+
+bool InputPane::dragOver(QDropEvent* e, bool scroll)
+{
+    const bool own = fromOwnDrag(e);
+    if (!takesDrag(e)) {
+        e->ignore();
+        endDragOver();
+        return false;
+    }
+    dragOver_ = true;
+    dragOwn_ = own;
+    // Ctrl copies; otherwise the selection moves, as in other editors.
+    dragCopies_ = e->modifiers() & Qt::ControlModifier;
+    lastMouse_ = e->position().toPoint();
+    autoScroll_.stop();
+    if (scroll) {
+        autoScroll();  // sets the drop caret, and scrolls near an edge
+    } else {
+        const QRect view = viewport()->rect();
+        setDropCaret(dropPlace(positionAt(QPoint(std::clamp(lastMouse_.x(), 0, view.right()),
+            std::clamp(lastMouse_.y(), 0, view.bottom())))));
+    }
+    if (dropCaret_ < 0) {
+        e->ignore();
+        return false;
+    }
+    if (own) {
+        e->setDropAction(dragCopies_ ? Qt::CopyAction : Qt::MoveAction);
+    } else {
+        // Dropped text is copied in, never moved: its source keeps it.
+        e->setDropAction(Qt::CopyAction);
+    }
+    e->accept();
+    return true;
+}
+
+void InputPane::setDropCaret(std::int64_t pos)
+{
+    if (pos == dropCaret_)
+        return;
+    if (dropCaret_ >= 0)
+        viewport()->update(caretRect(dropCaret_));
+    dropCaret_ = pos;
+    if (dropCaret_ >= 0)
+        viewport()->update(caretRect(dropCaret_));
+}
+
+void InputPane::endDragOver()
+{
+    dragOver_ = false;
+    autoScroll_.stop();
+    setDropCaret(-1);
+}
+
+void InputPane::dragEnterEvent(QDragEnterEvent* e)
+{
+    // Taken even where it cannot drop, over the dragged selection above
+    // all: an enter refused would keep every move after it away.
+    dragOver(e, true);
+    if (takesDrag(e))
+        e->accept();
+}
+
+void InputPane::dragMoveEvent(QDragMoveEvent* e)
+{
+    dragOver(e, true);
+}
+
+void InputPane::dragLeaveEvent(QDragLeaveEvent*)
+{
+    endDragOver();
+}
+
+void InputPane::moveRange(std::int64_t from, std::int64_t to, std::int64_t pos)
+{
+    // Two steps that undo takes back as one: the copy at its new place,
+    // then the text gone from its old one. Each costs what is moved, not
+    // the distance.
+    std::string moved;
+    text_.read(from, to - from, moved);
+    const std::int64_t n = to - from;
+    const std::int64_t anchor = anchor_, caret = caret_;
+    history_.endTyping();
+    history_.add({pos, {}, moved, anchor, caret, EditKind::Other});
+    try {
+        apply(pos, 0, moved);
+    } catch (...) {
+        history_.dropLast();
+        throw;
+    }
+    const std::int64_t old = pos < from ? from + n : from;
+    history_.add({old, moved, {}, anchor, caret, EditKind::Other, true});
+    try {
+        apply(old, n, {});
+    } catch (...) {
+        // The copy goes again, as undo takes it back, so that the history
+        // keeps matching the text even should this fail too.
+        history_.dropLast();
+        undo();
+        throw;
+    }
+    caret_ = anchor_ = pos < from ? pos + n : pos;
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    tellCaret();
+    emit caretMoved();
+}
+
+void InputPane::dropEvent(QDropEvent* e)
+{
+    if (!dragOver(e, false))
+        return;
+    const std::int64_t pos = dropCaret_;
+    endDragOver();
+    if (fromOwnDrag(e)) {
+        droppedHere_ = true;
+        if (e->dropAction() == Qt::MoveAction) {
+            moveRange(dragFrom_, dragTo_, pos);
+        } else {
+            std::string copied;
+            text_.read(dragFrom_, dragTo_ - dragFrom_, copied);
+            replaceRange(pos, pos, copied, EditKind::Other);
+        }
+        return;
+    }
+    const QMimeData* data = e->mimeData();
+    QString text = data->text();
+    if (text.isEmpty() && data->hasUrls()) {
+        QStringList urls;
+        for (const QUrl& url : data->urls())
+            urls += url.toString();
+        text = urls.join(u'\n');
+    }
+    const std::string bytes = BytesFromOutside(text);
+    if (bytes.empty()) {
+        e->ignore();
+        return;
+    }
+    history_.endTyping();
+    replaceRange(pos, pos, bytes, EditKind::Other);
+    setFocus(Qt::MouseFocusReason);
+}
+
+void InputPane::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == blink_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update(caretRect());
+    } else if (e->timerId() == autoScroll_.timerId()) {
+        autoScroll();
+    } else if (e->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+    } else if (e->timerId() == publish_.timerId()) {
+        publish_.stop();
+        publishSelection();
+    } else {
+        QAbstractScrollArea::timerEvent(e);
+    }
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+void InputPane::paintEvent(QPaintEvent* e)
+{
+    QPainter painter(viewport());
+    painter.fillRect(e->rect(), palette().color(QPalette::Base));
+    painter.setFont(widths_.font());
+
+    const int first = verticalScrollBar()->value();
+    const int top = std::max(0, (e->rect().top() - Margin) / lineHeight());
+    const int bottom = (e->rect().bottom() - Margin) / lineHeight() + 1;
+    const int last = std::min(text_.lineCount(), first + bottom + 1);
+    for (int i = first + top; i < last; ++i)
+        drawLine(painter, i, Margin + (i - first) * lineHeight());
+
+    const QRect caret = caretRect();
+    const bool caretHidden = !preedit_.isEmpty() && !preeditCaretShown_;
+    if (hasFocus() && caretShown_ && !caretHidden && caret.intersects(e->rect()))
+        painter.fillRect(QRect(caret.left() + 1, caret.top(), 1, caret.height()),
+            palette().color(QPalette::Text));
+    // Where a drag would drop, steady, whether or not the pane has the focus.
+    if (dropCaret_ >= 0) {
+        const QRect drop = caretRect(dropCaret_);
+        painter.fillRect(
+            QRect(drop.left() + 1, drop.top(), 1, drop.height()), palette().color(QPalette::Text));
+    }
+}
+
+void InputPane::drawLine(QPainter& painter, int line, int y)
+{
+    const std::int64_t start = text_.lineStart(line);
+    const std::int64_t length = text_.lineEnd(line) - start;
+    if (preedit_.isEmpty() || text_.lineOf(caret_) != line) {
+        drawSpan(painter, line, y, 0, length, 0);
+        return;
+    }
+    const std::int64_t column = caret_ - start;
+    drawSpan(painter, line, y, 0, column, 0);
+    drawPreedit(painter, y, layout_.xOf(line, column));
+    drawSpan(painter, line, y, column, length, preeditWidth());
+}
+
+void InputPane::drawPreedit(QPainter& painter, int y, Width at)
+{
+    const double x =
+        double(at - (xOffset() - Margin) * UnitsPerPixel) / UnitsPerPixel;  // in the viewport
+    const double baseline = y + widths_.ascent();
+    // Each piece in the format the input method gave it, the last given
+    // winning; with none given at all, underlined, so that it is told from
+    // the text.
+    std::vector<int> edges {0, int(preedit_.size())};
+    for (const PreeditFormat& f : preeditFormats_) {
+        edges.push_back(std::clamp(f.start, 0, int(preedit_.size())));
+        edges.push_back(std::clamp(f.start + f.length, 0, int(preedit_.size())));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int from = edges[i], to = edges[i + 1];
+        QTextCharFormat format;
+        if (preeditFormats_.empty())
+            format.setFontUnderline(true);
+        for (const PreeditFormat& f : preeditFormats_)
+            if (f.start <= from && f.start + f.length >= to)
+                format.merge(f.format);
+        QFont font = widths_.font();
+        font.setUnderline(
+            format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline);
+        const double left = x + preeditAdvance(from);
+        const double width = preeditAdvance(to) - preeditAdvance(from);
+        if (format.background().style() != Qt::NoBrush)
+            painter.fillRect(QRectF(left, y, width, lineHeight()), format.background());
+        painter.setFont(font);
+        painter.setPen(format.foreground().style() != Qt::NoBrush
+                ? format.foreground().color()
+                : palette().color(QPalette::Text));
+        painter.drawText(QPointF(left, baseline), preedit_.mid(from, to - from));
+    }
+    painter.setFont(widths_.font());
+}
+
+void InputPane::drawSpan(
+    QPainter& painter, int line, int y, std::int64_t from, std::int64_t to, Width shift)
+{
+    const std::int64_t start = text_.lineStart(line);
+    const std::int64_t length = to;
+    // The viewport's edges, in units of the line, the span's shift taken off.
+    const std::int64_t left = (xOffset() - Margin) * UnitsPerPixel - shift;
+    const std::int64_t right = left + std::int64_t(viewport()->width()) * UnitsPerPixel;
+    const std::int64_t selFrom = std::min(anchor_, caret_);
+    const std::int64_t selTo = std::max(anchor_, caret_);
+
+    std::int64_t x = 0;
+    std::int64_t column = left > 0 ? layout_.firstColumnEndingAfter(line, left, x) : 0;
+    if (column < from) {
+        column = from;
+        x = layout_.xOf(line, from);
+    }
+    const QColor text = palette().color(QPalette::Text);
+    const QColor highlighted = palette().color(QPalette::HighlightedText);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const FontWidths::Table& advances = widths_.table();
+    const double baseline = y + widths_.ascent();
+    auto screenX = [&](std::int64_t units) { return double(units - left) / UnitsPerPixel; };
+
+    std::string chunk;
+    QString run;
+    while (column < length && x <= right) {
+        text_.read(start + column, std::min<std::int64_t>(1024, length - column), chunk);
+        std::size_t i = 0;
+        while (i < chunk.size() && x <= right) {
+            const std::int64_t pos = start + column + std::int64_t(i);
+            const bool selected = pos >= selFrom && pos < selTo;
+            const std::int64_t runStart = x;
+            run.clear();
+            bool tab = chunk[i] == '\t';
+            if (tab) {
+                x = layout_.after(x, '\t');  // to the next tab stop
+                ++i;
+            } else {
+                while (i < chunk.size() && x <= right && chunk[i] != '\t') {
+                    const std::int64_t p = start + column + std::int64_t(i);
+                    if ((p >= selFrom && p < selTo) != selected)
+                        break;
+                    run += QChar(cp1251::ToPaneChar((unsigned char)chunk[i]));
+                    x += advances[(unsigned char)chunk[i]];
+                    ++i;
+                }
+            }
+            if (selected)
+                painter.fillRect(QRectF(screenX(runStart), y, double(x - runStart) / UnitsPerPixel,
+                                     lineHeight()),
+                    highlight);
+            if (!tab) {
+                painter.setPen(selected ? highlighted : text);
+                painter.drawText(QPointF(screenX(runStart), baseline), run);
+            }
+        }
+        column += std::int64_t(i);
+    }
+    // A selected line break shows as a space's width of highlight.
+    const std::int64_t breakPos = start + length;
+    if (column >= length && length == text_.lineLength(line) && breakPos >= selFrom
+        && breakPos < selTo && line + 1 < text_.lineCount())
+        painter.fillRect(
+            QRectF(screenX(x), y, double(advances[' ']) / UnitsPerPixel, lineHeight()), highlight);
+}
+
+// ---- other events -------------------------------------------------------------
+
+void InputPane::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    updateScrollBars();
+}
+
+void InputPane::changeEvent(QEvent* e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        measureFont();
+        updateScrollBars();
+        viewport()->update();
+    } else if (e->type() == QEvent::PaletteChange) {
+        viewport()->update();
+    }
+}
+
+void InputPane::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void InputPane::focusInEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    restartBlink();
+}
+
+void InputPane::focusOutEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    // No blinking, and so no work at all, while the pane is not in use.
+    blink_.stop();
+    history_.endTyping();
+    viewport()->update(caretRect());
+}

@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The input pane: an editable view over Windows-1251 bytes, one character a
+// byte, that draws only the lines and columns in sight. The bytes are the
+// text: what the user types, pastes or drops is turned into the code page as
+// it comes in, so what the user sees is what is converted. A line break is
+// held as one byte and given out as CR LF.
+//
+// Looks: the palette's Base, Text, Highlight and HighlightedText colours and
+// the widget's font, as the window sets them.
+
+#include "layout/fontwidths.h"
+#include "layout/textlayout.h"
+#include "layout/widescroll.h"
+#include "panes/linelist.h"
+#include "panes/paneaccessible.h"
+#include "text/edithistory.h"
+#include "text/textbuffer.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QKeySequence>
+#include <QPoint>
+#include <QTextCharFormat>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QDrag;
+class QDropEvent;
+class QMenu;
+class QMimeData;
+class QPainter;
+
+class InputPane : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit InputPane(QWidget* parent = nullptr);
+    ~InputPane() override;
+
+    // count, line, append, clear, as LineList states. append raises the
+    // change event like an edit; clear does not.
+    LineList& lines();
+    const LineList& lines() const;
+
+    // Takes `text`, a file's text as files::ReadText builds it, as the whole
+    // text of the pane. When it equals the pane's text, nothing changes and
+    // no change event is raised; otherwise it replaces the text and raises
+    // the change event once. Named as the classic line-list call it stands
+    // for; the file was read before, so nothing here can fail.
+    void LoadFromFile(TextBuffer&& text);
+
+    // The whole text as bytes, lines joined by CR LF (no break after the
+    // last; a text that ends in a break ends in CR LF).
+    std::string bytes() const;
+
+    // The lines counted as lines() counts them, read in parts or walked.
+    std::int64_t maxLineLength() const;  // bytes of the longest line
+    // How many bytes at the start of line `first` of the last linesReplaced
+    // are as they were, so that a view of a long line need not measure them
+    // again.
+    std::int64_t unchangedColumns() const;
+    std::int64_t lineLength(int index) const;
+    // `out` = bytes [from, from + count) of line `index`, clipped to the line.
+    void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const;
+    void forEachLine(const std::function<void(std::string_view)>& visit) const;
+    // The text itself, to read without copying.
+    const TextBuffer& textBuffer() const { return text_; }
+    // The whole text (a break as one '\n') in pieces of up to 256 KiB,
+    // each copied out in turn, while `visit` returns true: a look at every
+    // byte costs no per-line call, however short the lines.
+    void forEachPiece(const std::function<bool(std::string_view)>& visit) const;
+
+    // Replaces the whole text by `bytes`, whose breaks count as a file's do,
+    // as one edit that undo takes back and redo makes again, and raises the
+    // change event. Throws std::bad_alloc, the pane then as it was.
+    void replaceText(std::string bytes);
+
+    // A key the pane neither handles nor claims, so that a shortcut of the
+    // window on it runs whatever the pane would do with it. None at first.
+    void setPassThroughShortcut(const QKeySequence& shortcut);
+
+    // The caret and the other end of the selection, as positions in the
+    // text (0 to its length; a break counts one).
+    std::int64_t caretPosition() const { return caret_; }
+    std::int64_t anchorPosition() const { return anchor_; }
+    void setSelection(std::int64_t anchor, std::int64_t caret);
+    bool hasSelection() const { return anchor_ != caret_; }
+    QString selectedText() const;  // real characters, lines joined by "\n"
+
+    void selectAll();
+    void copy() const;
+    void cut();
+    void paste();
+    void deleteSelection();
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return history_.canUndo(); }
+    bool isRedoAvailable() const { return history_.canRedo(); }
+
+    // How a drag of the selection is carried out: by QDrag::exec unless
+    // set. Tests set it, since the system's drag loop cannot run offscreen:
+    // their runner sends the drag's events where the drag would go and
+    // returns the action the drop ended in, as exec does. `drag` lives only
+    // while the runner runs.
+    using DragRunner = std::function<Qt::DropAction(
+        QDrag& drag, Qt::DropActions offered, Qt::DropAction proposed)>;
+    void setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
+    // Where a drag over the pane would drop, -1 when none would.
+    std::int64_t dropPosition() const { return dropCaret_; }
+
+    // The caret's place and the text around it, for input methods.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // Every change of the text: each user edit (typing, paste, cut, delete,
+    // undo, redo) once, append, and a load that brings a different text.
+    // Not raised by clear().
+    void changed();
+    // Which lines an edit touched, before `changed`: lines [first, first +
+    // removed) of the old text became [first, first + added) of the new.
+    // Lines are counted as lines() counts them. Raised for every change of
+    // the text, clear() too, so that whatever mirrors the lines stays in step.
+    void linesReplaced(int first, int removed, int added);
+    // The caret or the other end of the selection may have moved: any move,
+    // any change of the selection, and after every change of the text, once
+    // its linesReplaced and changed have been raised.
+    void caretMoved();
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    class Lines;
+    friend class Lines;
+    friend class InputPaneAccessible;
+
+    enum class Move { Keep, Extend };
+
+    int countedLines() const;
+    void appendLine(std::string_view line);
+    void clearText();
+    void resetHistory();
+    // `text` in place of the pane's, caret and view at its start, and every
+    // listener told, as after a load.
+    void takeWholeText(TextBuffer& text);
+
+    // Every change of the text comes through here.
+    void apply(std::int64_t pos, std::int64_t removed, std::string_view inserted);
+    using EditKind = EditHistory::Kind;
+    void replaceSelection(std::string_view inserted, EditKind kind);
+    // Undo brings back the caret and selection as they were before.
+    void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, EditKind kind);
+    void insertFromOutside(const QString& text, EditKind kind);
+    void deleteRange(std::int64_t from, std::int64_t to, EditKind kind);
+
+    void measureFont();
+    void updateScrollBars();
+    int visibleLines() const;
+    int lineHeight() const { return widths_.lineHeight(); }
+    std::int64_t xOffset() const;  // pixels scrolled sideways
+    void setXOffset(std::int64_t px);
+    std::int64_t positionAt(const QPoint& point) const;
+    // The caret as it shows: inside the preedit while there is one.
+    QRect caretRect() const;
+    QRect caretRect(std::int64_t pos) const;
+    QRect lineRect(int line) const;  // the whole row of a line, in sight or not
+    void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
+    void ensureCaretVisible();
+    void restartBlink();
+    void tellCaret();  // to assistive technology
+    void lineMove(int lines, Move move);
+    std::int64_t wordLeft(std::int64_t pos) const;
+    std::int64_t wordRight(std::int64_t pos) const;
+    void selectWordAt(std::int64_t pos);
+    void selectLineAt(std::int64_t pos);
+    bool passesThrough(const QKeyEvent* e) const;
+    bool handlesKey(const QKeyEvent* e) const;
+    static bool typesText(const QKeyEvent* e);
+    void publishSelection() const;
+    void publishSoon();  // after a keyboard selection, once the keys rest
+    void autoScroll();
+    QMimeData* selectionMimeData() const;
+    bool overSelection(const QPoint& point) const;
+    void startDrag();
+    bool fromOwnDrag(const QDropEvent* e) const;
+    // Accepts or refuses a drag at its place, `scroll`ing near an edge;
+    // true when taken.
+    bool takesDrag(const QDropEvent* e) const;  // text, links or its own
+    bool dragOver(QDropEvent* e, bool scroll);
+    std::int64_t dropPlace(std::int64_t pos) const;  // -1 where it cannot drop
+    void moveRange(std::int64_t from, std::int64_t to, std::int64_t pos);
+    void setDropCaret(std::int64_t pos);
+    void endDragOver();
+    QMenu* createContextMenu();
+    void drawLine(QPainter& painter, int line, int y);
+    // Columns [from, to) of a line, drawn `shift` to the right of their place.
+    void drawSpan(
+        QPainter& painter, int line, int y, std::int64_t from, std::int64_t to, Width shift);
+    void drawPreedit(QPainter& painter, int y, Width at);
+    double preeditAdvance(int chars) const;  // px, of the first `chars` of the preedit
+    Width preeditWidth() const;
+    // What the preedit shows becomes text, through the input method when one
+    // runs, and the caret's line is drawn again whole.
+    void commitPreedit();
+
+    std::unique_ptr<Lines> lines_;
+    TextBuffer text_;
+    FontWidths widths_;
+    TextLayout layout_ {text_};  // follows text_'s edits
+    WideScroll hScroll_;
+    std::int64_t caret_ = 0;
+    std::int64_t anchor_ = 0;
+    std::int64_t unchangedColumns_ = 0;
+    std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
+    EditHistory history_;
+    QKeySequence passThrough_;
+    // What the input method composes: drawn at the caret, pushing the rest
+    // of the line right, and never part of the text until committed.
+    struct PreeditFormat {
+        int start = 0;
+        int length = 0;
+        QTextCharFormat format;
+    };
+    QString preedit_;
+    int preeditCaret_ = 0;  // in characters of the preedit
+    bool preeditCaretShown_ = true;
+    std::vector<PreeditFormat> preeditFormats_;
+
+    bool caretShown_ = true;
+    QBasicTimer blink_;
+    QBasicTimer autoScroll_;
+    QBasicTimer publish_;
+    QPoint lastMouse_;
+    bool selecting_ = false;
+    enum class Unit { Char, Word, Line } unit_ = Unit::Char;
+    std::int64_t unitAnchorFrom_ = 0;
+    std::int64_t unitAnchorTo_ = 0;
+    // A press on the selection, which a move starts dragging and a release
+    // without one turns into a click.
+    bool mightDrag_ = false;
+    QPoint dragStart_;
+    // The selection being dragged, while its drag runs.
+    const QMimeData* dragMime_ = nullptr;
+    std::int64_t dragFrom_ = 0;
+    std::int64_t dragTo_ = 0;
+    bool droppedHere_ = false;
+    DragRunner dragRunner_;
+    bool dragOver_ = false;  // a drag the pane would take is over it
+    bool dragOwn_ = false;  // and it is the pane's own
+    bool dragCopies_ = false;
+    std::int64_t dropCaret_ = -1;
+    QBasicTimer tripleClick_;
+    QPoint tripleClickPoint_;
+    accessible::CaretNotes toldCaret_;
+};
