@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "panes/inputpane.h"
 
-#include "panes/autoscroll.h"
 #include "codepage/charkind.h"
 #include "codepage/cp1251.h"
+#include "panes/autoscroll.h"
 #include "panes/panemenu.h"
 #include "panes/scrollrange.h"
 
@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QUrl>
@@ -82,16 +83,31 @@ public:
         return out;
     }
     void append(std::string_view line) override { pane_->appendLine(line); }
-    void clear() override { pane_->clearText(); }
+    void clear() override { pane_->document_.clear(); }
 
 private:
     InputPane* pane_;
 };
 
 InputPane::InputPane(QWidget* parent)
+    : InputPane(std::make_unique<TextDocument>(), nullptr, parent)
+{
+}
+
+InputPane::InputPane(TextDocument& document, QWidget* parent)
+    : InputPane(nullptr, &document, parent)
+{
+}
+
+InputPane::InputPane(std::unique_ptr<TextDocument> own, TextDocument* shown, QWidget* parent)
     : QAbstractScrollArea(parent)
+    , ownDocument_(std::move(own))
+    , document_(shown ? *shown : *ownDocument_)
+    , text_(document_.text())
+    , history_(document_.history())
     , lines_(std::make_unique<Lines>(this))
 {
+    document_.addListener(this);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);
@@ -107,7 +123,10 @@ InputPane::InputPane(QWidget* parent)
     accessible::Install();
 }
 
-InputPane::~InputPane() = default;
+InputPane::~InputPane()
+{
+    document_.removeListener(this);
+}
 
 LineList& InputPane::lines()
 {
@@ -128,67 +147,7 @@ void InputPane::setPassThroughShortcut(const QKeySequence& shortcut)
 
 int InputPane::countedLines() const
 {
-    const int n = text_.lineCount();
-    return text_.lineLength(n - 1) == 0 ? n - 1 : n;
-}
-
-std::int64_t InputPane::unchangedColumns() const
-{
-    return unchangedColumns_;
-}
-
-std::int64_t InputPane::maxLineLength() const
-{
-    return text_.maxLineLength();
-}
-
-std::int64_t InputPane::lineLength(int index) const
-{
-    if (index < 0 || index >= text_.lineCount())
-        return 0;
-    return text_.lineLength(index);
-}
-
-void InputPane::readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const
-{
-    out.clear();
-    if (index < 0 || index >= text_.lineCount())
-        return;
-    const std::int64_t length = text_.lineLength(index);
-    from = std::clamp<std::int64_t>(from, 0, length);
-    count = std::clamp<std::int64_t>(count, 0, length - from);
-    text_.read(text_.lineStart(index) + from, count, out);
-}
-
-void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) const
-{
-    text_.forEachLine(countedLines(), visit);
-}
-
-void InputPane::forEachPiece(const std::function<bool(std::string_view)>& visit) const
-{
-    // Small enough to stay in the cache between the copy and the visit.
-    constexpr std::int64_t pieceSize = std::int64_t(1) << 18;
-    std::string piece;
-    for (std::int64_t pos = 0; pos < text_.size(); pos += pieceSize) {
-        text_.read(pos, pieceSize, piece);
-        if (!visit(piece))
-            return;
-    }
-}
-
-std::string InputPane::bytes() const
-{
-    std::string out;
-    out.reserve(std::size_t(text_.size() + text_.lineCount() - 1));
-    bool first = true;
-    text_.forEachLine(text_.lineCount(), [&](std::string_view line) {
-        if (!first)
-            out.append("\r\n");
-        first = false;
-        out.append(line);
-    });
-    return out;
+    return document_.lineCount();
 }
 
 void InputPane::appendLine(std::string_view line)
@@ -217,102 +176,84 @@ void InputPane::appendLine(std::string_view line)
     emit caretMoved();
 }
 
-void InputPane::clearText()
-{
-    const int oldLines = countedLines();
-    TextBuffer empty;
-    text_.swap(empty);
-    resetHistory();
-    caret_ = anchor_ = 0;
-    goalX_ = -1;
-    updateScrollBars();
-    viewport()->update();
-    unchangedColumns_ = 0;
-    if (accessible::Listening()) {
-        accessible::TextReset(this);
-        tellCaret();
-    }
-    emit linesReplaced(0, oldLines, 0);
-    emit caretMoved();
-}
-
-void InputPane::resetHistory()
-{
-    history_.clear();
-}
-
 void InputPane::LoadFromFile(TextBuffer&& text)
 {
-    // Built whole before it gets here, so the load cannot fail half-way.
-    if (text.equals(text_))
-        return;
-    resetHistory();
-    takeWholeText(text);
+    document_.LoadFromFile(std::move(text));
 }
 
 void InputPane::replaceText(std::string bytes)
 {
     // Everything that can run out of memory comes before the text changes.
     TextBuffer fresh = TextBuffer::fromFileBytes(std::move(bytes));
-    history_.endTyping();
-    history_.add({0, text_.text(), fresh.text(), anchor_, caret_, EditHistory::Kind::Other});
-    takeWholeText(fresh);
+    document_.replaceWhole(std::move(fresh), anchor_, caret_);
 }
 
-void InputPane::takeWholeText(TextBuffer& text)
+// ---- following the document -------------------------------------------------
+
+void InputPane::textReplacing(const TextDocument&, Position pos, Position removed)
 {
-    const int oldLines = countedLines();
-    text_.swap(text);
+    // What goes is read first, for a reader to be told; unless it is large.
+    gone_.clear();
+    if (accessible::Listening() && removed <= accessible::MaxEventText)
+        text_.read(pos, removed, gone_);
+}
+
+void InputPane::textEdited(const TextDocument&, const TextDocument::Edit& edit)
+{
+    // Positions after the edit move with the text.
+    const std::int64_t delta = std::int64_t(edit.inserted.size()) - edit.removed;
+    for (std::int64_t* p : {&caret_, &anchor_}) {
+        if (*p >= edit.pos + edit.removed)
+            *p += delta;
+        else if (*p > edit.pos)
+            *p = edit.pos;
+    }
+    updateScrollBars();
+    viewport()->update();
+    if (accessible::Listening()) {
+        accessible::TextReplaced(this, edit.pos, edit.removed, gone_, edit.inserted);
+        tellCaret();
+    }
+    gone_.clear();
+    emit linesReplaced(edit.first, edit.removedLines, edit.addedLines);
+}
+
+void InputPane::textReset(const TextDocument&, Line oldLines, bool cleared)
+{
     caret_ = anchor_ = 0;
     goalX_ = -1;
-    preedit_.clear();
+    if (!cleared)
+        preedit_.clear();
     updateScrollBars();
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
+    if (!cleared) {
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    }
     viewport()->update();
-    unchangedColumns_ = 0;
     if (accessible::Listening()) {
         accessible::TextReset(this);
         tellCaret();
     }
     emit linesReplaced(0, oldLines, countedLines());
+    if (cleared)
+        emit caretMoved();
+}
+
+void InputPane::textChanged(const TextDocument&, bool reset)
+{
     emit changed();
-    emit caretMoved();
+    // The pane's own edits say where the caret went once they have set it;
+    // a reset, or an edit made by another reader, moved it here.
+    if (reset || !applying_)
+        emit caretMoved();
 }
 
 // ---- editing --------------------------------------------------------------
 
 void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted)
 {
-    const int oldLines = countedLines();
-    // What goes is read first, for a reader to be told; unless it is large.
-    const bool tell = accessible::Listening();
-    std::string gone;
-    if (tell && removed <= accessible::MaxEventText)
-        text_.read(pos, removed, gone);
-    const TextBuffer::Change c = text_.replace(pos, removed, inserted);
-    unchangedColumns_ = c.unchanged;
-    // Positions after the edit move with the text.
-    const std::int64_t delta = std::int64_t(inserted.size()) - removed;
-    for (std::int64_t* p : {&caret_, &anchor_}) {
-        if (*p >= pos + removed)
-            *p += delta;
-        else if (*p > pos)
-            *p = pos;
-    }
-    updateScrollBars();
-    viewport()->update();
-    if (tell) {
-        accessible::TextReplaced(this, pos, removed, gone, inserted);
-        tellCaret();
-    }
-    // The store counts the empty line after a final break; the lines told
-    // of are those lines() counts.
-    const int newLines = countedLines();
-    const int removedLines = std::max(std::min(c.first + c.removedLines, oldLines) - c.first, 0);
-    const int addedLines = std::max(std::min(c.first + c.addedLines, newLines) - c.first, 0);
-    emit linesReplaced(c.first, removedLines, addedLines);
-    emit changed();
+    const QScopedValueRollback own(applying_, true);
+    document_.replace(pos, removed, inserted);
 }
 
 void InputPane::replaceSelection(std::string_view inserted, EditKind kind)

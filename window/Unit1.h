@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The program's one window. The input pane Memo1 is the only input of both
-// converters and the output pane Memo2 their only output: Memo1Change
+// The program's one window. It owns the input text, a TextDocument, which
+// the input pane Memo1 views and edits and everything else reads: the codes
+// the output pane Memo2 shows, Save, find, go to line and the UTF-8 bar. The
+// text is the only input of both converters and Memo2 their only output: Memo1Change
 // re-encodes (or, with immediate mode off, empties) Memo2 on every edit and
 // radix change, and the "правка" menu decodes on demand. The "файл" menu
 // handlers, and OpenFile for a file dropped on the window or named on the
@@ -11,9 +13,10 @@
 
 #include "convert/convert.h"
 #include "files/commands.h"
-#include "services/filedialog.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
+#include "services/filedialog.h"
+#include "text/textdocument.h"
 
 #include <QMainWindow>
 
@@ -67,6 +70,10 @@ public:
     FindDialog* FindDialog1;
     std::unique_ptr<FileDialog> OpenDialog1;
     std::unique_ptr<FileDialog> SaveDialog1;
+
+    // The text Memo1 shows and edits.
+    TextDocument& inputText() { return *text_; }
+    const TextDocument& inputText() const { return *text_; }
 
     // The radix of the checked radio button.
     convert::Radix radix() const;
@@ -139,6 +146,8 @@ private:
     void markInputSelection(bool follow);
     void outputSelectionChanged();
 
+    // Made before every view of it and gone after them all (see ~TForm1).
+    std::unique_ptr<TextDocument> text_;
     ClientArea* client_;
     QButtonGroup* radixGroup_;
     QAction* findPrevious_;  // Shift+F3, which no menu item shows

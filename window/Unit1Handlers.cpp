@@ -6,7 +6,6 @@
 
 #include "files/currentfilename.h"
 #include "services/busycursor.h"
-#include "panes/linelist.h"
 #include "window/encodedinput.h"
 #include "window/find.h"
 #include "window/gotoline.h"
@@ -29,10 +28,10 @@ convert::Radix TForm1::radix() const
 
 files::Document TForm1::document()
 {
-    InputPane* input = Memo1;
+    TextDocument* input = text_.get();
     OutputPane* output = Memo2;
     return files::Document {this,
-        {[input] { input->lines().clear(); },
+        {[input] { input->clear(); },
             [input](TextBuffer&& text) { input->LoadFromFile(std::move(text)); }},
         {[output] { output->lines().clear(); },
             [output]() -> const LineSource& { return output->shownLines(); }},
@@ -84,7 +83,7 @@ void TForm1::markInputSelection(bool follow)
     }
     // Two look-ups in the index of line starts, whatever the size of the
     // text or of the selection.
-    const TextBuffer& text = Memo1->textBuffer();
+    const TextBuffer& text = text_->text();
     auto unitAt = [&text](std::int64_t pos) {
         const int line = text.lineOf(pos);
         return OutputPane::UnitPlace {line, pos - text.lineStart(line)};
@@ -105,7 +104,7 @@ void TForm1::outputSelectionChanged()
 {
     if (!panesLinked())
         return;
-    const TextBuffer& text = Memo1->textBuffer();
+    const TextBuffer& text = text_->text();
     auto positionOf = [&text](OutputPane::UnitPlace place) {
         const int line = std::clamp(place.line, 0, text.lineCount() - 1);
         return text.lineStart(line)
@@ -119,7 +118,10 @@ void TForm1::N7Click()
 {
     // Decoding a large input takes a while; it is a snapshot, unlike Encode.
     BusyCursor busy;
-    Memo2->setLines(convert::DecodeLines(ReadLines(Memo1->lines()), radix()));
+    std::vector<std::string> lines;
+    lines.reserve(std::size_t(text_->lineCount()));
+    text_->forEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
+    Memo2->setLines(convert::DecodeLines(lines, radix()));
     markInputSelection(false);
 }
 
@@ -183,10 +185,10 @@ void TForm1::N12Click()
 
 void TForm1::N13Click()
 {
-    GoToLineDialog dialog(CurrentLine(*Memo1), LineCount(*Memo1), this);
+    GoToLineDialog dialog(CurrentLine(*text_, Memo1->caretPosition()), LineCount(*text_), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    GoToLine(*Memo1, *Memo2, dialog.line());
+    GoToLine(*text_, *Memo1, *Memo2, dialog.line());
     activateWindow();
     Memo1->setFocus(Qt::OtherFocusReason);
 }

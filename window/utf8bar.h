@@ -18,6 +18,7 @@
 #include <optional>
 
 class InputPane;
+class TextDocument;
 namespace files {
 class ReadableFile;
 }
@@ -27,7 +28,7 @@ class QPushButton;
 // Whether the bytes in the pane look like UTF-8 text (text/utf8.h) with at
 // least one character of several bytes; ASCII alone reads the same either
 // way and is not offered. Stops at the first byte that is not text.
-bool HoldsUtf8Text(const InputPane& pane);
+bool HoldsUtf8Text(const TextDocument& document);
 
 class Utf8Bar : public QFrame {
     Q_OBJECT
