@@ -75,6 +75,8 @@ public:
     TextDocument& inputText() { return *text_; }
     const TextDocument& inputText() const { return *text_; }
 
+    // The check mark of "Переводить срузу": the codes follow every edit.
+    bool ImmediateMode() const;
     // The radix of the checked radio button.
     convert::Radix radix() const;
     // What the file commands work on.
@@ -129,6 +131,13 @@ private:
     void drawClassic(QWidget* control);
     // A handler wrapped at its edge, where an escaping error is reported.
     std::function<void()> edge(void (TForm1::*handler)());
+    // What each handler does, named for it.
+    void ShowCodesOrNothing();  // Memo1Change
+    void Decode();  // N7Click: the characters of the codes in the input
+    void ImmediateModeToggled(bool checked);  // N10Click
+    void OpenFromDialog();  // N4Click
+    void NewDocument();  // N9Click
+    void AskAndGoToLine();  // N13Click
     // Shows the codes of the input pane in the output pane.
     void Encode();
     void radixToggled(int id, bool checked);

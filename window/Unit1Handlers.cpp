@@ -47,9 +47,21 @@ void TForm1::FormCreate()
     SaveDialog1->setFilter(files::DialogFilter);
 }
 
+bool TForm1::ImmediateMode() const
+{
+    return N10->isChecked();
+}
+
 void TForm1::Memo1Change()
 {
-    if (N10->isChecked())
+    ShowCodesOrNothing();
+}
+
+void TForm1::ShowCodesOrNothing()
+{
+    // With immediate mode off the output pane shows nothing until asked,
+    // never codes of an older text.
+    if (ImmediateMode())
         Encode();
     else
         Memo2->lines().clear();
@@ -72,7 +84,7 @@ void TForm1::Encode()
 
 bool TForm1::panesLinked() const
 {
-    return N10->isChecked() && &Memo2->shownLines() == encoded_.get();
+    return ImmediateMode() && &Memo2->shownLines() == encoded_.get();
 }
 
 void TForm1::markInputSelection(bool follow)
@@ -116,6 +128,11 @@ void TForm1::outputSelectionChanged()
 
 void TForm1::N7Click()
 {
+    Decode();
+}
+
+void TForm1::Decode()
+{
     // Decoding a large input takes a while; it is a snapshot, unlike Encode.
     BusyCursor busy;
     std::vector<std::string> lines;
@@ -127,6 +144,11 @@ void TForm1::N7Click()
 
 void TForm1::N10Click(bool checked)
 {
+    ImmediateModeToggled(checked);
+}
+
+void TForm1::ImmediateModeToggled(bool checked)
+{
     // The menu has toggled the check mark; the button is shown exactly while
     // immediate mode is off.
     Button1->setVisible(!checked);
@@ -135,6 +157,11 @@ void TForm1::N10Click(bool checked)
 }
 
 void TForm1::N4Click()
+{
+    OpenFromDialog();
+}
+
+void TForm1::OpenFromDialog()
 {
     afterOpen(files::Open(document()));
 }
@@ -155,6 +182,11 @@ void TForm1::N8Click()
 }
 
 void TForm1::N9Click()
+{
+    NewDocument();
+}
+
+void TForm1::NewDocument()
 {
     files::New(document());
     utf8Bar_->dismiss();
@@ -184,6 +216,11 @@ void TForm1::N12Click()
 }
 
 void TForm1::N13Click()
+{
+    AskAndGoToLine();
+}
+
+void TForm1::AskAndGoToLine()
 {
     GoToLineDialog dialog(CurrentLine(*text_, Memo1->caretPosition()), LineCount(*text_), this);
     if (dialog.exec() != QDialog::Accepted)
