@@ -32,6 +32,10 @@ namespace {
 
 constexpr int Margin = 4;  // between the pane's edges and its text
 
+// An edit that replaces a whole text of this size or more keeps the old text
+// in the history by moving it there, not by a copy of its bytes.
+constexpr Position WholeStepBytes = Position(1) << 20;
+
 // A keyboard selection becomes the primary selection once the keys have
 // rested this long, so that holding Shift+Down over a large text copies it
 // once, not at every step.
@@ -266,6 +270,10 @@ void InputPane::replaceRange(
 {
     if (from == to && inserted.empty())
         return;
+    if (from == 0 && to == text_.size() && to >= WholeStepBytes) {
+        replaceWholeBy(inserted, kind);
+        return;
+    }
     EditHistory::Step step {from, {}, std::string(inserted), anchor_, caret_, kind};
     text_.read(from, to - from, step.removed);
     history_.add(std::move(step));
@@ -276,6 +284,24 @@ void InputPane::replaceRange(
         throw;
     }
     caret_ = anchor_ = from + std::int64_t(inserted.size());
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    tellCaret();
+    emit caretMoved();
+}
+
+void InputPane::replaceWholeBy(std::string_view inserted, EditKind kind)
+{
+    // The old text goes into the history as it is: a large text is never
+    // held twice for an edit that replaces all of it.
+    TextBuffer fresh;
+    fresh.replace(0, 0, inserted);
+    {
+        const QScopedValueRollback own(applying_, true);
+        document_.replaceWhole(std::move(fresh), anchor_, caret_, kind, inserted);
+    }
+    caret_ = anchor_ = Position(inserted.size());
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
@@ -308,24 +334,11 @@ void InputPane::deleteSelection()
 
 void InputPane::undo()
 {
-    history_.endTyping();
-    if (!history_.canUndo())
-        return;
-    std::int64_t anchor = 0, caret = 0;
-    // The steps of one edit go back together, the last first; should one
-    // fail, the history still says which of them the text holds.
-    bool goesOn = true;
-    while (goesOn && history_.canUndo()) {
-        const EditHistory::Step& step = history_.undo();
-        anchor = step.anchorBefore;
-        caret = step.caretBefore;
-        goesOn = step.withPrevious;
-        try {
-            apply(step.pos, std::int64_t(step.inserted.size()), step.removed);
-        } catch (...) {
-            history_.undoFailed();
-            throw;
-        }
+    Position anchor = 0, caret = 0;
+    {
+        const QScopedValueRollback own(applying_, true);
+        if (!document_.undo(anchor, caret))
+            return;
     }
     anchor_ = anchor;
     caret_ = caret;
@@ -338,25 +351,13 @@ void InputPane::undo()
 
 void InputPane::redo()
 {
-    history_.endTyping();
-    if (!history_.canRedo())
-        return;
-    bool first = true;
-    while (first || history_.redoGoesOn()) {
-        const EditHistory::Step& step = history_.redo();
-        const std::int64_t end = step.pos + std::int64_t(step.inserted.size());
-        try {
-            apply(step.pos, std::int64_t(step.removed.size()), step.inserted);
-        } catch (...) {
-            history_.redoFailed();
-            throw;
-        }
-        // The caret ends after the first step's text, which the later
-        // steps of the edit carry along.
-        if (first)
-            caret_ = anchor_ = end;
-        first = false;
+    Position caret = 0;
+    {
+        const QScopedValueRollback own(applying_, true);
+        if (!document_.redo(caret))
+            return;
     }
+    caret_ = anchor_ = caret;
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();

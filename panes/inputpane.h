@@ -166,6 +166,7 @@ private:
     void replaceSelection(std::string_view inserted, EditKind kind);
     // Undo brings back the caret and selection as they were before.
     void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, EditKind kind);
+    void replaceWholeBy(std::string_view inserted, EditKind kind);
     void insertFromOutside(const QString& text, EditKind kind);
     void deleteRange(std::int64_t from, std::int64_t to, EditKind kind);
 

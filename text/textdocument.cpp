@@ -2,6 +2,7 @@
 #include "text/textdocument.h"
 
 #include <algorithm>
+#include <memory>
 
 TextDocument::TextDocument(std::size_t maxLines)
     : text_(maxLines)
@@ -110,12 +111,82 @@ bool TextDocument::LoadFromFile(TextBuffer&& text)
     return true;
 }
 
-void TextDocument::replaceWhole(TextBuffer&& fresh, Position anchorBefore, Position caretBefore)
+void TextDocument::replaceWhole(TextBuffer&& fresh, Position anchorBefore, Position caretBefore,
+    EditHistory::Kind kind, std::string_view typed)
+{
+    if (kind == EditHistory::Kind::Other)
+        history_.endTyping();
+    EditHistory::Step step {0, {}, std::string(typed), anchorBefore, caretBefore, kind};
+    step.whole = std::make_shared<TextBuffer>(std::move(fresh));
+    const std::shared_ptr<TextBuffer> whole = step.whole;
+    history_.add(std::move(step));
+    // The fresh text takes the old one's place; the step keeps the old.
+    takeWhole(*whole, true);
+}
+
+void TextDocument::apply(const EditHistory::Step& step, bool back)
+{
+    if (step.whole) {
+        takeWhole(*step.whole, true);
+        return;
+    }
+    if (back)
+        replace(step.pos, Position(step.inserted.size()), step.removed);
+    else
+        replace(step.pos, Position(step.removed.size()), step.inserted);
+}
+
+bool TextDocument::undo(Position& anchor, Position& caret)
 {
     history_.endTyping();
-    history_.add(
-        {0, text_.text(), fresh.text(), anchorBefore, caretBefore, EditHistory::Kind::Other});
-    takeWhole(fresh, true);
+    if (!history_.canUndo())
+        return false;
+    // The steps of one edit go back together, the last first; should one
+    // fail, the history still says which of them the text holds.
+    bool goesOn = true;
+    while (goesOn && history_.canUndo()) {
+        const EditHistory::Step& step = history_.undo();
+        anchor = step.anchorBefore;
+        caret = step.caretBefore;
+        goesOn = step.withPrevious;
+        try {
+            apply(step, true);
+        } catch (...) {
+            history_.undoFailed();
+            throw;
+        }
+    }
+    return true;
+}
+
+bool TextDocument::redo(Position& caret)
+{
+    history_.endTyping();
+    if (!history_.canRedo())
+        return false;
+    bool first = true;
+    while (first || history_.redoGoesOn()) {
+        const EditHistory::Step& step = history_.redo();
+        try {
+            apply(step, false);
+        } catch (...) {
+            history_.redoFailed();
+            throw;
+        }
+        // The caret ends after the first step's text, which the later
+        // steps of the edit carry along; a whole text, at its end.
+        if (first) {
+            caret = step.whole ? text_.size() : step.pos + Position(step.inserted.size());
+        } else if (!step.whole) {
+            const Position removedEnd = step.pos + Position(step.removed.size());
+            if (caret >= removedEnd)
+                caret += Position(step.inserted.size()) - Position(step.removed.size());
+            else if (caret > step.pos)
+                caret = step.pos;
+        }
+        first = false;
+    }
+    return true;
 }
 
 void TextDocument::clear()

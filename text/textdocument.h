@@ -102,13 +102,25 @@ public:
     // was read before, so nothing here can fail.
     bool LoadFromFile(TextBuffer&& text);
     // Replaces the whole text by `fresh` as one step that undo takes back,
-    // the step keeping the caller's caret and anchor to come back to.
-    void replaceWhole(TextBuffer&& fresh, Position anchorBefore, Position caretBefore);
+    // the step keeping the caller's caret and anchor to come back to. The
+    // old text goes into the history as it is, uncopied. `kind` and `typed`
+    // as the step of an edit that typed `typed` over the whole text.
+    void replaceWhole(TextBuffer&& fresh, Position anchorBefore, Position caretBefore,
+        EditHistory::Kind kind = EditHistory::Kind::Other, std::string_view typed = {});
+
+    // Takes back the last edit, every step of it; where the caret and the
+    // other end of the selection were before it. False when there was none.
+    bool undo(Position& anchor, Position& caret);
+    // Makes the edit undo took back again; where its first step's text ends.
+    // False when there was none.
+    bool redo(Position& caret);
     // Empties the text and its history; told as a reset, but not as a change.
     void clear();
 
 private:
     void takeWhole(TextBuffer& text, bool changed);
+    // Makes a step, or takes it back (they are the same swap for a whole one).
+    void apply(const EditHistory::Step& step, bool back);
     template<typename Tell>
     void tell(const Tell& each);
 

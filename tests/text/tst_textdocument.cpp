@@ -88,6 +88,8 @@ private slots:
     void loadingTheSameTextTellsNothing();
     void clearIsAResetButNotAChange();
     void aWholeReplacementIsOneUndoStep();
+    void typingGoesOnInAWholeStep();
+    void redoOfAMoveCarriesTheCaret();
     void aListenerRemovedWhileToldIsToldNoMore();
     void readsAsTheFileWrites();
 };
@@ -180,14 +182,61 @@ void TextDocumentTest::aWholeReplacementIsOneUndoStep()
 {
     TextDocument document;
     document.LoadFromFile(Text("old\ntext"));
+    const std::string old = document.text().text();
     document.replaceWhole(Text("new"), 1, 2);
     QCOMPARE(document.text().text(), std::string("new"));
-    QVERIFY(document.history().canUndo());
-    const EditHistory::Step& step = document.history().undo();
-    QCOMPARE(step.removed, std::string("old\ntext"));
-    QCOMPARE(step.inserted, std::string("new"));
-    QCOMPARE(step.anchorBefore, std::int64_t(1));
-    QCOMPARE(step.caretBefore, std::int64_t(2));
+    Position anchor = -1, caret = -1;
+    QVERIFY(document.undo(anchor, caret));
+    QCOMPARE(document.text().text(), old);
+    QCOMPARE(anchor, Position(1));
+    QCOMPARE(caret, Position(2));
+    QVERIFY(!document.history().canUndo());
+    QVERIFY(document.redo(caret));
+    QCOMPARE(document.text().text(), std::string("new"));
+    QCOMPARE(caret, Position(3));
+    QVERIFY(!document.redo(caret));
+}
+
+// Typing over a whole text goes on in the step that replaced it, and undo
+// brings the old text back whole, however much was typed since; redo gives
+// what was there when undo took it back.
+void TextDocumentTest::typingGoesOnInAWholeStep()
+{
+    TextDocument document;
+    document.LoadFromFile(Text("a long\ntext"));
+    using Kind = EditHistory::Kind;
+    document.replaceWhole(Text("x"), 0, 11, Kind::Typing, "x");
+    document.history().add({1, {}, "y", 1, 1, Kind::Typing});
+    document.replace(1, 0, "y");
+    Position anchor = 0, caret = 0;
+    QVERIFY(document.undo(anchor, caret));
+    QCOMPARE(document.text().text(), std::string("a long\ntext"));
+    QCOMPARE(caret, Position(11));
+    QVERIFY(!document.history().canUndo());
+    QVERIFY(document.redo(caret));
+    QCOMPARE(document.text().text(), std::string("xy"));
+    QCOMPARE(caret, Position(2));
+}
+
+// The two steps of a move come back together, and the caret lands after the
+// moved text wherever the later step moved it.
+void TextDocumentTest::redoOfAMoveCarriesTheCaret()
+{
+    TextDocument document;
+    document.LoadFromFile(Text("abcdef"));
+    using Kind = EditHistory::Kind;
+    // "ab" moved to the end: inserted at 6, then removed at 0.
+    document.history().add({6, {}, "ab", 0, 2, Kind::Other});
+    document.replace(6, 0, "ab");
+    document.history().add({0, "ab", {}, 0, 2, Kind::Other, true});
+    document.replace(0, 2, {});
+    QCOMPARE(document.text().text(), std::string("cdefab"));
+    Position anchor = 0, caret = 0;
+    QVERIFY(document.undo(anchor, caret));
+    QCOMPARE(document.text().text(), std::string("abcdef"));
+    QVERIFY(document.redo(caret));
+    QCOMPARE(document.text().text(), std::string("cdefab"));
+    QCOMPARE(caret, Position(6));
 }
 
 void TextDocumentTest::aListenerRemovedWhileToldIsToldNoMore()
