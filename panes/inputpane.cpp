@@ -219,7 +219,7 @@ void InputPane::textEdited(const TextDocument&, const TextDocument::Edit& edit)
         tellCaret();
     }
     gone_.clear();
-    emit linesReplaced(edit.first, edit.removedLines, edit.addedLines);
+    emit linesReplaced(edit.lines.first, edit.lines.removedLines, edit.lines.addedLines);
 }
 
 void InputPane::textReset(const TextDocument&, Line oldLines, bool cleared)

@@ -94,9 +94,9 @@ void TextDocument::replace(Position pos, Position removed, std::string_view inse
     // The store counts the empty line after a final break; the lines told
     // of are those lineCount() counts.
     const Line newLines = lineCount();
-    Edit edit {pos, removed, inserted, c.first, 0, 0, c.unchanged};
-    edit.removedLines = std::max(std::min(c.first + c.removedLines, oldLines) - c.first, 0);
-    edit.addedLines = std::max(std::min(c.first + c.addedLines, newLines) - c.first, 0);
+    Edit edit {pos, removed, inserted, c};
+    edit.lines.removedLines = std::max(std::min(c.first + c.removedLines, oldLines) - c.first, 0);
+    edit.lines.addedLines = std::max(std::min(c.first + c.addedLines, newLines) - c.first, 0);
     tell([&](Listener& l) { l.textEdited(*this, edit); });
     tell([&](Listener& l) { l.textChanged(*this, false); });
 }

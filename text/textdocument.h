@@ -22,18 +22,13 @@
 
 class TextDocument {
 public:
-    // An edit of bytes [pos, pos + removed), now `inserted`; lines [first,
-    // first + removedLines) became [first, first + addedLines), counted as
-    // lineCount() counts them. The first `unchanged` bytes of line `first`
-    // are as they were.
+    // An edit of bytes [pos, pos + removed), now `inserted`, and the lines
+    // it replaced, counted as lineCount() counts them.
     struct Edit {
         Position pos = 0;
         Position removed = 0;
         std::string_view inserted;
-        Line first = 0;
-        Line removedLines = 0;
-        Line addedLines = 0;
-        Column unchanged = 0;
+        TextBuffer::Change lines;
     };
 
     class Listener {

@@ -46,7 +46,8 @@ void EncodedInput::textEdited(const TextDocument&, const TextDocument::Edit& edi
 {
     // One input byte is one code, so the bytes the edit left at the start of
     // its first line are the units the output pane need not measure again.
-    notifyReplaced(edit.first, edit.removedLines, edit.addedLines, edit.unchanged);
+    const TextBuffer::Change& c = edit.lines;
+    notifyReplaced(c.first, c.removedLines, c.addedLines, c.unchanged);
 }
 
 void EncodedInput::textReset(const TextDocument&, Line oldLines, bool)

@@ -32,9 +32,9 @@ public:
     void textEdited(const TextDocument& d, const TextDocument::Edit& e) override
     {
         log(d,
-            "edited " + std::to_string(e.first) + " -" + std::to_string(e.removedLines) + " +"
-                + std::to_string(e.addedLines) + " kept " + std::to_string(e.unchanged) + " \""
-                + std::string(e.inserted) + "\"");
+            "edited " + std::to_string(e.lines.first) + " -" + std::to_string(e.lines.removedLines)
+                + " +" + std::to_string(e.lines.addedLines) + " kept "
+                + std::to_string(e.lines.unchanged) + " \"" + std::string(e.inserted) + "\"");
         if (onEdit)
             onEdit();
     }
