@@ -2,10 +2,10 @@
 // Start-up: the command line, the application, then the one window, shown
 // with the keyboard focus in the input pane.
 
+#include "cli/commandline.h"
 #include "cli/job.h"
 #include "services/errorreport.h"
 #include "window/Unit1.h"
-#include "cli/commandline.h"
 #include "window/startup.h"
 
 #include <csignal>

@@ -11,9 +11,9 @@
 
 #include "convert/convert.h"
 #include "files/commands.h"
-#include "services/filedialog.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
+#include "services/filedialog.h"
 
 #include <QMainWindow>
 

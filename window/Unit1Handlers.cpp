@@ -5,8 +5,8 @@
 #include "window/Unit1.h"
 
 #include "files/currentfilename.h"
-#include "services/busycursor.h"
 #include "panes/linelist.h"
+#include "services/busycursor.h"
 #include "window/encodedinput.h"
 #include "window/find.h"
 #include "window/gotoline.h"

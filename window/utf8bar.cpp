@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "window/utf8bar.h"
 
-#include "disk/readfile.h"
-#include "services/busycursor.h"
 #include "codepage/cp1251.h"
-#include "services/errorreport.h"
+#include "disk/readfile.h"
 #include "panes/inputpane.h"
+#include "services/busycursor.h"
+#include "services/errorreport.h"
 #include "services/longwork.h"
 #include "services/message.h"
 #include "text/utf8.h"

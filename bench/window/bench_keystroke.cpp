@@ -8,9 +8,9 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench/timing.h"
+#include "codepage/cp1251.h"
 #include "convert/convert.h"
 #include "disk/readfile.h"
-#include "codepage/cp1251.h"
 #include "services/errorreport.h"
 #include "window/Unit1.h"
 

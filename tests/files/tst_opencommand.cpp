@@ -4,9 +4,9 @@
 
 #include "childprocess.h"
 #include "convert/convert.h"
+#include "disk/readfile.h"
 #include "files/commands.h"
 #include "files/currentfilename.h"
-#include "disk/readfile.h"
 #include "files/title.h"
 #include "formfixture.h"
 #include "lines.h"
@@ -637,6 +637,8 @@ void OpenCommandTest::tooLargeForMemoryLeft()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer maps more than any address-space limit leaves");
+#elif defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer's allocator ends the program where new would throw std::bad_alloc");
 #endif
     const QString path = fixture.path("large.bin");
     {

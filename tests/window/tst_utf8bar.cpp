@@ -11,11 +11,11 @@
 #include "typing.h"
 #include "window.h"
 
-#include "files/currentfilename.h"
+#include "cli/commandline.h"
 #include "codepage/cp1251.h"
+#include "files/currentfilename.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
-#include "cli/commandline.h"
 #include "window/startup.h"
 #include "window/utf8bar.h"
 
