@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "panes/outputpane.h"
 
-#include "panes/autoscroll.h"
 #include "codepage/charkind.h"
 #include "codepage/cp1251.h"
+#include "panes/autoscroll.h"
 #include "panes/panemenu.h"
 #include "panes/scrollrange.h"
 

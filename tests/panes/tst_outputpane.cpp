@@ -2,8 +2,8 @@
 // The output pane: exact lines, drawing, selection by real mouse and key
 // events, and saving.
 #include "disk/asciiformat.h"
-#include "services/fileerror.h"
 #include "panes/outputpane.h"
+#include "services/fileerror.h"
 #include "tests/support/panewindow.h"
 
 #include <QApplication>
