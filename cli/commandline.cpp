@@ -299,7 +299,8 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
                              .arg(QLatin1StringView(option), cli::Printable(*text));
     };
     const auto tooLong = [&](const char* option, const std::optional<QByteArray>& text) {
-        if (text && std::size_t(text->size()) > convert::CodeTable::MaxAffix && valueError.isEmpty())
+        if (text && std::size_t(text->size()) > convert::CodeTable::MaxAffix
+            && valueError.isEmpty())
             valueError = QStringLiteral("слишком длинное значение --%1: не больше %2 байт")
                              .arg(QLatin1StringView(option))
                              .arg(convert::CodeTable::MaxAffix);
@@ -321,7 +322,9 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
             error = QStringLiteral("--from-utf8 действует только вместе с --encode");
         else if (!encode && !decode && (lf || output || raw))
             error = QStringLiteral("%1 действует только вместе с --encode или --decode")
-                        .arg(Spelled(lf ? lfSpelled : output ? outputSpelled : "raw"));
+                        .arg(Spelled(lf  ? lfSpelled
+                                : output ? outputSpelled
+                                         : "raw"));
         else if (!encode && !encodingOnly.isEmpty())
             error = QStringLiteral("%1 действует только вместе с --encode")
                         .arg(Spelled(encodingOnly.front()));

@@ -163,7 +163,8 @@ std::string_view LineStream::convert(std::size_t size)
         afterCr_ = false;
         const char* const stop = finder.next(p);
         if (table_)
-            out = table_->Put(reinterpret_cast<const unsigned char*>(p), std::size_t(stop - p), out);
+            out =
+                table_->Put(reinterpret_cast<const unsigned char*>(p), std::size_t(stop - p), out);
         else if (direction_ == Job::Direction::Encode)
             out = convert::EncodeLineTo({p, std::size_t(stop - p)}, radix_, out);
         else

@@ -37,8 +37,8 @@ std::string RawEncodeStream::ArrayName(const QByteArray& name)
     if (!name.isEmpty() && name[0] >= '0' && name[0] <= '9')
         array = "__";
     for (const char c : name) {
-        const bool alphanumeric
-            = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool alphanumeric =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         array += alphanumeric ? c : '_';
     }
     return array;
@@ -59,7 +59,8 @@ std::string_view RawEncodeStream::start(const QByteArray& name)
 std::string_view RawEncodeStream::convert(std::size_t size)
 {
     count_ += size;
-    char* const end = lines_.Put(reinterpret_cast<const unsigned char*>(in_.get()), size, out_.get());
+    char* const end =
+        lines_.Put(reinterpret_cast<const unsigned char*>(in_.get()), size, out_.get());
     return {out_.get(), std::size_t(end - out_.get())};
 }
 

@@ -130,9 +130,9 @@ struct Tally {
 QString Bytes(std::uint64_t count)
 {
     const std::uint64_t ten = count % 10, hundred = count % 100;
-    const char* word = ten == 1 && hundred != 11 ? "байт"
+    const char* word = ten == 1 && hundred != 11                 ? "байт"
         : ten >= 2 && ten <= 4 && (hundred < 12 || hundred > 14) ? "байта"
-                                                                  : "байт";
+                                                                 : "байт";
     return QString::number(count) + u' ' + QString::fromUtf8(word);
 }
 
@@ -150,7 +150,8 @@ bool SkipFits(const Job& job)
     const QByteArrayList standardInput {QByteArrayLiteral("-")};
     for (const QByteArray& name : job.inputs.isEmpty() ? standardInput : job.inputs) {
         struct stat status { };
-        const int got = name == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(name.constData(), &status);
+        const int got =
+            name == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(name.constData(), &status);
         // Standard input may be a file read from part of the way.
         const off_t at = name == "-" ? ::lseek(STDIN_FILENO, 0, SEEK_CUR) : 0;
         if (got != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
@@ -180,8 +181,8 @@ long long SkipBytes(const Input& input, std::uint64_t skip, char* buffer)
     }
     std::uint64_t done = 0;
     while (done < skip) {
-        const ssize_t size
-            = ::read(input.fd(), buffer, std::size_t(std::min<std::uint64_t>(skip - done, Stream::PieceSize)));
+        const ssize_t size = ::read(input.fd(), buffer,
+            std::size_t(std::min<std::uint64_t>(skip - done, Stream::PieceSize)));
         if (size < 0 && errno == EINTR)
             continue;
         if (size < 0)
@@ -302,8 +303,8 @@ bool ConvertAll(const Job& job, Output& output, Tally& tally)
     Utf8Input utf8;
     const QByteArrayList standardInput {QByteArrayLiteral("-")};
     for (const QByteArray& name : job.inputs.isEmpty() ? standardInput : job.inputs) {
-        const Outcome outcome
-            = ConvertFile(name, job, *stream, job.fromUtf8 ? &utf8 : nullptr, output, tally);
+        const Outcome outcome =
+            ConvertFile(name, job, *stream, job.fromUtf8 ? &utf8 : nullptr, output, tally);
         if (outcome == Outcome::OutputFailed)
             return false;
         if (outcome == Outcome::Refused) {
@@ -437,7 +438,8 @@ int Run(const Job& job)
     if (!SkipFits(job))
         return 2;
     Tally tally;
-    const int status = job.output.isEmpty() ? RunToStandardOutput(job, tally) : RunToFile(job, tally);
+    const int status =
+        job.output.isEmpty() ? RunToStandardOutput(job, tally) : RunToFile(job, tally);
     if (tally.skipped.count == 0 || status == 2)
         return status;
     SaySkipped(tally);

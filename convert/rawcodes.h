@@ -79,9 +79,14 @@ private:
     // Each entry is the separator and then the code, so that nothing written
     // needs to be taken back: the first code of a line drops its separator.
     CodeTable table_;
-    std::string indent_;
-    std::string lineBreak_;
-    std::string lineEnd_;  // the separator without its trailing spaces
+    // Written with stores of a fixed size, as the entries are: the indent
+    // that starts a text's first line, what goes between the last code of a
+    // line and the first of the next (the separator without its trailing
+    // spaces, the line break, the indent), and the break after the last.
+    char first_[CodeTable::Scratch] = {};
+    char joint_[CodeTable::Scratch] = {};
+    char last_[CodeTable::Scratch] = {};
+    std::size_t firstLength_, jointLength_, lastLength_;
     std::size_t separatorLength_;
     std::size_t width_;
     std::size_t onLine_ = 0;  // codes on the line not yet ended
@@ -151,22 +156,25 @@ public:
     void Reset();
 
 private:
-    char* EndRun(char* dst);
-    void Spoil(std::uint64_t at, unsigned char c);
+    // The run of digits being read, kept in locals while a piece is read:
+    // the bytes written through `dst` could otherwise be any member.
+    struct Run {
+        int value = 0;
+        int digits = 0;  // of the code being read
+        bool coded = false;  // the run has given a code
+        bool spoiled = false;
+        bool prefixed = false;
+        int pending = 0;  // bytes of the run not yet given out as a code or skipped
+        std::uint64_t pendingAt = 0;
+        unsigned char pendingFirst = 0;
+    };
+    char* EndRun(Run& run, char* dst);
 
     enum Kind : std::int8_t { Separator = -1, LineBreak = -2, Prefix = -3, Other = -4 };
     std::int8_t kind_[256];  // a digit's value, or a Kind
     int base_;
     int group_;  // the digits of one packed code; 0 where runs do not pack
-    // The run being read.
-    int value_ = 0;
-    int digits_ = 0;  // in the code being read
-    int codes_ = 0;  // codes the run has given (capped, only 0 matters)
-    int pending_ = 0;  // bytes of the run not yet given out as a code or skipped
-    std::uint64_t pendingAt_ = 0;
-    unsigned char pendingFirst_ = 0;
-    bool spoiled_ = false;
-    bool prefixed_ = false;
+    Run run_;
     std::uint64_t at_ = 0;  // the place of in[0]
     Places places_;
 };
@@ -179,16 +187,27 @@ class SkipCounter {
 public:
     explicit SkipCounter(Radix radix);
     void Scan(const char* in, std::size_t n);
-    const Skipped& skipped() const { return places_.skipped(); }
+    const Skipped& skipped() const { return skipped_; }
     void Reset();
 
 private:
-    enum Kind : std::uint8_t { Other, Digit, Space, LineBreak };
-    std::uint8_t kind_[256];
-    std::uint32_t look_;
-    std::uint32_t sinceSpace_;  // positions since the last space of the line
+    // 64 bytes at a time, each kind of byte a bit mask, so that counting
+    // costs little beside the decoding itself.
+    struct Masks {
+        std::uint64_t space, lf, cr, digit;
+    };
+    Masks MasksOf(const unsigned char* word) const;
+    void ScanWord(const unsigned char* word, unsigned count);
+
+    Radix radix_;
+    unsigned look_;
+    bool digit_[256];
+    unsigned sinceSpace_;  // positions since the last space of the line, at most look_ + 1
+    bool afterCr_ = false;
     std::uint64_t at_ = 0;
-    Places places_;
+    std::uint64_t line_ = 1;
+    std::uint64_t lineStart_ = 0;
+    Skipped skipped_;
 };
 
 }  // namespace convert
