@@ -6,11 +6,11 @@
 #include "modalscript.h"
 #include "testmain.h"
 
-#include "services/errorreport.h"
+#include "cli/commandline.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
-#include "cli/commandline.h"
 #include "window/startup.h"
 
 #include <QFile>
@@ -153,8 +153,8 @@ void CommandLineTest::parse_data()
     QTest::newRow("--decode and its radix apart, -o")
         << QStringList {"--decode", "bin", "-o", "out"} << convert << ""
         << "";
-    QTest::newRow("an unknown radix") << QStringList {"--encode=oct"} << refuse << ""
-                                      << "неизвестное основание \"oct\"";
+    QTest::newRow("an unknown radix") << QStringList {"--encode=7"} << refuse << ""
+                                      << "неизвестное основание \"7\"";
     QTest::newRow("--encode without its radix") << QStringList {"--encode"} << refuse << ""
                                                 << "у параметра --encode нет значения";
     QTest::newRow("--lf without a conversion")
