@@ -440,6 +440,11 @@ void CliTest::decode_data()
         stray.insert(stray.size() / 2 + 37, 'x');
         add("the codes of random bytes, one stray byte far in", stray, radix);
         add("random bytes read as codes", RandomBytes(qsizetype(Piece) + 3000, 13), radix);
+        // The place of the first is counted 64 bytes at a time: a break just
+        // before it, one in the 64 bytes before, a CR LF across two of them.
+        add("a stray byte just after breaks", " 1\r\n 1\n\r  x", radix);
+        add("a stray byte a line of spaces on", " 1\n" + QByteArray(100, ' ') + "x", radix);
+        add("a CR LF across 64 bytes", QByteArray(63, ' ') + "\r\nx", radix);
         add("a lower-case letter, a tab, a code at the start of a line", " 1 1\t5a 0 \r\n101 1\n\n",
             radix);
     }
