@@ -93,10 +93,10 @@ QString Help(const QString& program)
             "  %1 -e hex --raw --lower --separator= --width=30 --lf ФАЙЛ\n"
             "                                          xxd -p ФАЙЛ, байт в байт\n"
             "  %1 -d hex --raw                  xxd -r -p\n"
-            "  %1 -e hex --c-array --lf Ф       xxd -i ФАЙЛ, байт в байт\n"
+            "  %1 -e hex --c-array --lf ФАЙЛ    xxd -i ФАЙЛ, байт в байт\n"
             "  %1 -e hex --raw --skip=16 --length=32 ФАЙЛ\n"
             "                                          xxd -p -s 16 -l 32 ФАЙЛ\n"
-            "  %1 -e dec --raw Ф                od -An -tu1 -v ФАЙЛ\n"
+            "  %1 -e dec --raw ФАЙЛ             od -An -tu1 -v ФАЙЛ\n"
             "  %1 -e oct --raw --skip=16 --length=32 ФАЙЛ\n"
             "                                          od -An -to1 -v -j16 -N32 ФАЙЛ\n")
               .arg(program);

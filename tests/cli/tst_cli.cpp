@@ -1108,10 +1108,17 @@ void CliTest::rawRoundTrip()
     QProcess plain;
     plain.start(xxd, {"-p", path("in")});
     QVERIFY(plain.waitForFinished(60000));
-    const Result read = RunCli({"--decode=hex", "--raw"}, plain.readAllStandardOutput());
+    const QByteArray xxdCodes = plain.readAllStandardOutput();
+    const Result read = RunCli({"--decode=hex", "--raw"}, xxdCodes);
     QCOMPARE(read.err, QByteArray());
     QCOMPARE(read.status, 0);
     COMPARE_BYTES(read.out, text);
+
+    // And xxd -p's own layout, as --help says, byte for byte.
+    const Result asXxd =
+        RunCli({"-e", "hex", "--raw", "--lower", "--separator=", "--width=30", "--lf", path("in")});
+    QCOMPARE(asXxd.status, 0);
+    COMPARE_BYTES(asXxd.out, xxdCodes);
 }
 
 // A pipe that brings the codes in pieces, a code cut between two of them:
