@@ -153,8 +153,8 @@ void CommandLineTest::parse_data()
     QTest::newRow("--decode and its radix apart, -o")
         << QStringList {"--decode", "bin", "-o", "out"} << convert << ""
         << "";
-    QTest::newRow("an unknown radix") << QStringList {"--encode=oct"} << refuse << ""
-                                      << "неизвестное основание \"oct\"";
+    QTest::newRow("an unknown radix") << QStringList {"--encode=7"} << refuse << ""
+                                      << "неизвестное основание \"7\"";
     QTest::newRow("--encode without its radix") << QStringList {"--encode"} << refuse << ""
                                                 << "у параметра --encode нет значения";
     QTest::newRow("--lf without a conversion")
