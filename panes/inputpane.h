@@ -9,15 +9,12 @@
 // Looks: the palette's Base, Text, Highlight and HighlightedText colours and
 // the widget's font, as the window sets them.
 
-#include "layout/fontwidths.h"
 #include "layout/textlayout.h"
-#include "layout/widescroll.h"
 #include "panes/linelist.h"
-#include "panes/paneaccessible.h"
+#include "panes/paneview.h"
 #include "text/edithistory.h"
 #include "text/textbuffer.h"
 
-#include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QKeySequence>
 #include <QPoint>
@@ -36,7 +33,7 @@ class QMenu;
 class QMimeData;
 class QPainter;
 
-class InputPane : public QAbstractScrollArea {
+class InputPane : public PaneView {
     Q_OBJECT
 public:
     explicit InputPane(QWidget* parent = nullptr);
@@ -89,11 +86,10 @@ public:
     std::int64_t caretPosition() const { return caret_; }
     std::int64_t anchorPosition() const { return anchor_; }
     void setSelection(std::int64_t anchor, std::int64_t caret);
-    bool hasSelection() const { return anchor_ != caret_; }
-    QString selectedText() const;  // real characters, lines joined by "\n"
+    bool hasSelection() const override { return anchor_ != caret_; }
+    QString selectedText() const override;
 
-    void selectAll();
-    void copy() const;
+    void selectAll() override;
     void cut();
     void paste();
     void deleteSelection();
@@ -136,21 +132,15 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
-    void scrollContentsBy(int dx, int dy) override;
 
 private:
     class Lines;
@@ -176,10 +166,37 @@ private:
     void insertFromOutside(const QString& text, EditKind kind);
     void deleteRange(std::int64_t from, std::int64_t to, EditKind kind);
 
+    // PaneView
+    int visibleLines() const override;
+    void updateScrollBars() override;
+    Line placeLines() const override;
+    Column placeLineLength(Line line) const override;
+    void readPlaceLine(Line line, Column from, Column to, std::string& out) const override;
+    Place placeAt(const QPoint& point) const override;
+    void placeCaret(Place place, bool extend) override;
+    void selectPlaces(Place anchor, Place caret) override;
+    void scrollSideways(int direction) override;
+    bool dragHovers() const override { return dragOver_; }
+    void hoverDropAt(const QPoint& point) override;
+    void moveLines(int lines, bool extend) override;
+    void navigate(Navigation move, bool extend) override;
+    void otherKey(QKeyEvent* e) override;
+    std::int64_t selectedChars(std::int64_t atMost) const override;
+    void fillContextMenu(QMenu& menu) override;
+    void fontChanged() override;
+    void focusChanged(bool in) override;
+    std::int64_t textSize() const override;
+    void readText(std::int64_t from, std::int64_t count, std::string& out) const override;
+    void lineAround(std::int64_t offset, std::int64_t& start, std::int64_t& end) const override;
+    std::int64_t anchorOffset() const override { return anchor_; }
+    std::int64_t caretOffset() const override { return caret_; }
+    void selectOffsets(std::int64_t anchor, std::int64_t caret) override;
+    std::int64_t offsetAt(const QPoint& point) const override { return positionAt(point); }
+    QRect caretBox() const override { return caretRect(); }
+
+    Place placeOf(Position pos) const;
+    Position positionOf(Place place) const;
     void measureFont();
-    void updateScrollBars();
-    int visibleLines() const;
-    int lineHeight() const { return widths_.lineHeight(); }
     std::int64_t xOffset() const;  // pixels scrolled sideways
     void setXOffset(std::int64_t px);
     std::int64_t positionAt(const QPoint& point) const;
@@ -190,19 +207,12 @@ private:
     void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
     void ensureCaretVisible();
     void restartBlink();
-    void tellCaret();  // to assistive technology
     void lineMove(int lines, Move move);
     std::int64_t wordLeft(std::int64_t pos) const;
     std::int64_t wordRight(std::int64_t pos) const;
-    void selectWordAt(std::int64_t pos);
-    void selectLineAt(std::int64_t pos);
     bool passesThrough(const QKeyEvent* e) const;
     bool handlesKey(const QKeyEvent* e) const;
     static bool typesText(const QKeyEvent* e);
-    void publishSelection() const;
-    void publishSoon();  // after a keyboard selection, once the keys rest
-    void autoScroll();
-    QMimeData* selectionMimeData() const;
     bool overSelection(const QPoint& point) const;
     void startDrag();
     bool fromOwnDrag(const QDropEvent* e) const;
@@ -214,7 +224,6 @@ private:
     void moveRange(std::int64_t from, std::int64_t to, std::int64_t pos);
     void setDropCaret(std::int64_t pos);
     void endDragOver();
-    QMenu* createContextMenu();
     void drawLine(QPainter& painter, int line, int y);
     // Columns [from, to) of a line, drawn `shift` to the right of their place.
     void drawSpan(
@@ -228,9 +237,7 @@ private:
 
     std::unique_ptr<Lines> lines_;
     TextBuffer text_;
-    FontWidths widths_;
     TextLayout layout_ {text_};  // follows text_'s edits
-    WideScroll hScroll_;
     std::int64_t caret_ = 0;
     std::int64_t anchor_ = 0;
     std::int64_t unchangedColumns_ = 0;
@@ -251,13 +258,6 @@ private:
 
     bool caretShown_ = true;
     QBasicTimer blink_;
-    QBasicTimer autoScroll_;
-    QBasicTimer publish_;
-    QPoint lastMouse_;
-    bool selecting_ = false;
-    enum class Unit { Char, Word, Line } unit_ = Unit::Char;
-    std::int64_t unitAnchorFrom_ = 0;
-    std::int64_t unitAnchorTo_ = 0;
     // A press on the selection, which a move starts dragging and a release
     // without one turns into a click.
     bool mightDrag_ = false;
@@ -272,7 +272,4 @@ private:
     bool dragOwn_ = false;  // and it is the pane's own
     bool dragCopies_ = false;
     std::int64_t dropCaret_ = -1;
-    QBasicTimer tripleClick_;
-    QPoint tripleClickPoint_;
-    accessible::CaretNotes toldCaret_;
 };
