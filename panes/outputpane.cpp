@@ -18,29 +18,8 @@ constexpr int Margin = 2;  // between the pane's edges and its text
 
 }  // namespace
 
-class OutputPane::Lines : public LineList {
-public:
-    explicit Lines(OutputPane* pane)
-        : pane_(pane)
-    {
-    }
-    int count() const override { return pane_->lineCount(); }
-    std::string line(int index) const override
-    {
-        if (index < 0 || index >= pane_->lineCount())
-            return {};
-        return pane_->source_->text(index);
-    }
-    void append(std::string_view line) override { pane_->appendLine(line); }
-    void clear() override { pane_->clearLines(); }
-
-private:
-    OutputPane* pane_;
-};
-
 OutputPane::OutputPane(QWidget* parent)
     : PaneView(parent, Margin)
-    , lines_(std::make_unique<Lines>(this))
     , own_(std::make_unique<StoredLines>())
 {
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -55,16 +34,6 @@ OutputPane::~OutputPane()
 {
     if (source_)
         source_->setObserver(nullptr);
-}
-
-LineList& OutputPane::lines()
-{
-    return *lines_;
-}
-
-const LineList& OutputPane::lines() const
-{
-    return *lines_;
 }
 
 // ---- the source -----------------------------------------------------------
@@ -91,9 +60,16 @@ void OutputPane::rebuild()
 {
     layout_.reset(*source_, widths_);
     offsets_.reset();
+    showChanged();
+}
+
+void OutputPane::showChanged()
+{
     resetSelection();
     updateScrollBars();
     viewport()->update();
+    // Where is not told: counting the characters before the first line
+    // changed could read the whole text at every keystroke.
     if (accessible::Listening()) {
         accessible::TextReset(this);
         tellCaret();
@@ -109,7 +85,7 @@ void OutputPane::setLines(std::vector<std::string> lines)
 void OutputPane::showSource(const LineSource* source)
 {
     if (!source) {
-        clearLines();
+        clear();
         return;
     }
     // The source tells of its own changes; showing it again only starts a
@@ -134,15 +110,7 @@ void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t u
         return;
     }
     offsets_.replaced(*source_, first, removed, added);
-    resetSelection();
-    updateScrollBars();
-    viewport()->update();
-    if (accessible::Listening()) {
-        // Where is not told: counting the characters before line `first`
-        // could read the whole text at every keystroke.
-        accessible::TextReset(this);
-        tellCaret();
-    }
+    showChanged();
 }
 
 void OutputPane::linesReset()
@@ -153,11 +121,22 @@ void OutputPane::linesReset()
 void OutputPane::sourceGone()
 {
     source_ = nullptr;
-    own_->assign({});
-    attach(own_.get());
+    clear();
 }
 
-void OutputPane::appendLine(std::string_view line)
+int OutputPane::count() const
+{
+    return lineCount();
+}
+
+std::string OutputPane::line(int index) const
+{
+    if (index < 0 || index >= lineCount())
+        return {};
+    return source_->text(index);
+}
+
+void OutputPane::append(std::string_view line)
 {
     if (source_ != own_.get()) {
         std::vector<std::string> copy;
@@ -168,7 +147,7 @@ void OutputPane::appendLine(std::string_view line)
     own_->add(line);
 }
 
-void OutputPane::clearLines()
+void OutputPane::clear()
 {
     own_->assign({});
     attach(own_.get());

@@ -32,7 +32,7 @@ class QPainter;
 // widget's font. The window sets these. Marked units lie on a tint of Base
 // toward Highlight, which shows on a dark Base as on a light one and stays
 // apart from the selection.
-class OutputPane : public PaneView, private LineSource::Observer {
+class OutputPane : public PaneView, private LineSource::Observer, private LineList {
     Q_OBJECT
 public:
     explicit OutputPane(QWidget* parent = nullptr);
@@ -40,8 +40,8 @@ public:
 
     // count, line, append, clear, as LineList states. append onto the codes
     // of the input pane first takes a copy of them as lines of the pane.
-    LineList& lines();
-    const LineList& lines() const;
+    LineList& lines() { return *this; }
+    const LineList& lines() const { return *this; }
 
     // Replaces what the pane shows.
     void setLines(std::vector<std::string> lines);
@@ -104,9 +104,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    class Lines;
-    friend class Lines;
-
     using Spot = UnitLayout::Spot;
 
     void linesReplaced(int first, int removed, int added, std::int64_t unchanged) override;
@@ -139,8 +136,13 @@ private:
     void attach(const LineSource* source);
     void rebuild();
     int lineCount() const;
-    void appendLine(std::string_view line);
-    void clearLines();
+    // LineList
+    int count() const override;
+    std::string line(int index) const override;
+    void append(std::string_view line) override;
+    void clear() override;
+    // The lines shown are new, or lines of them have changed.
+    void showChanged();
     void resetSelection();
 
     std::int64_t lineChars(int line) const { return layout_.lineChars(line); }
@@ -159,7 +161,6 @@ private:
     UnitPlace unitAfter(Place place) const;  // the first boundary at or after
     QColor markColour() const;
 
-    std::unique_ptr<Lines> lines_;
     std::unique_ptr<StoredLines> own_;
     const LineSource* source_ = nullptr;  // own_ or a source shown
     Place anchor_;
