@@ -28,13 +28,13 @@ std::string_view UnitLayout::units(
 }
 
 // A unit's width is the sum of its characters' widths, from the same table.
-void UnitLayout::reset(const LineSource& source, const FontWidths& widths)
+void UnitLayout::reset(const LineSource& source, const FontWidths::Table& widths)
 {
     source_ = &source;
-    table_ = widths.table();
+    table_ = widths;
     Width code = 0;
     for (const char c : std::string_view("0123456789ABCDEF "))
-        code = std::max(code, widths.of((unsigned char)c));
+        code = std::max(code, table_[(unsigned char)c]);
     codeCharWidth_ = double(code) / double(UnitsPerPixel);
 
     sameChars_ = -1;

@@ -24,9 +24,9 @@ public:
     UnitLayout(const UnitLayout&) = delete;
     UnitLayout& operator=(const UnitLayout&) = delete;
 
-    // Lays out `source` (not owned) in `widths` from now on: every line is to
-    // be measured again.
-    void reset(const LineSource& source, const FontWidths& widths);
+    // Lays out `source` (not owned) with the characters as wide as `widths`
+    // says from now on: every line is to be measured again.
+    void reset(const LineSource& source, const FontWidths::Table& widths);
     // Lines [first, first + removed) became [first, first + added), of which
     // the first `unchanged` units of line `first` are as they were. False
     // when the layout lost count of the lines and must be reset.

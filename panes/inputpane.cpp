@@ -3,13 +3,10 @@
 
 #include "codepage/charkind.h"
 #include "codepage/cp1251.h"
-#include "panes/autoscroll.h"
 #include "panes/panemenu.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDrag>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>

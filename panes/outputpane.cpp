@@ -58,7 +58,7 @@ void OutputPane::attach(const LineSource* source)
 
 void OutputPane::rebuild()
 {
-    layout_.reset(*source_, widths_);
+    layout_.reset(*source_, widths_.table());
     offsets_.reset();
     showChanged();
 }

@@ -19,7 +19,6 @@
 #include <QRectF>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
