@@ -2,6 +2,7 @@
 // The output pane's layout of lines of units, against each line's whole text
 // measured character by character.
 #include "layout/unitlayout.h"
+#include "tests/support/codelines.h"
 
 #include <QTest>
 
@@ -19,43 +20,6 @@ FontWidths::Table TestWidths()
         a[std::size_t(b)] = 64 + b;
     return a;
 }
-
-// Lines of bytes, each unit reading as a space and its decimal code, as the
-// codes do: texts of two to four characters.
-class CodeLines final : public LineSource {
-public:
-    explicit CodeLines(std::vector<std::string> lines)
-        : lines_(std::move(lines))
-    {
-        for (int u = 0; u < 256; ++u)
-            texts_[std::size_t(u)] = ' ' + std::to_string(u);
-    }
-    int lineCount() const override { return int(lines_.size()); }
-    std::int64_t unitCount(int index) const override
-    {
-        return std::int64_t(lines_[std::size_t(index)].size());
-    }
-    std::int64_t maxUnitCount() const override
-    {
-        std::size_t most = 0;
-        for (const std::string& l : lines_)
-            most = std::max(most, l.size());
-        return std::int64_t(most);
-    }
-    void readUnits(
-        int index, std::int64_t from, std::int64_t count, std::string& out) const override
-    {
-        const std::string& line = lines_[std::size_t(index)];
-        from = std::clamp<std::int64_t>(from, 0, std::int64_t(line.size()));
-        out = line.substr(std::size_t(from), std::size_t(std::max<std::int64_t>(0, count)));
-    }
-    std::string_view unitText(unsigned char unit) const override { return texts_[unit]; }
-
-    std::vector<std::string> lines_;
-
-private:
-    std::array<std::string, 256> texts_;
-};
 
 std::string TextOf(const LineSource& source, int line)
 {
@@ -158,18 +122,18 @@ void UnitLayoutTest::followsReplacedLines()
     CheckLine(layout, source, 1);
     const Width before = layout.maxLineWidth();
     // Units after the first 5000 change; the line grows.
-    source.lines_[1] = source.lines_[1].substr(0, 5000) + Units(4096, 4);
+    source.lines()[1] = source.lines()[1].substr(0, 5000) + Units(4096, 4);
     QVERIFY(layout.replace(1, 1, 1, 5000));
     CheckLine(layout, source, 1);
     QCOMPARE(layout.maxLineWidth(), WidthOf(TextOf(source, 1)));
     QVERIFY(layout.maxLineWidth() != before);
     // The long line goes: the widest is a short one now.
-    source.lines_.erase(source.lines_.begin() + 1);
+    source.lines().erase(source.lines().begin() + 1);
     QVERIFY(layout.replace(1, 1, 0, 0));
     QCOMPARE(layout.maxLineWidth(), WidthOf(" 121"));  // "y"
     CheckLine(layout, source, 1);
     // Told of fewer lines than the source has: the layout says it lost count.
-    source.lines_.push_back("z");
+    source.lines().push_back("z");
     QVERIFY(!layout.replace(0, 0, 0, 0));
 }
 
