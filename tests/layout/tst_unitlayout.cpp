@@ -3,6 +3,7 @@
 // measured character by character.
 #include "layout/unitlayout.h"
 #include "tests/support/codelines.h"
+#include "testwidths.h"
 
 #include <QTest>
 
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Every character its own width, so a wrong sum shows which it took.
-FontWidths::Table TestWidths()
-{
-    FontWidths::Table a {};
-    for (int b = 0; b < 256; ++b)
-        a[std::size_t(b)] = 64 + b;
-    return a;
-}
 
 std::string TextOf(const LineSource& source, int line)
 {
