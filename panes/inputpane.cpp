@@ -478,9 +478,9 @@ void InputPane::updateScrollBars()
     setHorizontalRange(widest + 2 * Margin + 2, SidewaysStep);
 }
 
-void InputPane::scrollSideways(int direction)
+std::int64_t InputPane::sidewaysStep() const
 {
-    setXOffset(xOffset() + direction * SidewaysStep);
+    return SidewaysStep;
 }
 
 std::int64_t InputPane::positionAt(const QPoint& point) const
@@ -532,11 +532,7 @@ void InputPane::ensureCaretVisible()
     if (!preedit_.isEmpty())
         x += std::lround(preeditAdvance(preeditCaret_));
     const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 2);
-    const std::int64_t left = xOffset();
-    if (x < left)
-        setXOffset(x - room / 4);
-    else if (x > left + room)
-        setXOffset(x - room + room / 4);
+    scrollToX(x, room, room / 4);
 }
 
 void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
@@ -551,11 +547,8 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
     history_.endTyping();
     ensureCaretVisible();
     restartBlink();
-    tellCaret();
+    caretTold(move == Move::Extend);
     emit caretMoved();
-    // The mouse publishes when its button is let go.
-    if (move == Move::Extend && !mouseSelecting() && hasSelection())
-        publishSoon();
     // A selection repaints what is in sight; a bare caret only itself.
     if (hadSelection || hasSelection()) {
         viewport()->update();
@@ -767,7 +760,7 @@ bool InputPane::event(QEvent* e)
             e->ignore();
         return true;
     }
-    return QAbstractScrollArea::event(e);
+    return PaneView::event(e);
 }
 
 void InputPane::keyPressEvent(QKeyEvent* e)
@@ -954,7 +947,7 @@ QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection:
         return selectedText().left(4 * Around);
     default:
-        return QAbstractScrollArea::inputMethodQuery(query);
+        return PaneView::inputMethodQuery(query);
     }
 }
 

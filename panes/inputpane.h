@@ -175,7 +175,9 @@ private:
     Place placeAt(const QPoint& point) const override;
     void placeCaret(Place place, bool extend) override;
     void selectPlaces(Place anchor, Place caret) override;
-    void scrollSideways(int direction) override;
+    std::int64_t xOffset() const override;  // pixels scrolled sideways
+    void setXOffset(std::int64_t px) override;
+    std::int64_t sidewaysStep() const override;
     bool dragHovers() const override { return dragOver_; }
     void hoverDropAt(const QPoint& point) override;
     void moveLines(int lines, bool extend) override;
@@ -197,8 +199,6 @@ private:
     Place placeOf(Position pos) const;
     Position positionOf(Place place) const;
     void measureFont();
-    std::int64_t xOffset() const;  // pixels scrolled sideways
-    void setXOffset(std::int64_t px);
     std::int64_t positionAt(const QPoint& point) const;
     // The caret as it shows: inside the preedit while there is one.
     QRect caretRect() const;

@@ -187,16 +187,15 @@ void OutputPane::updateScrollBars()
     settingBar_ = true;
     setHorizontalRange(full, std::int64_t(layout_.codeCharWidth() * 2));
     settingBar_ = false;
-    setHorizontalOffset(hOffset_);
+    setXOffset(hOffset_);
 }
 
-void OutputPane::scrollSideways(int direction)
+std::int64_t OutputPane::sidewaysStep() const
 {
-    const std::int64_t step = std::max<std::int64_t>(1, std::int64_t(layout_.codeCharWidth() * 2));
-    setHorizontalOffset(hOffset_ + direction * step);
+    return std::max<std::int64_t>(1, std::int64_t(layout_.codeCharWidth() * 2));
 }
 
-void OutputPane::setHorizontalOffset(std::int64_t offset)
+void OutputPane::setXOffset(std::int64_t offset)
 {
     hOffset_ = hScroll_.clamped(offset);
     settingBar_ = true;
@@ -254,11 +253,8 @@ void OutputPane::moveCaret(Place to, bool extend)
         anchor_ = caret_;
     ensureCaretVisible();
     viewport()->update();
-    tellCaret();
+    caretTold(extend);
     emit selectionChanged();
-    // The mouse publishes when its button is let go.
-    if (extend && !mouseSelecting() && hasSelection())
-        publishSoon();
 }
 
 void OutputPane::selectPlaces(Place anchor, Place caret)
@@ -288,11 +284,7 @@ void OutputPane::ensureCaretVisible()
 {
     scrollToLine(caret_.line);
     const std::int64_t x = layout_.xOf(caret_.line, caret_.column) / UnitsPerPixel;
-    const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 1);
-    if (x < hOffset_)
-        setHorizontalOffset(x);
-    else if (x > hOffset_ + room)
-        setHorizontalOffset(x - room);
+    scrollToX(x, std::max(0, viewport()->width() - 2 * Margin - 1), 0);
 }
 
 // ---- units: where they are, marks ----------------------------------------
@@ -328,7 +320,7 @@ void OutputPane::showUnit(int line, std::int64_t unit)
     if (from < offset)
         offset = from;
     if (offset != hOffset_)
-        setHorizontalOffset(offset);
+        setXOffset(offset);
 }
 
 QRectF OutputPane::unitRect(int line, std::int64_t unit) const

@@ -58,7 +58,7 @@ public:
     // How far the text is scrolled to the left, in pixels; the horizontal
     // scroll bar moves in steps of more than a pixel on lines wider than its
     // range.
-    std::int64_t horizontalOffset() const { return hOffset_; }
+    std::int64_t horizontalOffset() const { return xOffset(); }
 
     // A place before unit `unit` of line `line`; the units of a line are the
     // bytes of the source's line.
@@ -118,7 +118,9 @@ private:
     Place placeAt(const QPoint& point) const override;
     void placeCaret(Place place, bool extend) override { moveCaret(place, extend); }
     void selectPlaces(Place anchor, Place caret) override;
-    void scrollSideways(int direction) override;
+    std::int64_t xOffset() const override { return hOffset_; }
+    void setXOffset(std::int64_t offset) override;
+    std::int64_t sidewaysStep() const override;
     void moveLines(int lines, bool extend) override;
     void navigate(Navigation move, bool extend) override;
     std::int64_t selectedChars(std::int64_t atMost) const override;
@@ -146,7 +148,6 @@ private:
 
     std::int64_t lineChars(int line) const { return layout_.lineChars(line); }
 
-    void setHorizontalOffset(std::int64_t offset);
     void horizontalScrolled(int value);
     Place clamped(Place place) const;
     Place endPlace() const;

@@ -52,6 +52,13 @@ void PaneView::tellCaret()
         toldCaret_.update(this, anchorOffset(), caretOffset());
 }
 
+void PaneView::caretTold(bool extend)
+{
+    tellCaret();
+    if (extend && !mouse_.selecting() && hasSelection())
+        publishSoon();
+}
+
 // ---- scrolling ----------------------------------------------------------------
 
 int PaneView::pageLines() const
@@ -88,6 +95,20 @@ void PaneView::scrollToLine(Line line)
         v->setValue(line);
     else if (line >= v->value() + page)
         v->setValue(line - page + 1);
+}
+
+void PaneView::scrollToX(std::int64_t x, std::int64_t room, std::int64_t slack)
+{
+    const std::int64_t left = xOffset();
+    if (x < left)
+        setXOffset(x - slack);
+    else if (x > left + room)
+        setXOffset(x - room + slack);
+}
+
+void PaneView::scrollSideways(int direction)
+{
+    setXOffset(xOffset() + direction * sidewaysStep());
 }
 
 void PaneView::scrollContentsBy(int, int)

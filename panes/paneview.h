@@ -62,8 +62,16 @@ protected:
     virtual Place placeAt(const QPoint& point) const = 0;
     virtual void placeCaret(Place place, bool extend) = 0;
     virtual void selectPlaces(Place anchor, Place caret) = 0;
+    // How far the text is scrolled to the left, in pixels.
+    virtual std::int64_t xOffset() const = 0;
+    virtual void setXOffset(std::int64_t px) = 0;
+    // Scrolls as little as needed for `x` of the text to be in sight in
+    // `room` pixels, `slack` pixels more than that where it scrolls.
+    void scrollToX(std::int64_t x, std::int64_t room, std::int64_t slack);
+    // How far a selection held past a side edge scrolls at each step.
+    virtual std::int64_t sidewaysStep() const = 0;
     // Scrolls one auto-scroll step sideways, `direction` -1 or 1.
-    virtual void scrollSideways(int direction) = 0;
+    void scrollSideways(int direction);
     // While a drag of text hovers over the pane, the mouse's scrolling
     // drops there instead of selecting.
     virtual bool dragHovers() const { return false; }
@@ -106,6 +114,10 @@ protected:
     virtual QRect caretBox() const { return {}; }
     // Tells a reader where the caret and the selection are now.
     void tellCaret();
+    // The caret moved, `extend`ing the selection or not: a reader is told,
+    // and a selection made with the keys is published once they rest (the
+    // mouse publishes when let go).
+    void caretTold(bool extend);
 
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
