@@ -6,6 +6,12 @@
 // it comes in, so what the user sees is what is converted. A line break is
 // held as one byte and given out as CR LF.
 //
+// What it shares with the output pane (caret and selection moves, the mouse,
+// the primary selection, the context menu's frame, what a reader reads) is
+// PaneView's; here are the text, its edits, the input method and drag and
+// drop. The mouse and a reader see the text as PaneView's places, a line and
+// a column; the edits as positions.
+//
 // Looks: the palette's Base, Text, Highlight and HighlightedText colours and
 // the widget's font, as the window sets them.
 

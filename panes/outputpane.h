@@ -8,6 +8,10 @@
 // demand, or lines put in with setLines, which it keeps in a source of its
 // own. Control bytes inside a line are drawn as visible symbols, never as
 // line breaks: the pane's lines are exactly the lines that were put in.
+//
+// Its caret and selection lie between characters of the lines' text, and
+// it marks whole units; where each lies is asked of layout/'s UnitLayout.
+// What it shares with the input pane is PaneView's.
 
 #include "layout/unitlayout.h"
 #include "panes/linelist.h"
