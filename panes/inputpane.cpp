@@ -3,6 +3,7 @@
 
 #include "codepage/charkind.h"
 #include "codepage/cp1251.h"
+#include "panes/autoscroll.h"
 #include "panes/panemenu.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QUrl>
@@ -28,6 +30,10 @@ namespace {
 constexpr int Margin = 4;  // between the pane's edges and its text
 // How far a selection held past a side edge scrolls at each step.
 constexpr std::int64_t SidewaysStep = 20;  // px
+
+// An edit that replaces a whole text of this size or more keeps the old text
+// in the history by moving it there, not by a copy of its bytes.
+constexpr Position WholeStepBytes = Position(1) << 20;
 
 // A dragged selection up to this size carries its text, as the primary
 // selection does; a larger one is dragged within the pane only, by its place,
@@ -71,23 +77,41 @@ public:
         return out;
     }
     void append(std::string_view line) override { pane_->appendLine(line); }
-    void clear() override { pane_->clearText(); }
+    void clear() override { pane_->document_.clear(); }
 
 private:
     InputPane* pane_;
 };
 
 InputPane::InputPane(QWidget* parent)
+    : InputPane(std::make_unique<TextDocument>(), nullptr, parent)
+{
+}
+
+InputPane::InputPane(TextDocument& document, QWidget* parent)
+    : InputPane(nullptr, &document, parent)
+{
+}
+
+InputPane::InputPane(std::unique_ptr<TextDocument> own, TextDocument* shown, QWidget* parent)
     : PaneView(parent, Margin)
+    , ownDocument_(std::move(own))
+    , document_(shown ? *shown : *ownDocument_)
+    , text_(document_.text())
+    , history_(document_.history())
     , lines_(std::make_unique<Lines>(this))
 {
+    document_.addListener(this);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);
     measureFont();
     updateScrollBars();
 }
 
-InputPane::~InputPane() = default;
+InputPane::~InputPane()
+{
+    document_.removeListener(this);
+}
 
 LineList& InputPane::lines()
 {
@@ -108,67 +132,7 @@ void InputPane::setPassThroughShortcut(const QKeySequence& shortcut)
 
 int InputPane::countedLines() const
 {
-    const int n = text_.lineCount();
-    return text_.lineLength(n - 1) == 0 ? n - 1 : n;
-}
-
-std::int64_t InputPane::unchangedColumns() const
-{
-    return unchangedColumns_;
-}
-
-std::int64_t InputPane::maxLineLength() const
-{
-    return text_.maxLineLength();
-}
-
-std::int64_t InputPane::lineLength(int index) const
-{
-    if (index < 0 || index >= text_.lineCount())
-        return 0;
-    return text_.lineLength(index);
-}
-
-void InputPane::readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const
-{
-    out.clear();
-    if (index < 0 || index >= text_.lineCount())
-        return;
-    const std::int64_t length = text_.lineLength(index);
-    from = std::clamp<std::int64_t>(from, 0, length);
-    count = std::clamp<std::int64_t>(count, 0, length - from);
-    text_.read(text_.lineStart(index) + from, count, out);
-}
-
-void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) const
-{
-    text_.forEachLine(countedLines(), visit);
-}
-
-void InputPane::forEachPiece(const std::function<bool(std::string_view)>& visit) const
-{
-    // Small enough to stay in the cache between the copy and the visit.
-    constexpr std::int64_t pieceSize = std::int64_t(1) << 18;
-    std::string piece;
-    for (std::int64_t pos = 0; pos < text_.size(); pos += pieceSize) {
-        text_.read(pos, pieceSize, piece);
-        if (!visit(piece))
-            return;
-    }
-}
-
-std::string InputPane::bytes() const
-{
-    std::string out;
-    out.reserve(std::size_t(text_.size() + text_.lineCount() - 1));
-    bool first = true;
-    text_.forEachLine(text_.lineCount(), [&](std::string_view line) {
-        if (!first)
-            out.append("\r\n");
-        first = false;
-        out.append(line);
-    });
-    return out;
+    return document_.lineCount();
 }
 
 void InputPane::appendLine(std::string_view line)
@@ -197,102 +161,84 @@ void InputPane::appendLine(std::string_view line)
     emit caretMoved();
 }
 
-void InputPane::clearText()
-{
-    const int oldLines = countedLines();
-    TextBuffer empty;
-    text_.swap(empty);
-    resetHistory();
-    caret_ = anchor_ = 0;
-    goalX_ = -1;
-    updateScrollBars();
-    viewport()->update();
-    unchangedColumns_ = 0;
-    if (accessible::Listening()) {
-        accessible::TextReset(this);
-        tellCaret();
-    }
-    emit linesReplaced(0, oldLines, 0);
-    emit caretMoved();
-}
-
-void InputPane::resetHistory()
-{
-    history_.clear();
-}
-
 void InputPane::LoadFromFile(TextBuffer&& text)
 {
-    // Built whole before it gets here, so the load cannot fail half-way.
-    if (text.equals(text_))
-        return;
-    resetHistory();
-    takeWholeText(text);
+    document_.LoadFromFile(std::move(text));
 }
 
 void InputPane::replaceText(std::string bytes)
 {
     // Everything that can run out of memory comes before the text changes.
     TextBuffer fresh = TextBuffer::fromFileBytes(std::move(bytes));
-    history_.endTyping();
-    history_.add({0, text_.text(), fresh.text(), anchor_, caret_, EditHistory::Kind::Other});
-    takeWholeText(fresh);
+    document_.replaceWhole(std::move(fresh), anchor_, caret_);
 }
 
-void InputPane::takeWholeText(TextBuffer& text)
+// ---- following the document -------------------------------------------------
+
+void InputPane::textReplacing(const TextDocument&, Position pos, Position removed)
 {
-    const int oldLines = countedLines();
-    text_.swap(text);
+    // What goes is read first, for a reader to be told; unless it is large.
+    gone_.clear();
+    if (accessible::Listening() && removed <= accessible::MaxEventText)
+        text_.read(pos, removed, gone_);
+}
+
+void InputPane::textEdited(const TextDocument&, const TextDocument::Edit& edit)
+{
+    // Positions after the edit move with the text.
+    const std::int64_t delta = std::int64_t(edit.inserted.size()) - edit.removed;
+    for (std::int64_t* p : {&caret_, &anchor_}) {
+        if (*p >= edit.pos + edit.removed)
+            *p += delta;
+        else if (*p > edit.pos)
+            *p = edit.pos;
+    }
+    updateScrollBars();
+    viewport()->update();
+    if (accessible::Listening()) {
+        accessible::TextReplaced(this, edit.pos, edit.removed, gone_, edit.inserted);
+        tellCaret();
+    }
+    gone_.clear();
+    emit linesReplaced(edit.lines.first, edit.lines.removedLines, edit.lines.addedLines);
+}
+
+void InputPane::textReset(const TextDocument&, Line oldLines, bool cleared)
+{
     caret_ = anchor_ = 0;
     goalX_ = -1;
-    preedit_.clear();
+    if (!cleared)
+        preedit_.clear();
     updateScrollBars();
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
+    if (!cleared) {
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    }
     viewport()->update();
-    unchangedColumns_ = 0;
     if (accessible::Listening()) {
         accessible::TextReset(this);
         tellCaret();
     }
     emit linesReplaced(0, oldLines, countedLines());
+    if (cleared)
+        emit caretMoved();
+}
+
+void InputPane::textChanged(const TextDocument&, bool reset)
+{
     emit changed();
-    emit caretMoved();
+    // The pane's own edits say where the caret went once they have set it;
+    // a reset, or an edit made by another reader, moved it here.
+    if (reset || !applying_)
+        emit caretMoved();
 }
 
 // ---- editing --------------------------------------------------------------
 
 void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted)
 {
-    const int oldLines = countedLines();
-    // What goes is read first, for a reader to be told; unless it is large.
-    const bool tell = accessible::Listening();
-    std::string gone;
-    if (tell && removed <= accessible::MaxEventText)
-        text_.read(pos, removed, gone);
-    const TextBuffer::Change c = text_.replace(pos, removed, inserted);
-    unchangedColumns_ = c.unchanged;
-    // Positions after the edit move with the text.
-    const std::int64_t delta = std::int64_t(inserted.size()) - removed;
-    for (std::int64_t* p : {&caret_, &anchor_}) {
-        if (*p >= pos + removed)
-            *p += delta;
-        else if (*p > pos)
-            *p = pos;
-    }
-    updateScrollBars();
-    viewport()->update();
-    if (tell) {
-        accessible::TextReplaced(this, pos, removed, gone, inserted);
-        tellCaret();
-    }
-    // The store counts the empty line after a final break; the lines told
-    // of are those lines() counts.
-    const int newLines = countedLines();
-    const int removedLines = std::max(std::min(c.first + c.removedLines, oldLines) - c.first, 0);
-    const int addedLines = std::max(std::min(c.first + c.addedLines, newLines) - c.first, 0);
-    emit linesReplaced(c.first, removedLines, addedLines);
-    emit changed();
+    const QScopedValueRollback own(applying_, true);
+    document_.replace(pos, removed, inserted);
 }
 
 void InputPane::replaceSelection(std::string_view inserted, EditKind kind)
@@ -305,6 +251,10 @@ void InputPane::replaceRange(
 {
     if (from == to && inserted.empty())
         return;
+    if (from == 0 && to == text_.size() && to >= WholeStepBytes) {
+        replaceWholeBy(inserted, kind);
+        return;
+    }
     EditHistory::Step step {from, {}, std::string(inserted), anchor_, caret_, kind};
     text_.read(from, to - from, step.removed);
     history_.add(std::move(step));
@@ -315,6 +265,24 @@ void InputPane::replaceRange(
         throw;
     }
     caret_ = anchor_ = from + std::int64_t(inserted.size());
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    tellCaret();
+    emit caretMoved();
+}
+
+void InputPane::replaceWholeBy(std::string_view inserted, EditKind kind)
+{
+    // The old text goes into the history as it is: a large text is never
+    // held twice for an edit that replaces all of it.
+    TextBuffer fresh;
+    fresh.replace(0, 0, inserted);
+    {
+        const QScopedValueRollback own(applying_, true);
+        document_.replaceWhole(std::move(fresh), anchor_, caret_, kind, inserted);
+    }
+    caret_ = anchor_ = Position(inserted.size());
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
@@ -347,24 +315,11 @@ void InputPane::deleteSelection()
 
 void InputPane::undo()
 {
-    history_.endTyping();
-    if (!history_.canUndo())
-        return;
-    std::int64_t anchor = 0, caret = 0;
-    // The steps of one edit go back together, the last first; should one
-    // fail, the history still says which of them the text holds.
-    bool goesOn = true;
-    while (goesOn && history_.canUndo()) {
-        const EditHistory::Step& step = history_.undo();
-        anchor = step.anchorBefore;
-        caret = step.caretBefore;
-        goesOn = step.withPrevious;
-        try {
-            apply(step.pos, std::int64_t(step.inserted.size()), step.removed);
-        } catch (...) {
-            history_.undoFailed();
-            throw;
-        }
+    Position anchor = 0, caret = 0;
+    {
+        const QScopedValueRollback own(applying_, true);
+        if (!document_.undo(anchor, caret))
+            return;
     }
     anchor_ = anchor;
     caret_ = caret;
@@ -377,25 +332,13 @@ void InputPane::undo()
 
 void InputPane::redo()
 {
-    history_.endTyping();
-    if (!history_.canRedo())
-        return;
-    bool first = true;
-    while (first || history_.redoGoesOn()) {
-        const EditHistory::Step& step = history_.redo();
-        const std::int64_t end = step.pos + std::int64_t(step.inserted.size());
-        try {
-            apply(step.pos, std::int64_t(step.removed.size()), step.inserted);
-        } catch (...) {
-            history_.redoFailed();
-            throw;
-        }
-        // The caret ends after the first step's text, which the later
-        // steps of the edit carry along.
-        if (first)
-            caret_ = anchor_ = end;
-        first = false;
+    Position caret = 0;
+    {
+        const QScopedValueRollback own(applying_, true);
+        if (!document_.redo(caret))
+            return;
     }
+    caret_ = anchor_ = caret;
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();

@@ -20,6 +20,7 @@
 #include "panes/paneview.h"
 #include "text/edithistory.h"
 #include "text/textbuffer.h"
+#include "text/textdocument.h"
 
 #include <QBasicTimer>
 #include <QKeySequence>
@@ -39,44 +40,34 @@ class QMenu;
 class QMimeData;
 class QPainter;
 
-class InputPane : public PaneView {
+class InputPane : public PaneView, private TextDocument::Listener {
     Q_OBJECT
 public:
+    // A view of `document`, which outlives the pane.
+    explicit InputPane(TextDocument& document, QWidget* parent = nullptr);
+    // A pane with a document of its own, for a pane alone.
     explicit InputPane(QWidget* parent = nullptr);
     ~InputPane() override;
+
+    TextDocument& document() { return document_; }
+    const TextDocument& document() const { return document_; }
 
     // count, line, append, clear, as LineList states. append raises the
     // change event like an edit; clear does not.
     LineList& lines();
     const LineList& lines() const;
 
-    // Takes `text`, a file's text as files::ReadText builds it, as the whole
-    // text of the pane. When it equals the pane's text, nothing changes and
-    // no change event is raised; otherwise it replaces the text and raises
-    // the change event once. Named as the classic line-list call it stands
-    // for; the file was read before, so nothing here can fail.
-    void LoadFromFile(TextBuffer&& text);
-
-    // The whole text as bytes, lines joined by CR LF (no break after the
-    // last; a text that ends in a break ends in CR LF).
-    std::string bytes() const;
-
-    // The lines counted as lines() counts them, read in parts or walked.
-    std::int64_t maxLineLength() const;  // bytes of the longest line
-    // How many bytes at the start of line `first` of the last linesReplaced
-    // are as they were, so that a view of a long line need not measure them
-    // again.
-    std::int64_t unchangedColumns() const;
-    std::int64_t lineLength(int index) const;
-    // `out` = bytes [from, from + count) of line `index`, clipped to the line.
-    void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const;
-    void forEachLine(const std::function<void(std::string_view)>& visit) const;
-    // The text itself, to read without copying.
+    // What the document says of its text, asked of the pane for short.
+    void LoadFromFile(TextBuffer&& text);  // as TextDocument::LoadFromFile
+    std::string bytes() const { return document_.bytes(); }
+    std::int64_t maxLineLength() const { return document_.maxLineLength(); }
+    std::int64_t unchangedColumns() const { return document_.unchangedColumns(); }
+    std::int64_t lineLength(int index) const { return document_.lineLength(index); }
+    void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const
+    {
+        document_.readLine(index, from, count, out);
+    }
     const TextBuffer& textBuffer() const { return text_; }
-    // The whole text (a break as one '\n') in pieces of up to 256 KiB,
-    // each copied out in turn, while `visit` returns true: a look at every
-    // byte costs no per-line call, however short the lines.
-    void forEachPiece(const std::function<bool(std::string_view)>& visit) const;
 
     // Replaces the whole text by `bytes`, whose breaks count as a file's do,
     // as one edit that undo takes back and redo makes again, and raises the
@@ -155,20 +146,23 @@ private:
 
     enum class Move { Keep, Extend };
 
+    InputPane(std::unique_ptr<TextDocument> own, TextDocument* shown, QWidget* parent);
+
+    void textReplacing(const TextDocument& document, Position pos, Position removed) override;
+    void textEdited(const TextDocument& document, const TextDocument::Edit& edit) override;
+    void textReset(const TextDocument& document, Line oldLines, bool cleared) override;
+    void textChanged(const TextDocument& document, bool reset) override;
+
     int countedLines() const;
     void appendLine(std::string_view line);
-    void clearText();
-    void resetHistory();
-    // `text` in place of the pane's, caret and view at its start, and every
-    // listener told, as after a load.
-    void takeWholeText(TextBuffer& text);
 
-    // Every change of the text comes through here.
+    // Every change the pane makes comes through here.
     void apply(std::int64_t pos, std::int64_t removed, std::string_view inserted);
     using EditKind = EditHistory::Kind;
     void replaceSelection(std::string_view inserted, EditKind kind);
     // Undo brings back the caret and selection as they were before.
     void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, EditKind kind);
+    void replaceWholeBy(std::string_view inserted, EditKind kind);
     void insertFromOutside(const QString& text, EditKind kind);
     void deleteRange(std::int64_t from, std::int64_t to, EditKind kind);
 
@@ -241,14 +235,17 @@ private:
     // runs, and the caret's line is drawn again whole.
     void commitPreedit();
 
+    std::unique_ptr<TextDocument> ownDocument_;  // when it shows no other
+    TextDocument& document_;
+    const TextBuffer& text_;
+    EditHistory& history_;
+    bool applying_ = false;  // the document is told of an edit of the pane's
+    std::string gone_;  // what an edit under way removes, for a reader
     std::unique_ptr<Lines> lines_;
-    TextBuffer text_;
     TextLayout layout_ {text_};  // follows text_'s edits
     std::int64_t caret_ = 0;
     std::int64_t anchor_ = 0;
-    std::int64_t unchangedColumns_ = 0;
     std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
-    EditHistory history_;
     QKeySequence passThrough_;
     // What the input method composes: drawn at the caret, pushing the rest
     // of the line right, and never part of the text until committed.
