@@ -638,6 +638,8 @@ void OpenCommandTest::tooLargeForMemoryLeft()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer maps more than any address-space limit leaves");
+#elif defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer's allocator ends the program where new would throw std::bad_alloc");
 #endif
     const QString path = fixture.path("large.bin");
     {
