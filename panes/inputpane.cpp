@@ -4,6 +4,7 @@
 #include "codepage/charkind.h"
 #include "codepage/cp1251.h"
 #include "panes/autoscroll.h"
+#include "panes/outsidetext.h"
 #include "panes/panemenu.h"
 
 #include <QApplication>
@@ -28,34 +29,15 @@
 namespace {
 
 constexpr int Margin = 4;  // between the pane's edges and its text
+// How far a selection held past a side edge scrolls at each step.
+constexpr std::int64_t SidewaysStep = 20;  // px
+
 // An edit that replaces a whole text of this size or more keeps the old text
 // in the history by moving it there, not by a copy of its bytes.
 constexpr Position WholeStepBytes = Position(1) << 20;
 
-// How far a selection held past a side edge scrolls at each step.
-constexpr std::int64_t SidewaysStep = 20;  // px
-
-// A dragged selection up to this size carries its text, as the primary
-// selection does; a larger one is dragged within the pane only, by its place,
-// so no other program is handed (or, by a move, takes away) a whole file.
-constexpr std::int64_t MaxDragText = std::int64_t(16) << 20;
-
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-// Text from outside in the code page: characters it lacks become "?", and
-// every kind of line break one '\n'.
-std::string BytesFromOutside(const QString& text)
-{
-    const QString pane = cp1251::ToPaneText(text);
-    std::string bytes(std::size_t(pane.size()), '\0');
-    for (qsizetype i = 0; i < pane.size(); ++i) {
-        const char16_t c = pane.at(i).unicode();
-        const int b = c == u'\n' ? '\n' : cp1251::FromPaneChar(c);
-        bytes[std::size_t(i)] = b >= 0 ? char(b) : '?';
-    }
-    return bytes;
-}
 
 using words::Kind;
 using words::KindOf;
@@ -912,12 +894,10 @@ void InputPane::mousePressEvent(QMouseEvent* e)
         return;
     }
     if (e->button() == Qt::LeftButton) {
-        mightDrag_ = false;
+        drag_.forgetPress();
         if (!tripleClickAt(point) && !(e->modifiers() & Qt::ShiftModifier)
             && overSelection(point)) {
-            // Dragged, or a click once let go: nothing changes yet.
-            mightDrag_ = true;
-            dragStart_ = point;
+            drag_.press(point);
             return;
         }
     }
@@ -927,18 +907,14 @@ void InputPane::mousePressEvent(QMouseEvent* e)
 void InputPane::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton)
-        mightDrag_ = false;
+        drag_.forgetPress();
     PaneView::mouseDoubleClickEvent(e);
 }
 
 void InputPane::mouseMoveEvent(QMouseEvent* e)
 {
-    if (mightDrag_ && (e->buttons() & Qt::LeftButton)) {
-        if ((e->position().toPoint() - dragStart_).manhattanLength()
-            >= QApplication::startDragDistance()) {
-            mightDrag_ = false;
-            startDrag();
-        }
+    if (drag_.pressed() && (e->buttons() & Qt::LeftButton)) {
+        drag_.moveTo(e->position().toPoint());
         return;
     }
     PaneView::mouseMoveEvent(e);
@@ -946,14 +922,14 @@ void InputPane::mouseMoveEvent(QMouseEvent* e)
 
 void InputPane::hoverDropAt(const QPoint& point)
 {
-    setDropCaret(dropPlace(positionAt(point)));
+    drag_.hoverAt(point);
 }
 
 void InputPane::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && mightDrag_) {
+    if (e->button() == Qt::LeftButton && drag_.pressed()) {
         // A click on the selection, as in any text field, places the caret.
-        mightDrag_ = false;
+        drag_.forgetPress();
         moveCaret(positionAt(e->position().toPoint()), Move::Keep);
         return;
     }
@@ -998,143 +974,24 @@ bool InputPane::overSelection(const QPoint& point) const
     return pos == from ? x >= edge : x < edge;
 }
 
-void InputPane::startDrag()
-{
-    const std::int64_t from = std::min(anchor_, caret_);
-    const std::int64_t to = std::max(anchor_, caret_);
-    auto* mime = new QMimeData;
-    if (to - from <= MaxDragText)
-        mime->setText(selectedText());
-    dragMime_ = mime;
-    dragFrom_ = from;
-    dragTo_ = to;
-    droppedHere_ = false;
-    bool changed = false;
-    const QMetaObject::Connection watch =
-        connect(this, &InputPane::changed, this, [&changed] { changed = true; });
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-    Qt::DropAction action = Qt::IgnoreAction;
-    try {
-        if (dragRunner_) {
-            QDrag drag(this);
-            drag.setMimeData(mime);
-            action = dragRunner_(drag, offered, Qt::MoveAction);
-        } else {
-            // Qt deletes the drag once it is over.
-            auto* drag = new QDrag(this);
-            drag->setMimeData(mime);
-            action = drag->exec(offered, Qt::MoveAction);
-        }
-    } catch (...) {
-        disconnect(watch);
-        dragMime_ = nullptr;
-        throw;
-    }
-    disconnect(watch);
-    dragMime_ = nullptr;
-    endDragOver();
-    // Moved out to another program, which took the text: it goes from here,
-    // unless an edit meanwhile has moved it.
-    if (action == Qt::MoveAction && !droppedHere_ && !changed && to - from <= MaxDragText)
-        replaceRange(from, to, {}, EditKind::Other);
-}
-
-bool InputPane::fromOwnDrag(const QDropEvent* e) const
-{
-    // source() names the pane in a real drag; the runner of a test delivers
-    // the drag's own data.
-    return dragMime_ && (e->source() == this || e->mimeData() == dragMime_);
-}
-
-std::int64_t InputPane::dropPlace(std::int64_t pos) const
-{
-    // A drag of the selection onto itself would change nothing, or, as a
-    // copy, put it inside itself: it drops nowhere there.
-    if (dragMime_ && dragOwn_) {
-        const bool onItself =
-            dragCopies_ ? pos > dragFrom_ && pos < dragTo_ : pos >= dragFrom_ && pos <= dragTo_;
-        if (onItself)
-            return -1;
-    }
-    return pos;
-}
-
-bool InputPane::takesDrag(const QDropEvent* e) const
-{
-    const QMimeData* data = e->mimeData();
-    return fromOwnDrag(e) || (data && (data->hasText() || data->hasUrls()));
-}
-
-bool InputPane::dragOver(QDropEvent* e, bool scroll)
-{
-    const bool own = fromOwnDrag(e);
-    if (!takesDrag(e)) {
-        e->ignore();
-        endDragOver();
-        return false;
-    }
-    dragOver_ = true;
-    dragOwn_ = own;
-    // Ctrl copies; otherwise the selection moves, as in other editors.
-    dragCopies_ = e->modifiers() & Qt::ControlModifier;
-    const QPoint point = e->position().toPoint();
-    if (scroll) {
-        followPointer(point);  // sets the drop caret, and scrolls near an edge
-    } else {
-        stopAutoScroll();
-        const QRect view = viewport()->rect();
-        setDropCaret(dropPlace(positionAt(QPoint(
-            std::clamp(point.x(), 0, view.right()), std::clamp(point.y(), 0, view.bottom())))));
-    }
-    if (dropCaret_ < 0) {
-        e->ignore();
-        return false;
-    }
-    if (own) {
-        e->setDropAction(dragCopies_ ? Qt::CopyAction : Qt::MoveAction);
-    } else {
-        // Dropped text is copied in, never moved: its source keeps it.
-        e->setDropAction(Qt::CopyAction);
-    }
-    e->accept();
-    return true;
-}
-
-void InputPane::setDropCaret(std::int64_t pos)
-{
-    if (pos == dropCaret_)
-        return;
-    if (dropCaret_ >= 0)
-        viewport()->update(caretRect(dropCaret_));
-    dropCaret_ = pos;
-    if (dropCaret_ >= 0)
-        viewport()->update(caretRect(dropCaret_));
-}
-
-void InputPane::endDragOver()
-{
-    dragOver_ = false;
-    stopAutoScroll();
-    setDropCaret(-1);
-}
-
 void InputPane::dragEnterEvent(QDragEnterEvent* e)
 {
-    // Taken even where it cannot drop, over the dragged selection above
-    // all: an enter refused would keep every move after it away.
-    dragOver(e, true);
-    if (takesDrag(e))
-        e->accept();
+    drag_.enter(e);
 }
 
 void InputPane::dragMoveEvent(QDragMoveEvent* e)
 {
-    dragOver(e, true);
+    drag_.move(e);
 }
 
 void InputPane::dragLeaveEvent(QDragLeaveEvent*)
 {
-    endDragOver();
+    drag_.leave();
+}
+
+void InputPane::dropEvent(QDropEvent* e)
+{
+    drag_.drop(e);
 }
 
 void InputPane::moveRange(std::int64_t from, std::int64_t to, std::int64_t pos)
@@ -1173,41 +1030,6 @@ void InputPane::moveRange(std::int64_t from, std::int64_t to, std::int64_t pos)
     emit caretMoved();
 }
 
-void InputPane::dropEvent(QDropEvent* e)
-{
-    if (!dragOver(e, false))
-        return;
-    const std::int64_t pos = dropCaret_;
-    endDragOver();
-    if (fromOwnDrag(e)) {
-        droppedHere_ = true;
-        if (e->dropAction() == Qt::MoveAction) {
-            moveRange(dragFrom_, dragTo_, pos);
-        } else {
-            std::string copied;
-            text_.read(dragFrom_, dragTo_ - dragFrom_, copied);
-            replaceRange(pos, pos, copied, EditKind::Other);
-        }
-        return;
-    }
-    const QMimeData* data = e->mimeData();
-    QString text = data->text();
-    if (text.isEmpty() && data->hasUrls()) {
-        QStringList urls;
-        for (const QUrl& url : data->urls())
-            urls += url.toString();
-        text = urls.join(u'\n');
-    }
-    const std::string bytes = BytesFromOutside(text);
-    if (bytes.empty()) {
-        e->ignore();
-        return;
-    }
-    history_.endTyping();
-    replaceRange(pos, pos, bytes, EditKind::Other);
-    setFocus(Qt::MouseFocusReason);
-}
-
 void InputPane::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() == blink_.timerId()) {
@@ -1239,8 +1061,8 @@ void InputPane::paintEvent(QPaintEvent* e)
         painter.fillRect(QRect(caret.left() + 1, caret.top(), 1, caret.height()),
             palette().color(QPalette::Text));
     // Where a drag would drop, steady, whether or not the pane has the focus.
-    if (dropCaret_ >= 0) {
-        const QRect drop = caretRect(dropCaret_);
+    if (drag_.dropPosition() >= 0) {
+        const QRect drop = caretRect(drag_.dropPosition());
         painter.fillRect(
             QRect(drop.left() + 1, drop.top(), 1, drop.height()), palette().color(QPalette::Text));
     }

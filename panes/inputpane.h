@@ -18,6 +18,7 @@
 #include "layout/textlayout.h"
 #include "panes/linelist.h"
 #include "panes/paneview.h"
+#include "panes/textdrag.h"
 #include "text/edithistory.h"
 #include "text/textbuffer.h"
 #include "text/textdocument.h"
@@ -100,11 +101,10 @@ public:
     // their runner sends the drag's events where the drag would go and
     // returns the action the drop ended in, as exec does. `drag` lives only
     // while the runner runs.
-    using DragRunner = std::function<Qt::DropAction(
-        QDrag& drag, Qt::DropActions offered, Qt::DropAction proposed)>;
-    void setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
+    using DragRunner = TextDrag::Runner;
+    void setDragRunner(DragRunner runner) { drag_.setRunner(std::move(runner)); }
     // Where a drag over the pane would drop, -1 when none would.
-    std::int64_t dropPosition() const { return dropCaret_; }
+    std::int64_t dropPosition() const { return drag_.dropPosition(); }
 
     // The caret's place and the text around it, for input methods.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -143,6 +143,7 @@ private:
     class Lines;
     friend class Lines;
     friend class InputPaneAccessible;
+    friend class TextDrag;
 
     enum class Move { Keep, Extend };
 
@@ -178,7 +179,7 @@ private:
     std::int64_t xOffset() const override;  // pixels scrolled sideways
     void setXOffset(std::int64_t px) override;
     std::int64_t sidewaysStep() const override;
-    bool dragHovers() const override { return dragOver_; }
+    bool dragHovers() const override { return drag_.hovering(); }
     void hoverDropAt(const QPoint& point) override;
     void moveLines(int lines, bool extend) override;
     void navigate(Navigation move, bool extend) override;
@@ -214,16 +215,7 @@ private:
     bool handlesKey(const QKeyEvent* e) const;
     static bool typesText(const QKeyEvent* e);
     bool overSelection(const QPoint& point) const;
-    void startDrag();
-    bool fromOwnDrag(const QDropEvent* e) const;
-    // Accepts or refuses a drag at its place, `scroll`ing near an edge;
-    // true when taken.
-    bool takesDrag(const QDropEvent* e) const;  // text, links or its own
-    bool dragOver(QDropEvent* e, bool scroll);
-    std::int64_t dropPlace(std::int64_t pos) const;  // -1 where it cannot drop
     void moveRange(std::int64_t from, std::int64_t to, std::int64_t pos);
-    void setDropCaret(std::int64_t pos);
-    void endDragOver();
     void drawLine(QPainter& painter, int line, int y);
     // Columns [from, to) of a line, drawn `shift` to the right of their place.
     void drawSpan(
@@ -261,18 +253,5 @@ private:
 
     bool caretShown_ = true;
     QBasicTimer blink_;
-    // A press on the selection, which a move starts dragging and a release
-    // without one turns into a click.
-    bool mightDrag_ = false;
-    QPoint dragStart_;
-    // The selection being dragged, while its drag runs.
-    const QMimeData* dragMime_ = nullptr;
-    std::int64_t dragFrom_ = 0;
-    std::int64_t dragTo_ = 0;
-    bool droppedHere_ = false;
-    DragRunner dragRunner_;
-    bool dragOver_ = false;  // a drag the pane would take is over it
-    bool dragOwn_ = false;  // and it is the pane's own
-    bool dragCopies_ = false;
-    std::int64_t dropCaret_ = -1;
+    TextDrag drag_ {*this};
 };

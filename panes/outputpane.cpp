@@ -2,7 +2,6 @@
 #include "panes/outputpane.h"
 
 #include "codepage/cp1251.h"
-#include "panes/autoscroll.h"
 #include "panes/panemenu.h"
 
 #include <QMenu>

@@ -6,7 +6,8 @@
 // selection; a context menu; a focus frame. Each pane keeps its own text and
 // places and says here how to read and move over them; the behaviour with a
 // name of its own lives in a file of its own: key navigation, mouse
-// selection, the primary selection and the word bounds.
+// selection, the primary selection and the word bounds (and the input
+// pane's own, drag and drop).
 
 #include "layout/fontwidths.h"
 #include "layout/widescroll.h"
@@ -40,7 +41,6 @@ protected:
     // `margin` pixels lie between the pane's edges and its text.
     PaneView(QWidget* parent, int margin);
 
-    int margin() const { return margin_; }
     int lineHeight() const { return widths_.lineHeight(); }
     // The lines wholly in sight, which PageUp and PageDown move by.
     int pageLines() const;
