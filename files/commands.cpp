@@ -62,14 +62,10 @@ void WriteStep(const Document& document, const SaveMessages& messages)
         const bool ended =
             RunLongWork(document.window, {SavingText + CurrentFileName.shown(), SaveCannotStopText},
                 [&](WorkProgress& progress) {
-                    // The question needs the window's thread, which runs the
-                    // event loop meanwhile.
+                    // A save the user already cancelled asks nothing more.
                     const MayRiskOldText mayRisk = [&] {
-                        bool risk = false;
-                        QMetaObject::invokeMethod(
-                            qApp, [&] { risk = MayRiskOldTextOf(document); },
-                            Qt::BlockingQueuedConnection);
-                        return risk;
+                        return !progress.cancelled()
+                            && AskDuringLongWork([&] { return MayRiskOldTextOf(document); });
                     };
                     result = WriteFile(
                         CurrentFileName.local(),
