@@ -142,7 +142,10 @@ public:
     {
         setObjectName(QStringLiteral("longWorkProgress"));
         setWindowTitle(text.title);
-        setWindowModality(Qt::WindowModal);
+        // Not modal: the input blocker already keeps input from the window,
+        // and modality would also keep from it the quit that is heard (its
+        // close box), and from a question the work asks, its answer.
+        setWindowModality(Qt::NonModal);
         auto* layout = new QVBoxLayout(this);
         label_ = new QLabel(text.title, this);
         label_->setObjectName(QStringLiteral("what"));

@@ -9,18 +9,27 @@
 #include "formfixture.h"
 #include "modalscript.h"
 #include "services/errorreport.h"
+#include "services/longwork.h"
 #include "testfiles.h"
 #include "window/startup.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <cerrno>
 #include <chrono>
@@ -120,6 +129,7 @@ struct ChildSave {
     int repeat = 1;
     QList<int> answers {Qt::Key_Return};
     Faults faults;
+    unsigned seconds = 60;  // the child is killed after this long
 };
 
 struct SaveSeen {
@@ -153,7 +163,7 @@ pid_t StartSave(const ChildSave& save, const QString& result)
             ::setenv(name.constData(), value.constData(), 1);
             set.append(name);
         }
-        const pid_t pid = StartChild(arguments);
+        const pid_t pid = StartChild(arguments, {0, save.seconds, {}});
         for (const QByteArray& name : set)
             ::unsetenv(name.constData());
         if (asan.isEmpty())
@@ -162,7 +172,7 @@ pid_t StartSave(const ChildSave& save, const QString& result)
             ::setenv("ASAN_OPTIONS", asan.constData(), 1);
         return pid;
     }
-    return StartChild(arguments);
+    return StartChild(arguments, {0, save.seconds, {}});
 }
 
 SaveSeen RunSave(const ChildSave& save, const QString& result)
@@ -211,6 +221,116 @@ int SaveInChild(const QStringList& arguments)
     return 0;
 }
 
+// What a box says: the question is a QMessageBox, the other messages are
+// the program's own boxes with a label "text".
+QString TextOf(QDialog* box)
+{
+    if (auto* question = qobject_cast<QMessageBox*>(box))
+        return question->text();
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("text"));
+    return label ? label->text() : QString();
+}
+
+// A visible box, the question first when there are two; never the progress
+// window.
+QDialog* BoxShown()
+{
+    QDialog* found = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(top);
+            box && box->isVisible() && box != LongWorkWindow())
+            if (!found || TextOf(box).startsWith(files::RiskOldTextText))
+                found = box;
+    return found;
+}
+
+// Clicks `button` of `box` as the mouse does, through the window system, so
+// that a window modal over the box takes the click from it.
+void ClickAsUser(QDialog* box, QAbstractButton* button)
+{
+    if (button)
+        QTest::mouseClick(
+            box->windowHandle(), Qt::LeftButton, {}, button->mapTo(box, button->rect().center()));
+}
+
+// The child's side of a save in place that must ask first (arguments:
+// result, title, the button to click, "quit" or not, then the input lines):
+// the question is answered only once the progress window's delay has long
+// gone by, and with "quit" Ctrl+X is pressed in the window while the save
+// writes. Every other box is answered with its first button.
+int AskInChild(const QStringList& arguments)
+{
+    const QString result = arguments.value(0);
+    const QString answer = arguments.value(2);
+    const bool quit = arguments.value(3) == "quit";
+    Form form = MakeForm();
+    form->setWindowTitle(arguments.value(1));
+    for (const QString& line : arguments.mid(4))
+        form->Memo1->lines().append(line.toStdString());
+    QStringList messages;
+    QElapsedTimer asked;
+    bool covered = false, answered = false, quitGiven = false, unanswered = false;
+    QDialog* seen = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* progress = LongWorkWindow();
+        const bool progressShown = progress && progress->isVisible();
+        QDialog* box = BoxShown();
+        if (quit && answered && !quitGiven && progressShown && !box) {
+            quitGiven = true;
+            // Where the keyboard is: the window, or the progress window in
+            // front of it.
+            QWindow* focus = QGuiApplication::focusWindow();
+            QTest::keyClick(focus ? focus : form->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+        }
+        if (!box)
+            return;
+        const QString text = TextOf(box);
+        if (box != seen) {
+            seen = box;
+            messages.append(text);
+        }
+        const QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
+        if (!text.startsWith(files::RiskOldTextText)) {
+            ClickAsUser(box, buttons.value(0));
+            return;
+        }
+        if (!asked.isValid())
+            asked.start();
+        covered = covered || progressShown;
+        if (answered || asked.elapsed() < 700)
+            return;
+        answered = true;
+        for (QAbstractButton* button : buttons)
+            if (button->text() == answer)
+                ClickAsUser(box, button);
+    });
+    poll.start(10);
+    // An answer that never arrives: the boxes go after a while all the same,
+    // so that the child reports rather than hangs.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+        while (QDialog* box = BoxShown()) {
+            unanswered = true;
+            box->done(QDialog::Rejected);
+        }
+    });
+    giveUp.start(10000);
+    form->N5->trigger();
+    const bool closed = QTest::qWaitFor([&] { return !form->isVisible(); }, quit ? 5000 : 300);
+    QJsonObject json;
+    json["messages"] = QJsonArray::fromStringList(messages);
+    json["covered"] = covered;
+    json["quitGiven"] = quitGiven;
+    json["closed"] = closed;
+    json["unanswered"] = unanswered;
+    QFile file(result);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0)
+        return 3;
+    return 0;
+}
+
 // The other user's side of the race: swaps `share` and `decoy` in `folder`,
 // over and over, until `seconds` have gone by.
 int SwapInChild(const QStringList& arguments)
@@ -237,6 +357,8 @@ int AttackChildMain(int argc, char** argv)
         return SwapInChild(arguments);
     }
     const std::unique_ptr<Application> application = OpenApplication(argc, argv);
+    if (mode == "ask")
+        return AskInChild(QCoreApplication::arguments().mid(3));
     return SaveInChild(QCoreApplication::arguments().mid(3));
 }
 
@@ -258,6 +380,8 @@ private slots:
     void diskFillsWhileWritingInPlace();
     void nowhereToKeepOldText_data();
     void nowhereToKeepOldText();
+    void questionAnsweredLate_data();
+    void questionAnsweredLate();
     void killedInPlaceSaveLeavesOldText();
     void leftoversOfKilledSaves_data();
     void leftoversOfKilledSaves();
@@ -637,6 +761,59 @@ void SaveAttackTest::nowhereToKeepOldText()
     if (answers.size() > 1 && !diskFills)
         QCOMPARE(ReadBytes(path), NewText);
     QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
+}
+
+void SaveAttackTest::questionAnsweredLate_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("Записать") << files::RiskOldTextWrite << false;
+    QTest::newRow("Отмена") << files::RiskOldTextCancel << false;
+    QTest::newRow("Записать, then Ctrl+X while it writes") << files::RiskOldTextWrite << true;
+}
+
+// The question before a save in place with nowhere to keep the old text,
+// answered as a user answers it, after the progress window's delay: nothing
+// shows over it, each answer is taken, and Ctrl+X during the writing that
+// follows closes the window once the save is over and told.
+void SaveAttackTest::questionAnsweredLate()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, quit);
+    const QString folder = sharedFolder();
+    const QString path = folder + "/doc.ASCII";
+    QByteArray old;
+    for (int i = 0; i < 200000; ++i)
+        old += " 111 108 100\r\n";
+    MakeFile(path, old, 0666, IsRoot() ? ChildUser : ::geteuid());
+    QCOMPARE(::chmod(Native(folder).constData(), 0555), 0);
+    QStringList arguments {ChildFlag, "ask", resultFile(), path, answer, quit ? "quit" : "", "new"};
+    if (quit) {
+        // The writing lasts long enough to be told to quit.
+        ::setenv("LD_PRELOAD",
+            QFile::encodeName(ReachableByChildUser(QStringLiteral(CHARCODES_SAVESHIM))).constData(),
+            1);
+        ::setenv("CHARCODES_SHIM_PAUSE_MS", "1500", 1);
+    }
+    const pid_t child = StartChild(arguments, {0, 40, {}});
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("CHARCODES_SHIM_PAUSE_MS");
+    QCOMPARE(WaitChild(child), 0);
+    const QJsonObject json = QJsonDocument::fromJson(ReadBytes(resultFile())).object();
+    QStringList messages;
+    for (const QJsonValue& message : json["messages"].toArray())
+        messages.append(message.toString());
+    QVERIFY2(!json["covered"].toBool(), "the progress window showed over the question");
+    QVERIFY2(!json["unanswered"].toBool(), qPrintable("left unanswered: " + messages.join(" | ")));
+    const bool written = answer == files::RiskOldTextWrite;
+    QStringList expected {files::RiskOldTextText + path};
+    if (written)
+        expected.append(Saved + path);
+    QCOMPARE(messages, expected);
+    QCOMPARE(ReadBytes(path), written ? NewText : old);
+    QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
+    QCOMPARE(json["quitGiven"].toBool(), quit);
+    QCOMPARE(json["closed"].toBool(), quit);
 }
 
 // A save in place killed at any moment leaves the old text: in the file

@@ -318,13 +318,28 @@ void LongWorkTest::questionTakesTheInput()
 
 void LongWorkTest::quitIsHeard_data()
 {
-    QTest::addColumn<QString>("how");  // "Ctrl+X", "close box", "Ctrl+X in the progress window"
+    QTest::addColumn<QString>("how");  // "Ctrl+X" or "close box"
+    QTest::addColumn<QString>(
+        "where");  // "window", "window behind the progress window", "progress window"
     QTest::addColumn<bool>("cancellable");
-    QTest::newRow("Ctrl+X") << "Ctrl+X" << true;
-    QTest::newRow("Ctrl+X past cancelling") << "Ctrl+X" << false;
-    QTest::newRow("the close box") << "close box" << true;
-    QTest::newRow("the close box past cancelling") << "close box" << false;
-    QTest::newRow("Ctrl+X in the progress window") << "Ctrl+X in the progress window" << true;
+    QTest::newRow("Ctrl+X") << "Ctrl+X"
+                            << "window" << true;
+    QTest::newRow("Ctrl+X past cancelling") << "Ctrl+X"
+                                            << "window" << false;
+    QTest::newRow("the close box") << "close box"
+                                   << "window" << true;
+    QTest::newRow("the close box past cancelling") << "close box"
+                                                   << "window" << false;
+    QTest::newRow("Ctrl+X in the progress window") << "Ctrl+X"
+                                                   << "progress window" << true;
+    QTest::newRow("Ctrl+X in the progress window past cancelling") << "Ctrl+X"
+                                                                   << "progress window" << false;
+    QTest::newRow("Ctrl+X in the window behind the progress window")
+        << "Ctrl+X"
+        << "window behind the progress window" << true;
+    QTest::newRow("the close box behind the progress window past cancelling")
+        << "close box"
+        << "window behind the progress window" << false;
 }
 
 // The window's quit is heard while the work runs, through the window system
@@ -333,6 +348,7 @@ void LongWorkTest::quitIsHeard_data()
 void LongWorkTest::quitIsHeard()
 {
     QFETCH(QString, how);
+    QFETCH(QString, where);
     QFETCH(bool, cancellable);
     QWidget window;
     auto* quit = new QAction(QStringLiteral("Выход"), &window);
@@ -344,7 +360,7 @@ void LongWorkTest::quitIsHeard()
     window.resize(300, 100);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const bool inProgressWindow = how.endsWith("progress window");
+    const bool withProgress = where != "window";
     std::atomic<int> reached {0};
     bool given = false;
     bool closedDuringWork = false;
@@ -354,15 +370,15 @@ void LongWorkTest::quitIsHeard()
         if (given || reached.load() < 3)
             return;
         QWidget* progressWindow = LongWorkWindow();
-        if (inProgressWindow && (!progressWindow || !progressWindow->isVisible()))
+        if (withProgress && (!progressWindow || !progressWindow->isVisible()))
             return;
         given = true;
+        QWindow* to =
+            where == "progress window" ? progressWindow->windowHandle() : window.windowHandle();
         if (how == "close box")
-            window.windowHandle()->close();
+            to->close();
         else
-            QTest::keyClick(
-                inProgressWindow ? progressWindow->windowHandle() : window.windowHandle(),
-                Qt::Key_X, Qt::ControlModifier);
+            QTest::keyClick(to, Qt::Key_X, Qt::ControlModifier);
     });
     poke.start(10);
     const bool ended = RunLongWork(
@@ -372,7 +388,7 @@ void LongWorkTest::quitIsHeard()
                 progress.forbidCancel();
             SlowWork(300, 10, &reached)(progress);
         },
-        inProgressWindow ? 20 : 5000);
+        withProgress ? 20 : 5000);
     poke.stop();
     QVERIFY2(given, "the quit was never given");
     QVERIFY(!closedDuringWork);
