@@ -383,6 +383,8 @@ private slots:
     void questionAnsweredLate_data();
     void questionAnsweredLate();
     void killedInPlaceSaveLeavesOldText();
+    void leftBackupIsToldOnce_data();
+    void leftBackupIsToldOnce();
     void leftoversOfKilledSaves_data();
     void leftoversOfKilledSaves();
     void killedSaveLeftoverGoesWithNextSave_data();
@@ -851,6 +853,94 @@ void SaveAttackTest::killedInPlaceSaveLeavesOldText()
     const QStringList backups = EntriesStarting(folder, "doc.ASCII" + BackupInfix);
     QCOMPARE(backups.size(), 1);
     QCOMPARE(ReadBytes(folder + "/" + backups[0]), old);
+
+    // The next Open of the file tells where the old text is.
+    ModalScript script(&form());
+    script.answerEveryMessage();
+    QVERIFY(files::OpenPath(form().document(), path));
+    QCOMPARE(script.messageTexts(),
+        QStringList {
+            files::LeftBackupText + path + files::BackupKeptText + folder + "/" + backups[0]});
+    QCOMPARE(ReadBytes(folder + "/" + backups[0]), old);
+}
+
+void SaveAttackTest::leftBackupIsToldOnce_data()
+{
+    QTest::addColumn<QString>("command");  // "open" or "save"
+    QTest::addColumn<QString>("name");
+    // "file", "readable by others", "link", "two names", "locked", "other user's"
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("told");
+    const QString ours = "doc.ASCII" + BackupInfix + "k3x9q2";
+    QTest::newRow("at Open") << "open" << ours << "file" << true;
+    QTest::newRow("at Save") << "save" << ours << "file" << true;
+    QTest::newRow("a copy others may read") << "open" << ours << "readable by others" << false;
+    QTest::newRow("a copy of another file") << "open"
+                                            << "other.ASCII" + BackupInfix + "k3x9q2"
+                                            << "file" << false;
+    QTest::newRow("a name that only starts the same") << "save" << ours + "7"
+                                                      << "file" << false;
+    QTest::newRow("a link under that name") << "open" << ours << "link" << false;
+    QTest::newRow("a copy with a second name") << "save" << ours << "two names" << false;
+    QTest::newRow("the copy of a save under way") << "open" << ours << "locked" << false;
+    QTest::newRow("another user's file under that name")
+        << "save" << ours << "other user's" << false;
+}
+
+// A copy of the old text that a killed save left beside its file is told of
+// once, at the next Open or Save of that file, with its name, and left for
+// the user to remove; what only looks like one is never told of.
+void SaveAttackTest::leftBackupIsToldOnce()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, told);
+    if (kind == "other user's" && !IsRoot())
+        QSKIP("a file of another user takes root to make; the suite runs as root in CI");
+    const QString path = fixture.path("doc.ASCII");
+    WriteBytes(path, " 111 108 100\r\n");
+    const QString copy = fixture.path(name);
+    const QByteArray oldText("old\r\n");
+    const QString linked = fixture.path("linked");
+    int lockFd = -1;
+    if (kind == "link") {
+        MakeFile(linked, oldText, 0600);
+        QVERIFY(QFile::link(linked, copy));
+    } else {
+        MakeFile(copy, oldText, kind == "readable by others" ? 0644 : 0600,
+            kind == "other user's" ? ChildUser : 0);
+        if (kind == "two names")
+            QCOMPARE(::link(Native(copy).constData(), Native(linked).constData()), 0);
+        if (kind == "locked") {
+            lockFd = ::open(Native(copy).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(lockFd >= 0);
+            QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    const QStringList entries = FolderEntries(fixture.folder());
+    const QString tell = files::LeftBackupText + path + files::BackupKeptText + copy;
+    form().Memo1->lines().append("new");
+    for (int time = 0; time < 2; ++time) {
+        ModalScript script(&form());
+        script.answerEveryMessage();
+        QStringList expected;
+        if (told && time == 0)
+            expected.append(tell);
+        if (command == "open") {
+            QVERIFY(files::OpenPath(form().document(), path));
+        } else {
+            form().setWindowTitle(path);
+            form().N5->trigger();
+            expected.append(Saved + path);
+        }
+        QVERIFY2(script.finished(), qPrintable(script.problems()));
+        QCOMPARE(script.messageTexts(), expected);
+    }
+    if (lockFd >= 0)
+        ::close(lockFd);
+    QCOMPARE(FolderEntries(fixture.folder()), entries);
+    QCOMPARE(ReadBytes(copy), oldText);
 }
 
 void SaveAttackTest::leftoversOfKilledSaves_data()
