@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "services/longwork.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -213,6 +215,21 @@ struct Run {
 
 Run* CurrentRun = nullptr;
 
+// Answers the question up as its escape would: the window is to quit.
+void DeclineQuestion()
+{
+    const QPointer<QWidget> modal = QApplication::activeModalWidget();
+    QMetaObject::invokeMethod(
+        qApp,
+        [modal] {
+            if (auto* box = qobject_cast<QMessageBox*>(modal.data()); box && box->escapeButton())
+                box->escapeButton()->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
+                dialog->reject();
+        },
+        Qt::QueuedConnection);
+}
+
 // Closes `window` once nothing modal is up any more: the message the command
 // ends with is read first.
 void CloseWhenFree(QWidget* window)
@@ -271,6 +288,8 @@ bool RunLongWork(QWidget* window, const LongWorkText& text,
                 run.shown->cancel();
             else
                 progress.requestCancel();
+            if (run.asking)
+                DeclineQuestion();
         });
         QTimer show;
         show.setSingleShot(true);

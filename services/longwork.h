@@ -35,7 +35,8 @@ bool RunLongWork(QWidget* window, const LongWorkText& text,
 // From the work's thread: runs `question` (which shows a modal box and
 // returns the user's answer) on the window's thread and returns its answer.
 // Meanwhile the progress window is out of the way, so that the question
-// takes the input and nothing shows over it. Called on the window's thread,
+// takes the input and nothing shows over it; the window's quit given in the
+// question answers it as its escape would. Called on the window's thread,
 // it just asks.
 bool AskDuringLongWork(const std::function<bool()>& question);
 

@@ -226,6 +226,9 @@ void LongWorkTest::questionTakesTheInput_data()
     QTest::newRow("Отмена clicked") << "Отмена" << false;
     QTest::newRow("Return") << "Return" << true;
     QTest::newRow("Escape") << "Escape" << false;
+    // The window's quit, given in the question: its escape, and the window
+    // closes once the work is over.
+    QTest::newRow("Ctrl+X") << "Ctrl+X" << false;
 }
 
 // A question the work asks comes while the progress window would show, and
@@ -238,6 +241,10 @@ void LongWorkTest::questionTakesTheInput()
     QFETCH(QString, answer);
     QFETCH(bool, yes);
     QWidget window;
+    auto* quit = new QAction(QStringLiteral("Выход"), &window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    quit->setMenuRole(QAction::QuitRole);
+    window.addAction(quit);
     window.resize(400, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -268,6 +275,8 @@ void LongWorkTest::questionTakesTheInput()
             QTest::keyClick(handle, Qt::Key_Return);
         } else if (answer == "Escape") {
             QTest::keyClick(handle, Qt::Key_Escape);
+        } else if (answer == "Ctrl+X") {
+            QTest::keyClick(handle, Qt::Key_X, Qt::ControlModifier);
         } else {
             for (QAbstractButton* button : box->buttons())
                 if (button->text() == answer)
@@ -307,13 +316,16 @@ void LongWorkTest::questionTakesTheInput()
             SlowWork(25, 20)(progress);
         },
         50);
-    QVERIFY(ended);
+    // The quit cancels what follows too.
+    QCOMPARE(ended, answer != "Ctrl+X");
     QVERIFY2(answered, "the question never came");
     QVERIFY2(said.has_value(), "the work asked nothing");
     QCOMPARE(*said, yes);
     QVERIFY2(!coveredWhileAsked, "the progress window showed over the question");
-    QVERIFY(shownAfter);
+    QVERIFY(shownAfter || answer == "Ctrl+X");
     QVERIFY(!LongWorkWindow());
+    QCOMPARE(QTest::qWaitFor([&] { return !window.isVisible(); }, answer == "Ctrl+X" ? 5000 : 300),
+        answer == "Ctrl+X");
 }
 
 void LongWorkTest::quitIsHeard_data()
