@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -45,11 +46,17 @@ pid_t Start(const QStringList& arguments, const QList<int>& closed, const QStrin
     for (QByteArray& argument : argumentBytes)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    Settings all = settings;
+    all.append(qMakePair(QByteArray("QT_QPA_PLATFORM"), QByteArray("offscreen")));
     QList<QByteArray> environmentBytes;
-    for (char** entry = environ; *entry; ++entry)
-        environmentBytes.append(*entry);
-    environmentBytes.append("QT_QPA_PLATFORM=offscreen");
-    for (const auto& [name, value] : settings)
+    for (char** entry = environ; *entry; ++entry) {
+        // The first of two settings of one name is the one that counts.
+        const QByteArray setting(*entry);
+        const QByteArray name = setting.left(setting.indexOf('='));
+        if (std::none_of(all.begin(), all.end(), [&](const auto& s) { return s.first == name; }))
+            environmentBytes.append(setting);
+    }
+    for (const auto& [name, value] : all)
         environmentBytes.append(name + '=' + value);
     std::vector<char*> envp;
     for (QByteArray& entry : environmentBytes)
@@ -239,6 +246,7 @@ void RealProgramTest::converterSaveSaysWhatHappened()
         entries.append("other");
     }
     Settings settings {{"LD_PRELOAD", QFile::encodeName(QStringLiteral(CHARCODES_SAVESHIM))},
+        // A sanitized program wants its runtime first; the shim comes first.
         {"ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":verify_asan_link_order=0"},
         {"CHARCODES_SHIM_FILE", QFile::encodeName(out)}};
     if (fault == "folder sync")

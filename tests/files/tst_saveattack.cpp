@@ -797,9 +797,18 @@ void SaveAttackTest::questionAnsweredLate()
             1);
         ::setenv("CHARCODES_SHIM_PAUSE_MS", "1500", 1);
     }
+    // A sanitized program wants its runtime first; the shim comes first.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    if (quit)
+        ::setenv("ASAN_OPTIONS",
+            (asan.isEmpty() ? QByteArray() : asan + ':') + "verify_asan_link_order=0", 1);
     const pid_t child = StartChild(arguments, {0, 40, {}});
     ::unsetenv("LD_PRELOAD");
     ::unsetenv("CHARCODES_SHIM_PAUSE_MS");
+    if (asan.isEmpty())
+        ::unsetenv("ASAN_OPTIONS");
+    else
+        ::setenv("ASAN_OPTIONS", asan.constData(), 1);
     QCOMPARE(WaitChild(child), 0);
     const QJsonObject json = QJsonDocument::fromJson(ReadBytes(resultFile())).object();
     QStringList messages;
