@@ -213,6 +213,8 @@ struct Run {
     bool showDue = false;  // the delay went by while a question was up
 };
 
+// Set before the work's thread starts and reset after it has ended, so that
+// thread may read it.
 Run* CurrentRun = nullptr;
 
 // Answers the question up as its escape would: the window is to quit.
@@ -330,7 +332,7 @@ bool AskDuringLongWork(const std::function<bool()>& question)
         run->context,
         [&] {
             // The question has the screen and the input to itself: the
-            // progress window, modal to the same window, would block it.
+            // progress window would stand over it and take its keys.
             run->asking = true;
             if (run->shown)
                 run->shown->hide();
