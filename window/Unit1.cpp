@@ -235,6 +235,8 @@ void TForm1::createMenus()
     N8 = N1->addAction(QStringLiteral("Выход"));
     N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     N8->setShortcutContext(Qt::WindowShortcut);
+    // What long work still hears while it keeps all other input away.
+    N8->setMenuRole(QAction::QuitRole);
     Memo1->setPassThroughShortcut(N8->shortcut());
     N9 = N1->addAction(QStringLiteral("Новый"));
 
