@@ -125,15 +125,6 @@ QStringList StandardDescriptorsOf(pid_t pid, const QList<int>& closed, int ms = 
 }
 
 // The names in `folder` that start with `start`.
-QStringList EntriesStarting(const QString& folder, const QString& start)
-{
-    QStringList found;
-    for (const QString& entry : FolderEntries(folder))
-        if (entry.startsWith(start))
-            found.append(entry);
-    return found;
-}
-
 }  // namespace
 
 class RealProgramTest : public QObject {

@@ -53,16 +53,6 @@ const QString NotSaved = QStringLiteral("Не может быть сохране
 const QByteArray NewText(" 110 101 119\r\n");  // what a save of the input line "new" writes
 const QString BackupInfix = QStringLiteral(".charcodes-backup-");
 
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-bool IsRoot()
-{
-    return ::geteuid() == 0;
-}
-
 // A folder of `owner` with exactly `mode`, not through a link.
 void MakeFolder(const QString& path, int mode, uid_t owner = 0)
 {
@@ -106,15 +96,6 @@ std::optional<bool> SystemRefuses(const QString& path)
 }
 
 // The names in `folder` that start with `start`.
-QStringList EntriesStarting(const QString& folder, const QString& start)
-{
-    QStringList found;
-    for (const QString& entry : FolderEntries(folder))
-        if (entry.startsWith(start))
-            found.append(entry);
-    return found;
-}
-
 // The shim's faults for one child, in its environment while it starts.
 using Faults = QList<QPair<QByteArray, QByteArray>>;
 

@@ -44,11 +44,6 @@ const QString Saved = QStringLiteral("Cохранен Файл ");
 const QString NotCreated = QStringLiteral("Не может быть создан Файл ");
 const QString NotSaved = QStringLiteral("Не может быть сохранен Файл ");
 
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 // A folder the child may write, inside the test's own one.
 QString SharedFolder(const FormFixture& fixture, int mode = 0777)
 {
