@@ -244,6 +244,8 @@ private slots:
     void shiftReturnBreaksTheLine();
     void pastedTextBecomesCodePage_data();
     void pastedTextBecomesCodePage();
+    void largePasteIntoText_data();
+    void largePasteIntoText();
     void inputMethodCommitBecomesCodePage();
     void inputMethodPreeditChangesNoText();
     void droppedTextGoesWhereItIsDropped();
@@ -393,6 +395,40 @@ void InputPaneTest::pastedTextBecomesCodePage()
     // One undo takes the whole paste back: no second, sanitising edit.
     QTest::keyClick(pane_, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(BytesOf(*pane_), QByteArray());
+}
+
+void InputPaneTest::largePasteIntoText_data()
+{
+    QTest::addColumn<double>("where");  // share of the text before the caret
+    QTest::newRow("at the start") << 0.0;
+    QTest::newRow("in the middle") << 0.5;
+    QTest::newRow("at the end") << 1.0;
+}
+
+// A paste several times the size of the text already in the pane: the
+// store grows by more than its own growth step at once, and the text and
+// its lines come out whole, before the paste and after it.
+void InputPaneTest::largePasteIntoText()
+{
+    QFETCH(double, where);
+    // The text in the pane's form (one byte a break) and as the file holds it.
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + QByteArray::number(i) + " of the text\n";
+    const auto crlf = [](QByteArray bytes) { return bytes.replace("\n", "\r\n"); };
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "small", crlf(text))));
+    QByteArray paste;
+    for (int i = 0; i < 300; ++i)
+        paste += "pasted line " + QByteArray::number(i) + "\n";
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(paste));
+    const auto pos = qsizetype(double(text.size()) * where);
+    pane_->setSelection(pos, pos);
+    QTest::keyClick(pane_, Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(BytesOf(*pane_), crlf(QByteArray(text).insert(pos, paste)));
+    QCOMPARE(pane_->lines().count(), 40 + 300);
+    QTest::keyClick(pane_, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(BytesOf(*pane_), crlf(text));
 }
 
 void InputPaneTest::inputMethodCommitBecomesCodePage()
