@@ -9,6 +9,7 @@
 #include "formfixture.h"
 #include "modalscript.h"
 #include "services/errorreport.h"
+#include "services/longwork.h"
 #include "testfiles.h"
 #include "window/startup.h"
 
@@ -20,7 +21,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -120,6 +123,7 @@ struct ChildSave {
     int repeat = 1;
     QList<int> answers {Qt::Key_Return};
     Faults faults;
+    bool pressCancel = false;  // Cancel in the progress window once it shows
 };
 
 struct SaveSeen {
@@ -135,8 +139,9 @@ pid_t StartSave(const ChildSave& save, const QString& result)
     QStringList keys;
     for (int key : save.answers)
         keys.append(QString::number(key));
-    const QStringList arguments = QStringList {ChildFlag, "save", result, save.title,
-                                      save.dialogName, QString::number(save.repeat), keys.join(',')}
+    const QStringList arguments =
+        QStringList {ChildFlag, save.pressCancel ? "save-cancel" : "save", result, save.title,
+            save.dialogName, QString::number(save.repeat), keys.join(',')}
         + save.inputLines;
     QList<QByteArray> set;
     if (!save.faults.isEmpty()) {
@@ -237,6 +242,16 @@ int AttackChildMain(int argc, char** argv)
         return SwapInChild(arguments);
     }
     const std::unique_ptr<Application> application = OpenApplication(argc, argv);
+    QTimer cancel;
+    if (mode == "save-cancel") {
+        QObject::connect(&cancel, &QTimer::timeout, [] {
+            if (QWidget* w = LongWorkWindow())
+                if (auto* button = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+                    button && button->isVisible() && button->isEnabled())
+                    QTest::mouseClick(button, Qt::LeftButton);
+        });
+        cancel.start(20);
+    }
     return SaveInChild(QCoreApplication::arguments().mid(3));
 }
 
@@ -259,6 +274,7 @@ private slots:
     void nowhereToKeepOldText_data();
     void nowhereToKeepOldText();
     void killedInPlaceSaveLeavesOldText();
+    void cancelWhileCopyingOldTextLeavesIt();
     void leftoversOfKilledSaves_data();
     void leftoversOfKilledSaves();
     void killedSaveLeftoverGoesWithNextSave_data();
@@ -674,6 +690,36 @@ void SaveAttackTest::killedInPlaceSaveLeavesOldText()
     const QStringList backups = EntriesStarting(folder, "doc.ASCII" + BackupInfix);
     QCOMPARE(backups.size(), 1);
     QCOMPARE(ReadBytes(folder + "/" + backups[0]), old);
+}
+
+// Cancel pressed while a save in place copies the old text aside, a step
+// that reports no progress, stops the save before it overwrites anything:
+// the old file is whole, the copy is gone, and nothing is said.
+void SaveAttackTest::cancelWhileCopyingOldTextLeavesIt()
+{
+    const QString folder = sharedFolder();
+    const QString path = folder + "/doc.ASCII";
+    QByteArray old;
+    for (int i = 0; i < 100000; ++i)
+        old += " 111 108 100\r\n";
+    MakeFile(path, old, 0666, IsRoot() ? ChildUser : ::geteuid());
+    QCOMPARE(::link(Native(path).constData(), Native(folder + "/other").constData()), 0);
+    ChildSave save;
+    save.title = path;
+    save.inputLines = QStringList {QString(20000, u'k')};  // about 2 MB of codes
+    save.repeat = 20;
+    save.answers = {};
+    save.pressCancel = true;
+    // Long past the moment the progress window shows.
+    save.faults = {{"CHARCODES_SHIM_PWRITE_PAUSE_MS", "3000"}};
+
+    const SaveSeen seen = RunSave(save, resultFile());
+    QVERIFY(seen.ran);
+    QVERIFY2(seen.problems.isEmpty(), qPrintable(seen.problems));
+    QCOMPARE(seen.messages, QStringList());
+    QCOMPARE(seen.title, path);
+    QVERIFY2(ReadBytes(path) == old, "the old text was overwritten");
+    QCOMPARE(FolderEntries(folder), (QStringList {"doc.ASCII", "other"}));
 }
 
 void SaveAttackTest::leftoversOfKilledSaves_data()
