@@ -405,9 +405,11 @@ void InputPaneTest::largePasteIntoText_data()
     QTest::newRow("at the end") << 1.0;
 }
 
-// A paste several times the size of the text already in the pane: the
-// store grows by more than its own growth step at once, and the text and
-// its lines come out whole, before the paste and after it.
+// A paste three times the size of the text already in the pane, then one
+// of 1.75 times what the text has become: the store grows by more than its
+// own step at once, and the text and its lines come out whole (a growth to
+// the size of the paste alone is short, which the sanitizer run sees). One
+// undo takes each paste back.
 void InputPaneTest::largePasteIntoText()
 {
     QFETCH(double, where);
@@ -417,18 +419,25 @@ void InputPaneTest::largePasteIntoText()
         text += "line " + QByteArray::number(i) + " of the text\n";
     const auto crlf = [](QByteArray bytes) { return bytes.replace("\n", "\r\n"); };
     pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "small", crlf(text))));
-    QByteArray paste;
-    for (int i = 0; i < 300; ++i)
-        paste += "pasted line " + QByteArray::number(i) + "\n";
-    QGuiApplication::clipboard()->setText(QString::fromLatin1(paste));
-    const auto pos = qsizetype(double(text.size()) * where);
-    pane_->setSelection(pos, pos);
-    QTest::keyClick(pane_, Qt::Key_V, Qt::ControlModifier);
-
-    QCOMPARE(BytesOf(*pane_), crlf(QByteArray(text).insert(pos, paste)));
-    QCOMPARE(pane_->lines().count(), 40 + 300);
+    const QByteArray start = text;
+    int lines = 40;
+    for (const double times : {3.0, 1.75}) {
+        QByteArray paste;
+        while (paste.size() < qsizetype(double(text.size()) * times)) {
+            paste += "pasted line " + QByteArray::number(lines) + "\n";
+            ++lines;
+        }
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(paste));
+        const auto pos = qsizetype(double(text.size()) * where);
+        pane_->setSelection(pos, pos);
+        QTest::keyClick(pane_, Qt::Key_V, Qt::ControlModifier);
+        text.insert(pos, paste);
+        QCOMPARE(BytesOf(*pane_), crlf(text));
+        QCOMPARE(pane_->lines().count(), lines);
+    }
     QTest::keyClick(pane_, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(BytesOf(*pane_), crlf(text));
+    QTest::keyClick(pane_, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(BytesOf(*pane_), crlf(start));
 }
 
 void InputPaneTest::inputMethodCommitBecomesCodePage()
