@@ -415,12 +415,13 @@ void InputPaneTest::largePasteIntoText()
     QFETCH(double, where);
     // The text in the pane's form (one byte a break) and as the file holds it.
     QByteArray text;
-    for (int i = 0; i < 40; ++i)
+    // 100 KB: past the room a load leaves to type into.
+    for (int i = 0; i < 5000; ++i)
         text += "line " + QByteArray::number(i) + " of the text\n";
     const auto crlf = [](QByteArray bytes) { return bytes.replace("\n", "\r\n"); };
     pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "small", crlf(text))));
     const QByteArray start = text;
-    int lines = 40;
+    int lines = 5000;
     for (const double times : {3.0, 1.75}) {
         QByteArray paste;
         while (paste.size() < qsizetype(double(text.size()) * times)) {

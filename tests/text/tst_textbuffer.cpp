@@ -54,17 +54,17 @@ void TextBufferTest::largeInsertIntoText_data()
     QTest::newRow("at the end, gap at the start") << 1.0 << true;
 }
 
-// A paste three times the text, then one of 1.3 to 2 times what the text
-// has become: the storage must then grow by more than its own step of a
-// half, and a growth to the size of the paste alone, not the text and the
-// paste, is short by a fraction of it (which the sanitizer run sees). Each
-// case on a fresh text; each result against a plain string.
+// A paste three times the text (of 100 KB, past the room a load leaves to
+// type into), then one of 1.3 to 2 times what the text has become: the
+// storage must then grow by more than its own step of a half, and a growth to the size of the paste
+// alone, not the text and the paste, is short by a fraction of it (which the sanitizer run sees).
+// Each case on a fresh text; each result against a plain string.
 void TextBufferTest::largeInsertIntoText()
 {
     QFETCH(double, where);
     QFETCH(bool, gapInside);
     for (int tenths = 13; tenths <= 20; ++tenths) {
-        std::string model = Lines(40, 30, 'a');
+        std::string model = Lines(3300, 30, 'a');
         TextBuffer text = TextBuffer::fromFileBytes(std::string(model));
         if (gapInside) {
             const Position at = where > 0 ? 0 : Position(model.size());
