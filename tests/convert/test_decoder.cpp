@@ -21,6 +21,7 @@ private slots:
     void arbitraryInput_data();
     void arbitraryInput();
     void hexRunsOfCodes();
+    void startsPastTheEndAreTheEnd();
 };
 
 static QByteArray B(const char* text, qsizetype size)
@@ -234,6 +235,20 @@ void DecoderTest::hexRunsOfCodes()
                 }
             }
         }
+    }
+}
+
+// A caller's count of starting places past the end of what it has reads no
+// further than that: the whole line, as DecodeLine gives it.
+void DecoderTest::startsPastTheEndAreTheEnd()
+{
+    const std::string line = " 72 105 33 7";
+    for (Radix radix : Radixes) {
+        std::string whole;
+        convert::DecodeLine(line, radix, whole);
+        std::string out(line.size(), '\0');
+        char* end = convert::DecodeLineTo(line, line.size() + 100, radix, out.data());
+        QCOMPARE(std::string(out.data(), end), whole);
     }
 }
 
