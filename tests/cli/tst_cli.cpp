@@ -306,6 +306,8 @@ private slots:
     void answersBeforeInputEnds();
     void fifoAndDevice();
     void saveToFile();
+    void newOutputModeFollowsUmask_data();
+    void newOutputModeFollowsUmask();
     void errors_data();
     void errors();
     void failedSaveLeavesOldFile_data();
@@ -661,6 +663,32 @@ void CliTest::saveToFile()
     QCOMPARE(ReadBytes(path("in")), QByteArray(" 72 105\r\n"));
     // Nothing of ours is left beside it.
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+void CliTest::newOutputModeFollowsUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+    QTest::newRow("077") << 077 << 0600;
+}
+
+// A new -o output is made as any new file is, 0666 less what the umask takes
+// away: the group and others may read it where the user lets them.
+void CliTest::newOutputModeFollowsUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QVERIFY(WriteBytes(path("in"), "Hi\n"));
+    const mode_t before = ::umask(mode_t(umask));
+    const Result run = RunCli({"--encode=hex", "-o", path("new"), path("in")});
+    ::umask(before);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    struct stat status { };
+    QCOMPARE(::stat(Native(path("new")).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), mode);
 }
 
 void CliTest::errors_data()

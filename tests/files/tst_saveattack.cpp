@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -111,6 +112,7 @@ struct ChildSave {
     QList<int> answers {Qt::Key_Return};
     Faults faults;
     unsigned seconds = 60;  // the child is killed after this long
+    bool pressCancel = false;  // Cancel in the progress window once it shows
 };
 
 struct SaveSeen {
@@ -126,8 +128,9 @@ pid_t StartSave(const ChildSave& save, const QString& result)
     QStringList keys;
     for (int key : save.answers)
         keys.append(QString::number(key));
-    const QStringList arguments = QStringList {ChildFlag, "save", result, save.title,
-                                      save.dialogName, QString::number(save.repeat), keys.join(',')}
+    const QStringList arguments =
+        QStringList {ChildFlag, save.pressCancel ? "save-cancel" : "save", result, save.title,
+            save.dialogName, QString::number(save.repeat), keys.join(',')}
         + save.inputLines;
     QList<QByteArray> set;
     if (!save.faults.isEmpty()) {
@@ -340,6 +343,16 @@ int AttackChildMain(int argc, char** argv)
     const std::unique_ptr<Application> application = OpenApplication(argc, argv);
     if (mode == "ask")
         return AskInChild(QCoreApplication::arguments().mid(3));
+    QTimer cancel;
+    if (mode == "save-cancel") {
+        QObject::connect(&cancel, &QTimer::timeout, [] {
+            if (QWidget* w = LongWorkWindow())
+                if (auto* button = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+                    button && button->isVisible() && button->isEnabled())
+                    QTest::mouseClick(button, Qt::LeftButton);
+        });
+        cancel.start(20);
+    }
     return SaveInChild(QCoreApplication::arguments().mid(3));
 }
 
@@ -366,6 +379,7 @@ private slots:
     void killedInPlaceSaveLeavesOldText();
     void leftBackupIsToldOnce_data();
     void leftBackupIsToldOnce();
+    void cancelWhileCopyingOldTextLeavesIt();
     void leftoversOfKilledSaves_data();
     void leftoversOfKilledSaves();
     void killedSaveLeftoverGoesWithNextSave_data();
@@ -931,6 +945,36 @@ void SaveAttackTest::leftBackupIsToldOnce()
         ::close(lockFd);
     QCOMPARE(FolderEntries(fixture.folder()), entries);
     QCOMPARE(ReadBytes(copy), oldText);
+}
+
+// Cancel pressed while a save in place copies the old text aside, a step
+// that reports no progress, stops the save before it overwrites anything:
+// the old file is whole, the copy is gone, and nothing is said.
+void SaveAttackTest::cancelWhileCopyingOldTextLeavesIt()
+{
+    const QString folder = sharedFolder();
+    const QString path = folder + "/doc.ASCII";
+    QByteArray old;
+    for (int i = 0; i < 100000; ++i)
+        old += " 111 108 100\r\n";
+    MakeFile(path, old, 0666, IsRoot() ? ChildUser : ::geteuid());
+    QCOMPARE(::link(Native(path).constData(), Native(folder + "/other").constData()), 0);
+    ChildSave save;
+    save.title = path;
+    save.inputLines = QStringList {QString(20000, u'k')};  // about 2 MB of codes
+    save.repeat = 20;
+    save.answers = {};
+    save.pressCancel = true;
+    // Long past the moment the progress window shows.
+    save.faults = {{"CHARCODES_SHIM_PWRITE_PAUSE_MS", "3000"}};
+
+    const SaveSeen seen = RunSave(save, resultFile());
+    QVERIFY(seen.ran);
+    QVERIFY2(seen.problems.isEmpty(), qPrintable(seen.problems));
+    QCOMPARE(seen.messages, QStringList());
+    QCOMPARE(seen.title, path);
+    QVERIFY2(ReadBytes(path) == old, "the old text was overwritten");
+    QCOMPARE(FolderEntries(folder), (QStringList {"doc.ASCII", "other"}));
 }
 
 void SaveAttackTest::leftoversOfKilledSaves_data()

@@ -263,6 +263,73 @@ private slots:
         }
     }
 
+    // One match alone in a text of a few blocks of the scan, at each place in
+    // turn: forward from the start and backward from the end, in steps of
+    // every size (0 still tries one place), with the gap at the start, inside
+    // and at the end. The scan's blocks of places must each be looked at
+    // whole, from either end.
+    void oneMatchAtEachPlace()
+    {
+        const std::string pattern = "abc";
+        for (const std::int64_t stepSize : {0, 1, 63, 64, 1000}) {
+            for (std::size_t at = 0; at + pattern.size() <= 300; ++at) {
+                std::string text(300, 'x');
+                text.replace(at, pattern.size(), pattern);
+                for (const std::size_t gap : {std::size_t(0), at + 1, text.size()}) {
+                    for (const bool caseless : {false, true}) {
+                        const Outcome forward =
+                            RunFind(text, gap, pattern, caseless, Direction::Forward, 0, stepSize);
+                        const Outcome backward = RunFind(text, gap, pattern, caseless,
+                            Direction::Backward, std::int64_t(text.size()), stepSize);
+                        if (!(forward == Outcome {std::int64_t(at), false})
+                            || !(backward == Outcome {std::int64_t(at), false}))
+                            QFAIL(qPrintable(QStringLiteral("at %1, steps of %2, gap %3: "
+                                                            "forward %4, backward %5")
+                                                 .arg(at)
+                                                 .arg(stepSize)
+                                                 .arg(gap)
+                                                 .arg(forward.match)
+                                                 .arg(backward.match)));
+                    }
+                }
+            }
+        }
+    }
+
+    // A find in slices says how far it is: each step adds the places it
+    // tried, and a find that ends has tried them all.
+    void progressGrowsWithEachStep()
+    {
+        const std::string text(1000, 'x');
+        search::Find find(search::Pattern("ab"), Direction::Forward, 500, 1000);
+        const search::Halves halves = Split(text, 300);
+        double before = find.progress();
+        QCOMPARE(before, 0.0);
+        int steps = 0;
+        while (find.step(halves, 100) == search::Find::State::Running) {
+            ++steps;
+            QVERIFY2(find.progress() > before, qPrintable(QString::number(steps)));
+            QVERIFY(find.progress() < 1);
+            before = find.progress();
+        }
+        QCOMPARE(find.state(), search::Find::State::NotFound);
+        QCOMPARE(steps, 9);  // 999 places, 100 a step
+        QCOMPARE(find.progress(), 1.0);
+    }
+
+    // A find goes on only over the text it began on: stepped over a text of
+    // another size (an edit came between two steps) it ends, finding
+    // nothing, rather than give a place in a text it did not look at.
+    void changedTextEndsTheFind()
+    {
+        const std::string text = std::string(500, 'x') + "abc";
+        search::Find find(search::Pattern("abc"), Direction::Forward, 0, 503);
+        QCOMPARE(find.step(Split(text, 0), 10), search::Find::State::Running);
+        const std::string edited = "abc" + text;
+        QCOMPARE(find.step(Split(edited, 0), 1000), search::Find::State::NotFound);
+        QCOMPARE(find.matchStart(), std::int64_t(-1));
+    }
+
     // The text store's own gap, moved by an edit into the middle of the
     // word searched for.
     void theStoresGap()
