@@ -25,6 +25,10 @@ namespace cli {
 
 namespace {
 
+// The status of an -o whose file holds the new text, which the system could
+// not say is on disk: neither a success nor a file left as it was.
+constexpr int NotSyncedStatus = 3;
+
 const QString StandardInputName = QStringLiteral("стандартный ввод");
 const QString StandardOutputName = QStringLiteral("стандартный вывод");
 
@@ -406,10 +410,26 @@ int RunToFile(const Job& job, Tally& tally)
         }
     };
     errno = 0;
-    if (files::WriteFile(job.output, content))
+    const files::SaveResult saved = files::WriteFile(job.output, content);
+    if (saved)
         return 0;
     const int error = errno;
-    Say(shown + notSaved + (readError ? Reason(readError) : SaveError(job.output, error)));
+    // Where the old text is now, when the file itself may no longer hold it.
+    const QString backup = saved.backup.isEmpty()
+        ? QString()
+        : QStringLiteral("; прежний текст остался в файле ") + Printable(saved.backup);
+    if (saved.outcome == files::SaveOutcome::NotSynced) {
+        // The file holds the new text; only the system could not say it is
+        // on disk.
+        Say(shown + QStringLiteral(": записан, но может быть еще не на диске")
+            + (error ? QStringLiteral(": ") + Reason(error) : QString()) + backup);
+        return NotSyncedStatus;
+    }
+    const QString why = readError ? Reason(readError) : SaveError(job.output, error);
+    if (!backup.isEmpty())
+        Say(shown + QStringLiteral(": не сохранен, файл частично перезаписан: ") + why + backup);
+    else
+        Say(shown + notSaved + why);
     return 1;
 }
 

@@ -16,17 +16,17 @@ constexpr Column LongLine = LineIndexes::Step;
 
 }  // namespace
 
-TextLayout::TextLayout(TextBuffer& text)
+TextLayout::TextLayout(const TextBuffer& text)
     : text_(text)
     , index_(*this)
 {
-    text_.setObserver(this);
+    text_.addObserver(this);
     setTable(table_);
 }
 
 TextLayout::~TextLayout()
 {
-    text_.setObserver(nullptr);
+    text_.removeObserver(this);
 }
 
 void TextLayout::setTable(const FontWidths::Table& table)

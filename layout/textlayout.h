@@ -2,7 +2,7 @@
 #pragma once
 // How the lines of a TextBuffer lie on screen: the width of each line and of
 // any part of it, the column under an x, and the widest line. It follows the
-// text's edits through the text's observer, so an edit measures only what it
+// text's edits as one of the text's observers, so an edit measures only what it
 // brought in: the rest of an edited line is measured before the edit, a long
 // line through its index, and the widest line through blocks of lines.
 
@@ -18,7 +18,7 @@ class TextLayout : private TextBuffer::Observer, private UnitLines {
 public:
     // Observes `text` from now on, until destroyed; every byte of width 0
     // until given a table.
-    explicit TextLayout(TextBuffer& text);
+    explicit TextLayout(const TextBuffer& text);
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
@@ -86,7 +86,7 @@ private:
     Run suffixRun(Line line, Position from) const;
     Width measure(Line line, Width atLeast) const;
 
-    TextBuffer& text_;
+    const TextBuffer& text_;
     FontWidths::Table table_ {};
     Width widestByte_ = 1;
     mutable LineIndexes index_;

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "panes/inputpane.h"
 
-#include "panes/autoscroll.h"
 #include "codepage/charkind.h"
 #include "codepage/cp1251.h"
+#include "panes/autoscroll.h"
 #include "panes/panemenu.h"
-#include "panes/scrollrange.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDrag>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
@@ -18,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QUrl>
@@ -30,20 +28,17 @@
 namespace {
 
 constexpr int Margin = 4;  // between the pane's edges and its text
+// An edit that replaces a whole text of this size or more keeps the old text
+// in the history by moving it there, not by a copy of its bytes.
+constexpr Position WholeStepBytes = Position(1) << 20;
 
-// A keyboard selection becomes the primary selection once the keys have
-// rested this long, so that holding Shift+Down over a large text copies it
-// once, not at every step.
-constexpr int PublishDelay = 100;  // ms
+// How far a selection held past a side edge scrolls at each step.
+constexpr std::int64_t SidewaysStep = 20;  // px
 
 // A dragged selection up to this size carries its text, as the primary
 // selection does; a larger one is dragged within the pane only, by its place,
 // so no other program is handed (or, by a move, takes away) a whole file.
 constexpr std::int64_t MaxDragText = std::int64_t(16) << 20;
-
-// A drag over the pane scrolls it while the pointer is this near an edge,
-// since its events stop at the edges.
-constexpr int DragScrollBand = 16;  // px
 
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -82,32 +77,41 @@ public:
         return out;
     }
     void append(std::string_view line) override { pane_->appendLine(line); }
-    void clear() override { pane_->clearText(); }
+    void clear() override { pane_->document_.clear(); }
 
 private:
     InputPane* pane_;
 };
 
 InputPane::InputPane(QWidget* parent)
-    : QAbstractScrollArea(parent)
-    , lines_(std::make_unique<Lines>(this))
+    : InputPane(std::make_unique<TextDocument>(), nullptr, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_InputMethodEnabled);
-    setAcceptDrops(true);
-    viewport()->setCursor(Qt::IBeamCursor);
-    viewport()->setAutoFillBackground(false);
-    // Every paint fills what it repaints, so nothing behind the view need be
-    // painted first.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    measureFont();
-    updateScrollBars();
-    accessible::Install();
 }
 
-InputPane::~InputPane() = default;
+InputPane::InputPane(TextDocument& document, QWidget* parent)
+    : InputPane(nullptr, &document, parent)
+{
+}
+
+InputPane::InputPane(std::unique_ptr<TextDocument> own, TextDocument* shown, QWidget* parent)
+    : PaneView(parent, Margin)
+    , ownDocument_(std::move(own))
+    , document_(shown ? *shown : *ownDocument_)
+    , text_(document_.text())
+    , history_(document_.history())
+    , lines_(std::make_unique<Lines>(this))
+{
+    document_.addListener(this);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    measureFont();
+    updateScrollBars();
+}
+
+InputPane::~InputPane()
+{
+    document_.removeListener(this);
+}
 
 LineList& InputPane::lines()
 {
@@ -128,67 +132,7 @@ void InputPane::setPassThroughShortcut(const QKeySequence& shortcut)
 
 int InputPane::countedLines() const
 {
-    const int n = text_.lineCount();
-    return text_.lineLength(n - 1) == 0 ? n - 1 : n;
-}
-
-std::int64_t InputPane::unchangedColumns() const
-{
-    return unchangedColumns_;
-}
-
-std::int64_t InputPane::maxLineLength() const
-{
-    return text_.maxLineLength();
-}
-
-std::int64_t InputPane::lineLength(int index) const
-{
-    if (index < 0 || index >= text_.lineCount())
-        return 0;
-    return text_.lineLength(index);
-}
-
-void InputPane::readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const
-{
-    out.clear();
-    if (index < 0 || index >= text_.lineCount())
-        return;
-    const std::int64_t length = text_.lineLength(index);
-    from = std::clamp<std::int64_t>(from, 0, length);
-    count = std::clamp<std::int64_t>(count, 0, length - from);
-    text_.read(text_.lineStart(index) + from, count, out);
-}
-
-void InputPane::forEachLine(const std::function<void(std::string_view)>& visit) const
-{
-    text_.forEachLine(countedLines(), visit);
-}
-
-void InputPane::forEachPiece(const std::function<bool(std::string_view)>& visit) const
-{
-    // Small enough to stay in the cache between the copy and the visit.
-    constexpr std::int64_t pieceSize = std::int64_t(1) << 18;
-    std::string piece;
-    for (std::int64_t pos = 0; pos < text_.size(); pos += pieceSize) {
-        text_.read(pos, pieceSize, piece);
-        if (!visit(piece))
-            return;
-    }
-}
-
-std::string InputPane::bytes() const
-{
-    std::string out;
-    out.reserve(std::size_t(text_.size() + text_.lineCount() - 1));
-    bool first = true;
-    text_.forEachLine(text_.lineCount(), [&](std::string_view line) {
-        if (!first)
-            out.append("\r\n");
-        first = false;
-        out.append(line);
-    });
-    return out;
+    return document_.lineCount();
 }
 
 void InputPane::appendLine(std::string_view line)
@@ -217,102 +161,84 @@ void InputPane::appendLine(std::string_view line)
     emit caretMoved();
 }
 
-void InputPane::clearText()
-{
-    const int oldLines = countedLines();
-    TextBuffer empty;
-    text_.swap(empty);
-    resetHistory();
-    caret_ = anchor_ = 0;
-    goalX_ = -1;
-    updateScrollBars();
-    viewport()->update();
-    unchangedColumns_ = 0;
-    if (accessible::Listening()) {
-        accessible::TextReset(this);
-        tellCaret();
-    }
-    emit linesReplaced(0, oldLines, 0);
-    emit caretMoved();
-}
-
-void InputPane::resetHistory()
-{
-    history_.clear();
-}
-
 void InputPane::LoadFromFile(TextBuffer&& text)
 {
-    // Built whole before it gets here, so the load cannot fail half-way.
-    if (text.equals(text_))
-        return;
-    resetHistory();
-    takeWholeText(text);
+    document_.LoadFromFile(std::move(text));
 }
 
 void InputPane::replaceText(std::string bytes)
 {
     // Everything that can run out of memory comes before the text changes.
     TextBuffer fresh = TextBuffer::fromFileBytes(std::move(bytes));
-    history_.endTyping();
-    history_.add({0, text_.text(), fresh.text(), anchor_, caret_, EditHistory::Kind::Other});
-    takeWholeText(fresh);
+    document_.replaceWhole(std::move(fresh), anchor_, caret_);
 }
 
-void InputPane::takeWholeText(TextBuffer& text)
+// ---- following the document -------------------------------------------------
+
+void InputPane::textReplacing(const TextDocument&, Position pos, Position removed)
 {
-    const int oldLines = countedLines();
-    text_.swap(text);
+    // What goes is read first, for a reader to be told; unless it is large.
+    gone_.clear();
+    if (accessible::Listening() && removed <= accessible::MaxEventText)
+        text_.read(pos, removed, gone_);
+}
+
+void InputPane::textEdited(const TextDocument&, const TextDocument::Edit& edit)
+{
+    // Positions after the edit move with the text.
+    const std::int64_t delta = std::int64_t(edit.inserted.size()) - edit.removed;
+    for (std::int64_t* p : {&caret_, &anchor_}) {
+        if (*p >= edit.pos + edit.removed)
+            *p += delta;
+        else if (*p > edit.pos)
+            *p = edit.pos;
+    }
+    updateScrollBars();
+    viewport()->update();
+    if (accessible::Listening()) {
+        accessible::TextReplaced(this, edit.pos, edit.removed, gone_, edit.inserted);
+        tellCaret();
+    }
+    gone_.clear();
+    emit linesReplaced(edit.lines.first, edit.lines.removedLines, edit.lines.addedLines);
+}
+
+void InputPane::textReset(const TextDocument&, Line oldLines, bool cleared)
+{
     caret_ = anchor_ = 0;
     goalX_ = -1;
-    preedit_.clear();
+    if (!cleared)
+        preedit_.clear();
     updateScrollBars();
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
+    if (!cleared) {
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    }
     viewport()->update();
-    unchangedColumns_ = 0;
     if (accessible::Listening()) {
         accessible::TextReset(this);
         tellCaret();
     }
     emit linesReplaced(0, oldLines, countedLines());
+    if (cleared)
+        emit caretMoved();
+}
+
+void InputPane::textChanged(const TextDocument&, bool reset)
+{
     emit changed();
-    emit caretMoved();
+    // The pane's own edits say where the caret went once they have set it;
+    // a reset, or an edit made by another reader, moved it here.
+    if (reset || !applying_)
+        emit caretMoved();
 }
 
 // ---- editing --------------------------------------------------------------
 
 void InputPane::apply(std::int64_t pos, std::int64_t removed, std::string_view inserted)
 {
-    const int oldLines = countedLines();
-    // What goes is read first, for a reader to be told; unless it is large.
-    const bool tell = accessible::Listening();
-    std::string gone;
-    if (tell && removed <= accessible::MaxEventText)
-        text_.read(pos, removed, gone);
-    const TextBuffer::Change c = text_.replace(pos, removed, inserted);
-    unchangedColumns_ = c.unchanged;
-    // Positions after the edit move with the text.
-    const std::int64_t delta = std::int64_t(inserted.size()) - removed;
-    for (std::int64_t* p : {&caret_, &anchor_}) {
-        if (*p >= pos + removed)
-            *p += delta;
-        else if (*p > pos)
-            *p = pos;
-    }
-    updateScrollBars();
-    viewport()->update();
-    if (tell) {
-        accessible::TextReplaced(this, pos, removed, gone, inserted);
-        tellCaret();
-    }
-    // The store counts the empty line after a final break; the lines told
-    // of are those lines() counts.
-    const int newLines = countedLines();
-    const int removedLines = std::max(std::min(c.first + c.removedLines, oldLines) - c.first, 0);
-    const int addedLines = std::max(std::min(c.first + c.addedLines, newLines) - c.first, 0);
-    emit linesReplaced(c.first, removedLines, addedLines);
-    emit changed();
+    const QScopedValueRollback own(applying_, true);
+    document_.replace(pos, removed, inserted);
 }
 
 void InputPane::replaceSelection(std::string_view inserted, EditKind kind)
@@ -325,6 +251,10 @@ void InputPane::replaceRange(
 {
     if (from == to && inserted.empty())
         return;
+    if (from == 0 && to == text_.size() && to >= WholeStepBytes) {
+        replaceWholeBy(inserted, kind);
+        return;
+    }
     EditHistory::Step step {from, {}, std::string(inserted), anchor_, caret_, kind};
     text_.read(from, to - from, step.removed);
     history_.add(std::move(step));
@@ -335,6 +265,24 @@ void InputPane::replaceRange(
         throw;
     }
     caret_ = anchor_ = from + std::int64_t(inserted.size());
+    goalX_ = -1;
+    ensureCaretVisible();
+    restartBlink();
+    tellCaret();
+    emit caretMoved();
+}
+
+void InputPane::replaceWholeBy(std::string_view inserted, EditKind kind)
+{
+    // The old text goes into the history as it is: a large text is never
+    // held twice for an edit that replaces all of it.
+    TextBuffer fresh;
+    fresh.replace(0, 0, inserted);
+    {
+        const QScopedValueRollback own(applying_, true);
+        document_.replaceWhole(std::move(fresh), anchor_, caret_, kind, inserted);
+    }
+    caret_ = anchor_ = Position(inserted.size());
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
@@ -367,24 +315,11 @@ void InputPane::deleteSelection()
 
 void InputPane::undo()
 {
-    history_.endTyping();
-    if (!history_.canUndo())
-        return;
-    std::int64_t anchor = 0, caret = 0;
-    // The steps of one edit go back together, the last first; should one
-    // fail, the history still says which of them the text holds.
-    bool goesOn = true;
-    while (goesOn && history_.canUndo()) {
-        const EditHistory::Step& step = history_.undo();
-        anchor = step.anchorBefore;
-        caret = step.caretBefore;
-        goesOn = step.withPrevious;
-        try {
-            apply(step.pos, std::int64_t(step.inserted.size()), step.removed);
-        } catch (...) {
-            history_.undoFailed();
-            throw;
-        }
+    Position anchor = 0, caret = 0;
+    {
+        const QScopedValueRollback own(applying_, true);
+        if (!document_.undo(anchor, caret))
+            return;
     }
     anchor_ = anchor;
     caret_ = caret;
@@ -397,25 +332,13 @@ void InputPane::undo()
 
 void InputPane::redo()
 {
-    history_.endTyping();
-    if (!history_.canRedo())
-        return;
-    bool first = true;
-    while (first || history_.redoGoesOn()) {
-        const EditHistory::Step& step = history_.redo();
-        const std::int64_t end = step.pos + std::int64_t(step.inserted.size());
-        try {
-            apply(step.pos, std::int64_t(step.removed.size()), step.inserted);
-        } catch (...) {
-            history_.redoFailed();
-            throw;
-        }
-        // The caret ends after the first step's text, which the later
-        // steps of the edit carry along.
-        if (first)
-            caret_ = anchor_ = end;
-        first = false;
+    Position caret = 0;
+    {
+        const QScopedValueRollback own(applying_, true);
+        if (!document_.redo(caret))
+            return;
     }
+    caret_ = anchor_ = caret;
     goalX_ = -1;
     ensureCaretVisible();
     restartBlink();
@@ -446,19 +369,6 @@ QString InputPane::selectedText() const
     return cp1251::Decode(bytes);
 }
 
-QMimeData* InputPane::selectionMimeData() const
-{
-    auto* data = new QMimeData;
-    data->setText(selectedText());
-    return data;
-}
-
-void InputPane::copy() const
-{
-    if (hasSelection())
-        QGuiApplication::clipboard()->setMimeData(selectionMimeData());
-}
-
 void InputPane::cut()
 {
     if (!hasSelection())
@@ -474,21 +384,9 @@ void InputPane::paste()
         insertFromOutside(data->text(), EditKind::Other);
 }
 
-void InputPane::publishSoon()
+std::int64_t InputPane::selectedChars(std::int64_t) const
 {
-    if (QGuiApplication::clipboard()->supportsSelection())
-        publish_.start(PublishDelay, this);
-}
-
-void InputPane::publishSelection() const
-{
-    // Made on every mouse selection, so kept to what a middle click would
-    // sensibly paste: a selection of a whole large file is not copied.
-    constexpr std::int64_t MaxPrimary = std::int64_t(16) << 20;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && hasSelection()
-        && std::max(anchor_, caret_) - std::min(anchor_, caret_) <= MaxPrimary)
-        clipboard->setMimeData(selectionMimeData(), QClipboard::Selection);
+    return std::max(anchor_, caret_) - std::min(anchor_, caret_);
 }
 
 // ---- measuring and scrolling -----------------------------------------------
@@ -518,20 +416,14 @@ void InputPane::setXOffset(std::int64_t px)
 
 void InputPane::updateScrollBars()
 {
-    const int page = visibleLines();
-    QScrollBar* v = verticalScrollBar();
-    SetScrollRange(v, std::max(0, text_.lineCount() - page));
-    v->setPageStep(page);
-    v->setSingleStep(1);
-
-    // A line wider than a scroll bar can count is scrolled in steps of
-    // several pixels, so that its end stays reachable.
+    setVerticalRange(text_.lineCount());
     const std::int64_t widest = (layout_.maxLineWidth() + UnitsPerPixel - 1) / UnitsPerPixel;
-    hScroll_.setMaxOffset(widest + 2 * Margin + 2 - viewport()->width());
-    QScrollBar* h = horizontalScrollBar();
-    SetScrollRange(h, hScroll_.barMaximum());
-    h->setPageStep(hScroll_.steps(viewport()->width()));
-    h->setSingleStep(hScroll_.steps(20));
+    setHorizontalRange(widest + 2 * Margin + 2, SidewaysStep);
+}
+
+std::int64_t InputPane::sidewaysStep() const
+{
+    return SidewaysStep;
 }
 
 std::int64_t InputPane::positionAt(const QPoint& point) const
@@ -578,22 +470,12 @@ QRect InputPane::caretRect(std::int64_t pos) const
 void InputPane::ensureCaretVisible()
 {
     const int line = text_.lineOf(caret_);
-    QScrollBar* v = verticalScrollBar();
-    const int page = visibleLines();
-    if (line < v->value())
-        v->setValue(line);
-    else if (line >= v->value() + page)
-        v->setValue(line - page + 1);
-
+    scrollToLine(line);
     std::int64_t x = layout_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
     if (!preedit_.isEmpty())
         x += std::lround(preeditAdvance(preeditCaret_));
     const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 2);
-    const std::int64_t left = xOffset();
-    if (x < left)
-        setXOffset(x - room / 4);
-    else if (x > left + room)
-        setXOffset(x - room + room / 4);
+    scrollToX(x, room, room / 4);
 }
 
 void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
@@ -608,11 +490,8 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
     history_.endTyping();
     ensureCaretVisible();
     restartBlink();
-    tellCaret();
+    caretTold(move == Move::Extend);
     emit caretMoved();
-    // The mouse publishes when its button is let go.
-    if (move == Move::Extend && !selecting_ && hasSelection())
-        publishSoon();
     // A selection repaints what is in sight; a bare caret only itself.
     if (hadSelection || hasSelection()) {
         viewport()->update();
@@ -620,12 +499,6 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
         viewport()->update(old);
         viewport()->update(caretRect());
     }
-}
-
-void InputPane::tellCaret()
-{
-    if (accessible::Listening())
-        toldCaret_.update(this, anchor_, caret_);
 }
 
 void InputPane::restartBlink()
@@ -679,35 +552,71 @@ std::int64_t InputPane::wordRight(std::int64_t pos) const
     return pos;
 }
 
-void InputPane::selectWordAt(std::int64_t pos)
+// ---- places, as the mouse and a reader take them --------------------------------
+
+PaneView::Place InputPane::placeOf(Position pos) const
 {
     const int line = text_.lineOf(pos);
-    const std::int64_t start = text_.lineStart(line);
-    const std::int64_t end = text_.lineEnd(line);
-    if (start == end) {
-        anchor_ = pos;
-        moveCaret(pos, Move::Extend);
-        return;
-    }
-    // The word under the mouse: the character after the place, or before it
-    // at the end of the line.
-    const std::int64_t at = pos < end ? pos : pos - 1;
-    const Kind kind = KindOf(text_.at(at));
-    std::int64_t from = at, to = at + 1;
-    while (from > start && KindOf(text_.at(from - 1)) == kind)
-        --from;
-    while (to < end && KindOf(text_.at(to)) == kind)
-        ++to;
-    anchor_ = from;
-    moveCaret(to, Move::Extend);
+    return {line, pos - text_.lineStart(line)};
 }
 
-void InputPane::selectLineAt(std::int64_t pos)
+Position InputPane::positionOf(Place place) const
 {
-    const int line = text_.lineOf(pos);
-    anchor_ = text_.lineStart(line);
-    moveCaret(
-        line + 1 < text_.lineCount() ? text_.lineStart(line + 1) : text_.size(), Move::Extend);
+    return text_.lineStart(place.line) + place.column;
+}
+
+Line InputPane::placeLines() const
+{
+    return text_.lineCount();
+}
+
+Column InputPane::placeLineLength(Line line) const
+{
+    return text_.lineLength(line);
+}
+
+void InputPane::readPlaceLine(Line line, Column from, Column to, std::string& out) const
+{
+    text_.read(text_.lineStart(line) + from, to - from, out);
+}
+
+PaneView::Place InputPane::placeAt(const QPoint& point) const
+{
+    return placeOf(positionAt(point));
+}
+
+void InputPane::placeCaret(Place place, bool extend)
+{
+    moveCaret(positionOf(place), extend ? Move::Extend : Move::Keep);
+}
+
+void InputPane::selectPlaces(Place anchor, Place caret)
+{
+    anchor_ = positionOf(anchor);
+    moveCaret(positionOf(caret), Move::Extend);
+}
+
+std::int64_t InputPane::textSize() const
+{
+    return text_.size();
+}
+
+void InputPane::readText(std::int64_t from, std::int64_t count, std::string& out) const
+{
+    from = std::clamp<std::int64_t>(from, 0, text_.size());
+    text_.read(from, std::clamp<std::int64_t>(count, 0, text_.size() - from), out);
+}
+
+void InputPane::lineAround(std::int64_t offset, std::int64_t& start, std::int64_t& end) const
+{
+    const int line = text_.lineOf(std::clamp<std::int64_t>(offset, 0, text_.size()));
+    start = text_.lineStart(line);
+    end = text_.lineEnd(line);
+}
+
+void InputPane::selectOffsets(std::int64_t anchor, std::int64_t caret)
+{
+    setSelection(anchor, caret);
 }
 
 // ---- keys -------------------------------------------------------------------
@@ -794,7 +703,7 @@ bool InputPane::event(QEvent* e)
             e->ignore();
         return true;
     }
-    return QAbstractScrollArea::event(e);
+    return PaneView::event(e);
 }
 
 void InputPane::keyPressEvent(QKeyEvent* e)
@@ -803,16 +712,54 @@ void InputPane::keyPressEvent(QKeyEvent* e)
         e->ignore();
         return;
     }
-    const Qt::KeyboardModifiers m = e->modifiers() & ChordModifiers;
-    const bool ctrl = m & Qt::ControlModifier;
-    const Move move = (m & Qt::ShiftModifier) ? Move::Extend : Move::Keep;
+    PaneView::keyPressEvent(e);
+}
 
-    if (e->matches(QKeySequence::SelectAll)) {
-        selectAll();
+void InputPane::moveLines(int lines, bool extend)
+{
+    lineMove(lines, extend ? Move::Extend : Move::Keep);
+}
+
+void InputPane::navigate(Navigation to, bool extend)
+{
+    const Move move = extend ? Move::Extend : Move::Keep;
+    // An arrow without Shift ends a selection at its own end.
+    const bool ends = !extend && hasSelection();
+    switch (to) {
+    case Navigation::CharLeft:
+        moveCaret(ends ? std::min(anchor_, caret_) : caret_ - 1, move);
+        return;
+    case Navigation::CharRight:
+        moveCaret(ends ? std::max(anchor_, caret_) : caret_ + 1, move);
+        return;
+    case Navigation::WordLeft:
+        moveCaret(wordLeft(caret_), move);
+        return;
+    case Navigation::WordRight:
+        moveCaret(wordRight(caret_), move);
+        return;
+    case Navigation::LineStart:
+        moveCaret(text_.lineStart(text_.lineOf(caret_)), move);
+        return;
+    case Navigation::LineEnd:
+        moveCaret(text_.lineEnd(text_.lineOf(caret_)), move);
+        return;
+    case Navigation::TextStart:
+        moveCaret(0, move);
+        return;
+    case Navigation::TextEnd:
+        moveCaret(text_.size(), move);
+        return;
+    default:
         return;
     }
-    if (e->matches(QKeySequence::Copy)
-        || (e->key() == Qt::Key_Insert && m == Qt::ControlModifier)) {
+}
+
+void InputPane::otherKey(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers m = e->modifiers() & ChordModifiers;
+    const bool ctrl = m & Qt::ControlModifier;
+    if (e->key() == Qt::Key_Insert && m == Qt::ControlModifier) {
         copy();
         return;
     }
@@ -835,43 +782,7 @@ void InputPane::keyPressEvent(QKeyEvent* e)
         redo();
         return;
     }
-
-    // PageUp and PageDown move by the lines wholly in sight, as
-    // QPlainTextEdit does: the line cut off at the bottom comes to the top.
-    const int page = std::max(1, (viewport()->height() - Margin) / lineHeight());
     switch (e->key()) {
-    case Qt::Key_Left:
-        if (!ctrl && move == Move::Keep && hasSelection())
-            moveCaret(std::min(anchor_, caret_), Move::Keep);
-        else
-            moveCaret(ctrl ? wordLeft(caret_) : caret_ - 1, move);
-        return;
-    case Qt::Key_Right:
-        if (!ctrl && move == Move::Keep && hasSelection())
-            moveCaret(std::max(anchor_, caret_), Move::Keep);
-        else
-            moveCaret(ctrl ? wordRight(caret_) : caret_ + 1, move);
-        return;
-    case Qt::Key_Up:
-        lineMove(-1, move);
-        return;
-    case Qt::Key_Down:
-        lineMove(1, move);
-        return;
-    case Qt::Key_PageUp:
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
-        lineMove(-page, move);
-        return;
-    case Qt::Key_PageDown:
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
-        lineMove(page, move);
-        return;
-    case Qt::Key_Home:
-        moveCaret(ctrl ? 0 : text_.lineStart(text_.lineOf(caret_)), move);
-        return;
-    case Qt::Key_End:
-        moveCaret(ctrl ? text_.size() : text_.lineEnd(text_.lineOf(caret_)), move);
-        return;
     case Qt::Key_Backspace:
         if (hasSelection())
             deleteSelection();
@@ -979,7 +890,7 @@ QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection:
         return selectedText().left(4 * Around);
     default:
-        return QAbstractScrollArea::inputMethodQuery(query);
+        return PaneView::inputMethodQuery(query);
     }
 }
 
@@ -1000,52 +911,24 @@ void InputPane::mousePressEvent(QMouseEvent* e)
         }
         return;
     }
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
+    if (e->button() == Qt::LeftButton) {
+        mightDrag_ = false;
+        if (!tripleClickAt(point) && !(e->modifiers() & Qt::ShiftModifier)
+            && overSelection(point)) {
+            // Dragged, or a click once let go: nothing changes yet.
+            mightDrag_ = true;
+            dragStart_ = point;
+            return;
+        }
     }
-    mightDrag_ = false;
-    lastMouse_ = point;
-    const std::int64_t pos = positionAt(point);
-    const bool tripleClick = tripleClick_.isActive()
-        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance();
-    if (!tripleClick && !(e->modifiers() & Qt::ShiftModifier) && overSelection(point)) {
-        // Dragged, or a click once let go: nothing changes yet.
-        mightDrag_ = true;
-        dragStart_ = point;
-        return;
-    }
-    selecting_ = true;
-    if (tripleClick) {
-        tripleClick_.stop();
-        unit_ = Unit::Line;
-        selectLineAt(pos);
-    } else if (e->modifiers() & Qt::ShiftModifier) {
-        unit_ = Unit::Char;
-        moveCaret(pos, Move::Extend);
-    } else {
-        unit_ = Unit::Char;
-        moveCaret(pos, Move::Keep);
-    }
-    unitAnchorFrom_ = std::min(anchor_, caret_);
-    unitAnchorTo_ = std::max(anchor_, caret_);
+    PaneView::mousePressEvent(e);
 }
 
 void InputPane::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
-    const QPoint point = e->position().toPoint();
-    mightDrag_ = false;
-    selecting_ = true;
-    unit_ = Unit::Word;
-    selectWordAt(positionAt(point));
-    unitAnchorFrom_ = anchor_;
-    unitAnchorTo_ = caret_;
-    tripleClickPoint_ = point;
-    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    if (e->button() == Qt::LeftButton)
+        mightDrag_ = false;
+    PaneView::mouseDoubleClickEvent(e);
 }
 
 void InputPane::mouseMoveEvent(QMouseEvent* e)
@@ -1058,66 +941,12 @@ void InputPane::mouseMoveEvent(QMouseEvent* e)
         }
         return;
     }
-    if (!selecting_ || !(e->buttons() & Qt::LeftButton))
-        return;
-    lastMouse_ = e->position().toPoint();
-    if (viewport()->rect().contains(lastMouse_))
-        autoScroll_.stop();
-    autoScroll();
+    PaneView::mouseMoveEvent(e);
 }
 
-void InputPane::autoScroll()
+void InputPane::hoverDropAt(const QPoint& point)
 {
-    // A drag over the pane scrolls from a band inside the edges, as its
-    // events stop at them; a selection from the edges out.
-    const QRect view = viewport()->rect();
-    const int band = dragOver_ ? DragScrollBand : 0;
-    const QRect r = view.adjusted(band, band, -band, -band);
-    QPoint p = lastMouse_;
-    if (const int interval = AutoScrollInterval(r, p))
-        autoScroll_.start(interval, this);
-    if (p.y() < r.top())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
-    else if (p.y() > r.bottom())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
-    if (p.x() < r.left())
-        setXOffset(xOffset() - 20);
-    else if (p.x() > r.right())
-        setXOffset(xOffset() + 20);
-    p.setX(std::clamp(p.x(), view.left(), view.right()));
-    p.setY(std::clamp(p.y(), view.top(), view.bottom()));
-    const std::int64_t pos = positionAt(p);
-    if (dragOver_) {
-        setDropCaret(dropPlace(pos));
-        return;
-    }
-    // Words and lines picked by a double or triple click grow by whole words
-    // and lines.
-    std::int64_t from = pos, to = pos;
-    if (unit_ == Unit::Word || unit_ == Unit::Line) {
-        const std::int64_t keepAnchor = anchor_;
-        const std::int64_t keepCaret = caret_;
-        if (unit_ == Unit::Word)
-            selectWordAt(pos);
-        else
-            selectLineAt(pos);
-        from = std::min(anchor_, caret_);
-        to = std::max(anchor_, caret_);
-        anchor_ = keepAnchor;
-        caret_ = keepCaret;
-        if (to <= unitAnchorTo_ && from >= unitAnchorFrom_) {
-            anchor_ = unitAnchorFrom_;
-            moveCaret(unitAnchorTo_, Move::Extend);
-        } else if (from < unitAnchorFrom_) {
-            anchor_ = unitAnchorTo_;
-            moveCaret(from, Move::Extend);
-        } else {
-            anchor_ = unitAnchorFrom_;
-            moveCaret(to, Move::Extend);
-        }
-        return;
-    }
-    moveCaret(pos, Move::Extend);
+    setDropCaret(dropPlace(positionAt(point)));
 }
 
 void InputPane::mouseReleaseEvent(QMouseEvent* e)
@@ -1128,43 +957,29 @@ void InputPane::mouseReleaseEvent(QMouseEvent* e)
         moveCaret(positionAt(e->position().toPoint()), Move::Keep);
         return;
     }
-    if (e->button() != Qt::LeftButton || !selecting_)
-        return;
-    selecting_ = false;
-    autoScroll_.stop();
-    publishSelection();
+    PaneView::mouseReleaseEvent(e);
 }
 
-QMenu* InputPane::createContextMenu()
+void InputPane::fillContextMenu(QMenu& menu)
 {
-    auto* menu = new QMenu(this);
     const bool selection = hasSelection();
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
     // Empty text pastes nothing.
     const bool canPaste = clip && clip->hasText() && !clip->text().isEmpty();
-    auto add = [&](const QString& caption, const char* keys, bool enabled, auto slot) {
-        QAction* action = menu->addAction(MenuCaption(caption, keys));
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, slot);
-    };
-    add(QStringLiteral("Отменить"), "Ctrl+Z", isUndoAvailable(), &InputPane::undo);
-    add(QStringLiteral("Повторить"), "Ctrl+Y", isRedoAvailable(), &InputPane::redo);
-    menu->addSeparator();
+    AddMenuItem(
+        menu, this, QStringLiteral("Отменить"), "Ctrl+Z", isUndoAvailable(), &InputPane::undo);
+    AddMenuItem(
+        menu, this, QStringLiteral("Повторить"), "Ctrl+Y", isRedoAvailable(), &InputPane::redo);
+    menu.addSeparator();
     // Ctrl+X quits the program, so cutting is Shift+Del alone.
-    add(QStringLiteral("Вырезать"), "Shift+Del", selection, &InputPane::cut);
-    add(QStringLiteral("Копировать"), "Ctrl+C", selection, [this] { copy(); });
-    add(QStringLiteral("Вставить"), "Ctrl+V", canPaste, &InputPane::paste);
-    add(QStringLiteral("Удалить"), "Del", selection, &InputPane::deleteSelection);
-    menu->addSeparator();
-    add(QStringLiteral("Выделить всё"), "Ctrl+A", text_.size() > 0, &InputPane::selectAll);
-    return menu;
-}
-
-void InputPane::contextMenuEvent(QContextMenuEvent* e)
-{
-    QMenu* menu = createContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(e->globalPos());
+    AddMenuItem(menu, this, QStringLiteral("Вырезать"), "Shift+Del", selection, &InputPane::cut);
+    AddMenuItem(menu, this, QStringLiteral("Копировать"), "Ctrl+C", selection, &InputPane::copy);
+    AddMenuItem(menu, this, QStringLiteral("Вставить"), "Ctrl+V", canPaste, &InputPane::paste);
+    AddMenuItem(
+        menu, this, QStringLiteral("Удалить"), "Del", selection, &InputPane::deleteSelection);
+    menu.addSeparator();
+    AddMenuItem(menu, this, QStringLiteral("Выделить всё"), "Ctrl+A", text_.size() > 0,
+        &InputPane::selectAll);
 }
 
 bool InputPane::overSelection(const QPoint& point) const
@@ -1262,14 +1077,14 @@ bool InputPane::dragOver(QDropEvent* e, bool scroll)
     dragOwn_ = own;
     // Ctrl copies; otherwise the selection moves, as in other editors.
     dragCopies_ = e->modifiers() & Qt::ControlModifier;
-    lastMouse_ = e->position().toPoint();
-    autoScroll_.stop();
+    const QPoint point = e->position().toPoint();
     if (scroll) {
-        autoScroll();  // sets the drop caret, and scrolls near an edge
+        followPointer(point);  // sets the drop caret, and scrolls near an edge
     } else {
+        stopAutoScroll();
         const QRect view = viewport()->rect();
-        setDropCaret(dropPlace(positionAt(QPoint(std::clamp(lastMouse_.x(), 0, view.right()),
-            std::clamp(lastMouse_.y(), 0, view.bottom())))));
+        setDropCaret(dropPlace(positionAt(QPoint(
+            std::clamp(point.x(), 0, view.right()), std::clamp(point.y(), 0, view.bottom())))));
     }
     if (dropCaret_ < 0) {
         e->ignore();
@@ -1299,7 +1114,7 @@ void InputPane::setDropCaret(std::int64_t pos)
 void InputPane::endDragOver()
 {
     dragOver_ = false;
-    autoScroll_.stop();
+    stopAutoScroll();
     setDropCaret(-1);
 }
 
@@ -1398,15 +1213,8 @@ void InputPane::timerEvent(QTimerEvent* e)
     if (e->timerId() == blink_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(caretRect());
-    } else if (e->timerId() == autoScroll_.timerId()) {
-        autoScroll();
-    } else if (e->timerId() == tripleClick_.timerId()) {
-        tripleClick_.stop();
-    } else if (e->timerId() == publish_.timerId()) {
-        publish_.stop();
-        publishSelection();
     } else {
-        QAbstractScrollArea::timerEvent(e);
+        PaneView::timerEvent(e);
     }
 }
 
@@ -1560,38 +1368,19 @@ void InputPane::drawSpan(
 
 // ---- other events -------------------------------------------------------------
 
-void InputPane::resizeEvent(QResizeEvent* e)
+void InputPane::fontChanged()
 {
-    QAbstractScrollArea::resizeEvent(e);
+    measureFont();
     updateScrollBars();
-}
-
-void InputPane::changeEvent(QEvent* e)
-{
-    QAbstractScrollArea::changeEvent(e);
-    if (e->type() == QEvent::FontChange) {
-        measureFont();
-        updateScrollBars();
-        viewport()->update();
-    } else if (e->type() == QEvent::PaletteChange) {
-        viewport()->update();
-    }
-}
-
-void InputPane::scrollContentsBy(int, int)
-{
     viewport()->update();
 }
 
-void InputPane::focusInEvent(QFocusEvent* e)
+void InputPane::focusChanged(bool in)
 {
-    QAbstractScrollArea::focusInEvent(e);
-    restartBlink();
-}
-
-void InputPane::focusOutEvent(QFocusEvent* e)
-{
-    QAbstractScrollArea::focusOutEvent(e);
+    if (in) {
+        restartBlink();
+        return;
+    }
     // No blinking, and so no work at all, while the pane is not in use.
     blink_.stop();
     history_.endTyping();

@@ -6,18 +6,22 @@
 // it comes in, so what the user sees is what is converted. A line break is
 // held as one byte and given out as CR LF.
 //
+// What it shares with the output pane (caret and selection moves, the mouse,
+// the primary selection, the context menu's frame, what a reader reads) is
+// PaneView's; here are the text, its edits, the input method and drag and
+// drop. The mouse and a reader see the text as PaneView's places, a line and
+// a column; the edits as positions.
+//
 // Looks: the palette's Base, Text, Highlight and HighlightedText colours and
 // the widget's font, as the window sets them.
 
-#include "layout/fontwidths.h"
 #include "layout/textlayout.h"
-#include "layout/widescroll.h"
 #include "panes/linelist.h"
-#include "panes/paneaccessible.h"
+#include "panes/paneview.h"
 #include "text/edithistory.h"
 #include "text/textbuffer.h"
+#include "text/textdocument.h"
 
-#include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QKeySequence>
 #include <QPoint>
@@ -36,44 +40,34 @@ class QMenu;
 class QMimeData;
 class QPainter;
 
-class InputPane : public QAbstractScrollArea {
+class InputPane : public PaneView, private TextDocument::Listener {
     Q_OBJECT
 public:
+    // A view of `document`, which outlives the pane.
+    explicit InputPane(TextDocument& document, QWidget* parent = nullptr);
+    // A pane with a document of its own, for a pane alone.
     explicit InputPane(QWidget* parent = nullptr);
     ~InputPane() override;
+
+    TextDocument& document() { return document_; }
+    const TextDocument& document() const { return document_; }
 
     // count, line, append, clear, as LineList states. append raises the
     // change event like an edit; clear does not.
     LineList& lines();
     const LineList& lines() const;
 
-    // Takes `text`, a file's text as files::ReadText builds it, as the whole
-    // text of the pane. When it equals the pane's text, nothing changes and
-    // no change event is raised; otherwise it replaces the text and raises
-    // the change event once. Named as the classic line-list call it stands
-    // for; the file was read before, so nothing here can fail.
-    void LoadFromFile(TextBuffer&& text);
-
-    // The whole text as bytes, lines joined by CR LF (no break after the
-    // last; a text that ends in a break ends in CR LF).
-    std::string bytes() const;
-
-    // The lines counted as lines() counts them, read in parts or walked.
-    std::int64_t maxLineLength() const;  // bytes of the longest line
-    // How many bytes at the start of line `first` of the last linesReplaced
-    // are as they were, so that a view of a long line need not measure them
-    // again.
-    std::int64_t unchangedColumns() const;
-    std::int64_t lineLength(int index) const;
-    // `out` = bytes [from, from + count) of line `index`, clipped to the line.
-    void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const;
-    void forEachLine(const std::function<void(std::string_view)>& visit) const;
-    // The text itself, to read without copying.
+    // What the document says of its text, asked of the pane for short.
+    void LoadFromFile(TextBuffer&& text);  // as TextDocument::LoadFromFile
+    std::string bytes() const { return document_.bytes(); }
+    std::int64_t maxLineLength() const { return document_.maxLineLength(); }
+    std::int64_t unchangedColumns() const { return document_.unchangedColumns(); }
+    std::int64_t lineLength(int index) const { return document_.lineLength(index); }
+    void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const
+    {
+        document_.readLine(index, from, count, out);
+    }
     const TextBuffer& textBuffer() const { return text_; }
-    // The whole text (a break as one '\n') in pieces of up to 256 KiB,
-    // each copied out in turn, while `visit` returns true: a look at every
-    // byte costs no per-line call, however short the lines.
-    void forEachPiece(const std::function<bool(std::string_view)>& visit) const;
 
     // Replaces the whole text by `bytes`, whose breaks count as a file's do,
     // as one edit that undo takes back and redo makes again, and raises the
@@ -89,11 +83,10 @@ public:
     std::int64_t caretPosition() const { return caret_; }
     std::int64_t anchorPosition() const { return anchor_; }
     void setSelection(std::int64_t anchor, std::int64_t caret);
-    bool hasSelection() const { return anchor_ != caret_; }
-    QString selectedText() const;  // real characters, lines joined by "\n"
+    bool hasSelection() const override { return anchor_ != caret_; }
+    QString selectedText() const override;
 
-    void selectAll();
-    void copy() const;
+    void selectAll() override;
     void cut();
     void paste();
     void deleteSelection();
@@ -136,21 +129,15 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
-    void scrollContentsBy(int dx, int dy) override;
 
 private:
     class Lines;
@@ -159,29 +146,59 @@ private:
 
     enum class Move { Keep, Extend };
 
+    InputPane(std::unique_ptr<TextDocument> own, TextDocument* shown, QWidget* parent);
+
+    void textReplacing(const TextDocument& document, Position pos, Position removed) override;
+    void textEdited(const TextDocument& document, const TextDocument::Edit& edit) override;
+    void textReset(const TextDocument& document, Line oldLines, bool cleared) override;
+    void textChanged(const TextDocument& document, bool reset) override;
+
     int countedLines() const;
     void appendLine(std::string_view line);
-    void clearText();
-    void resetHistory();
-    // `text` in place of the pane's, caret and view at its start, and every
-    // listener told, as after a load.
-    void takeWholeText(TextBuffer& text);
 
-    // Every change of the text comes through here.
+    // Every change the pane makes comes through here.
     void apply(std::int64_t pos, std::int64_t removed, std::string_view inserted);
     using EditKind = EditHistory::Kind;
     void replaceSelection(std::string_view inserted, EditKind kind);
     // Undo brings back the caret and selection as they were before.
     void replaceRange(std::int64_t from, std::int64_t to, std::string_view inserted, EditKind kind);
+    void replaceWholeBy(std::string_view inserted, EditKind kind);
     void insertFromOutside(const QString& text, EditKind kind);
     void deleteRange(std::int64_t from, std::int64_t to, EditKind kind);
 
+    // PaneView
+    int visibleLines() const override;
+    void updateScrollBars() override;
+    Line placeLines() const override;
+    Column placeLineLength(Line line) const override;
+    void readPlaceLine(Line line, Column from, Column to, std::string& out) const override;
+    Place placeAt(const QPoint& point) const override;
+    void placeCaret(Place place, bool extend) override;
+    void selectPlaces(Place anchor, Place caret) override;
+    std::int64_t xOffset() const override;  // pixels scrolled sideways
+    void setXOffset(std::int64_t px) override;
+    std::int64_t sidewaysStep() const override;
+    bool dragHovers() const override { return dragOver_; }
+    void hoverDropAt(const QPoint& point) override;
+    void moveLines(int lines, bool extend) override;
+    void navigate(Navigation move, bool extend) override;
+    void otherKey(QKeyEvent* e) override;
+    std::int64_t selectedChars(std::int64_t atMost) const override;
+    void fillContextMenu(QMenu& menu) override;
+    void fontChanged() override;
+    void focusChanged(bool in) override;
+    std::int64_t textSize() const override;
+    void readText(std::int64_t from, std::int64_t count, std::string& out) const override;
+    void lineAround(std::int64_t offset, std::int64_t& start, std::int64_t& end) const override;
+    std::int64_t anchorOffset() const override { return anchor_; }
+    std::int64_t caretOffset() const override { return caret_; }
+    void selectOffsets(std::int64_t anchor, std::int64_t caret) override;
+    std::int64_t offsetAt(const QPoint& point) const override { return positionAt(point); }
+    QRect caretBox() const override { return caretRect(); }
+
+    Place placeOf(Position pos) const;
+    Position positionOf(Place place) const;
     void measureFont();
-    void updateScrollBars();
-    int visibleLines() const;
-    int lineHeight() const { return widths_.lineHeight(); }
-    std::int64_t xOffset() const;  // pixels scrolled sideways
-    void setXOffset(std::int64_t px);
     std::int64_t positionAt(const QPoint& point) const;
     // The caret as it shows: inside the preedit while there is one.
     QRect caretRect() const;
@@ -190,19 +207,12 @@ private:
     void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
     void ensureCaretVisible();
     void restartBlink();
-    void tellCaret();  // to assistive technology
     void lineMove(int lines, Move move);
     std::int64_t wordLeft(std::int64_t pos) const;
     std::int64_t wordRight(std::int64_t pos) const;
-    void selectWordAt(std::int64_t pos);
-    void selectLineAt(std::int64_t pos);
     bool passesThrough(const QKeyEvent* e) const;
     bool handlesKey(const QKeyEvent* e) const;
     static bool typesText(const QKeyEvent* e);
-    void publishSelection() const;
-    void publishSoon();  // after a keyboard selection, once the keys rest
-    void autoScroll();
-    QMimeData* selectionMimeData() const;
     bool overSelection(const QPoint& point) const;
     void startDrag();
     bool fromOwnDrag(const QDropEvent* e) const;
@@ -214,7 +224,6 @@ private:
     void moveRange(std::int64_t from, std::int64_t to, std::int64_t pos);
     void setDropCaret(std::int64_t pos);
     void endDragOver();
-    QMenu* createContextMenu();
     void drawLine(QPainter& painter, int line, int y);
     // Columns [from, to) of a line, drawn `shift` to the right of their place.
     void drawSpan(
@@ -226,16 +235,17 @@ private:
     // runs, and the caret's line is drawn again whole.
     void commitPreedit();
 
+    std::unique_ptr<TextDocument> ownDocument_;  // when it shows no other
+    TextDocument& document_;
+    const TextBuffer& text_;
+    EditHistory& history_;
+    bool applying_ = false;  // the document is told of an edit of the pane's
+    std::string gone_;  // what an edit under way removes, for a reader
     std::unique_ptr<Lines> lines_;
-    TextBuffer text_;
-    FontWidths widths_;
     TextLayout layout_ {text_};  // follows text_'s edits
-    WideScroll hScroll_;
     std::int64_t caret_ = 0;
     std::int64_t anchor_ = 0;
-    std::int64_t unchangedColumns_ = 0;
     std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
-    EditHistory history_;
     QKeySequence passThrough_;
     // What the input method composes: drawn at the caret, pushing the rest
     // of the line right, and never part of the text until committed.
@@ -251,13 +261,6 @@ private:
 
     bool caretShown_ = true;
     QBasicTimer blink_;
-    QBasicTimer autoScroll_;
-    QBasicTimer publish_;
-    QPoint lastMouse_;
-    bool selecting_ = false;
-    enum class Unit { Char, Word, Line } unit_ = Unit::Char;
-    std::int64_t unitAnchorFrom_ = 0;
-    std::int64_t unitAnchorTo_ = 0;
     // A press on the selection, which a move starts dragging and a release
     // without one turns into a click.
     bool mightDrag_ = false;
@@ -272,7 +275,4 @@ private:
     bool dragOwn_ = false;  // and it is the pane's own
     bool dragCopies_ = false;
     std::int64_t dropCaret_ = -1;
-    QBasicTimer tripleClick_;
-    QPoint tripleClickPoint_;
-    accessible::CaretNotes toldCaret_;
 };

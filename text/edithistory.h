@@ -6,9 +6,12 @@
 // so does a run of Backspace or a run of Delete.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TextBuffer;
 
 class EditHistory {
 public:
@@ -26,6 +29,11 @@ public:
         // Taken back and made again together with the step before it, as
         // the two halves of a move are.
         bool withPrevious = false;
+        // A step that replaced the whole text keeps the other text whole
+        // here instead of the bytes removed: undo and redo swap it with the
+        // text, so neither is ever copied. `inserted` then holds only what
+        // was typed, for typing to go on in the same step.
+        std::shared_ptr<TextBuffer> whole {};
     };
 
     // The step of an edit about to be made. Typing joins the last step while

@@ -35,10 +35,10 @@ void TextBuffer::swap(TextBuffer& other) noexcept
     std::swap(blockCapacity_, other.blockCapacity_);
     std::swap(maximaValid_, other.maximaValid_);
     std::swap(maxLength_, other.maxLength_);
-    if (observer_)
-        observer_->linesReplaced(*this, {0, before, lineCount(), 0});
-    if (other.observer_)
-        other.observer_->linesReplaced(other, {0, otherBefore, other.lineCount(), 0});
+    for (Observer* observer : observers_)
+        observer->linesReplaced(*this, {0, before, lineCount(), 0});
+    for (Observer* observer : other.observers_)
+        observer->linesReplaced(other, {0, otherBefore, other.lineCount(), 0});
 }
 
 namespace {
@@ -541,8 +541,8 @@ TextBuffer::Change TextBuffer::replace(Position pos, Position removed, std::stri
     const Position newSize = size() - removed + Position(inserted.size());
     starts_.reserve(starts_.size() + breaks, std::uint64_t(newSize), std::uint64_t(size()));
     touch(0, 0);  // catches slots that grew
-    if (observer_)
-        observer_->textReplacing(*this, pos, removed);
+    for (Observer* observer : observers_)
+        observer->textReplacing(*this, pos, removed);
 
     moveIndexGap(std::size_t(first) + 1);
     text_.moveGap(std::size_t(pos));
@@ -582,7 +582,7 @@ TextBuffer::Change TextBuffer::replace(Position pos, Position removed, std::stri
         maxLength_ = std::max(maxLength_, longest);
     }
     const Change change {first, lastOld - first + 1, added, prefixLength};
-    if (observer_)
-        observer_->linesReplaced(*this, change);
+    for (Observer* observer : observers_)
+        observer->linesReplaced(*this, change);
     return change;
 }

@@ -8,7 +8,7 @@
 //
 // The store knows bytes and lines only. Whatever is kept per line beside it
 // (how wide lines are drawn, for one) follows its edits through its one
-// observer, told before each replacement and of the lines it replaced after.
+// observers, told before each replacement and of the lines it replaced after.
 
 #include "text/gaparray.h"
 #include "text/linestarts.h"
@@ -131,10 +131,16 @@ public:
     // std::bad_alloc or TooManyLines, leaving the text as it was.
     Change replace(Position pos, Position removed, std::string_view inserted);
 
-    // One observer at a time; it stays with this object through a swap.
-    void setObserver(Observer* observer) { observer_ = observer; }
+    // Observers stay with this object through a swap, and are told in the
+    // order they were added.
+    void addObserver(Observer* observer) const { observers_.push_back(observer); }
+    void removeObserver(Observer* observer) const
+    {
+        observers_.erase(
+            std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+    }
 
-    // Swaps the texts, and tells each side's observer.
+    // Swaps the texts, and tells each side's observers.
     void swap(TextBuffer& other) noexcept;
 
 private:
@@ -151,7 +157,7 @@ private:
     GapArray<char> text_;
     LineStarts starts_;
     std::size_t maxLines_;
-    Observer* observer_ = nullptr;
+    mutable std::vector<Observer*> observers_;
     mutable std::vector<Column> blockLength_;
     mutable std::vector<bool> blockDirty_;
     mutable std::vector<std::size_t> dirtyBlocks_;

@@ -98,6 +98,7 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
     , OpenDialog1(std::make_unique<FileDialog>(FileDialog::Kind::Open, this))
     , SaveDialog1(std::make_unique<FileDialog>(FileDialog::Kind::Save, this))
+    , text_(std::make_unique<TextDocument>())
 {
     setWindowTitle(files::NoFileTitle);
     setWindowIcon(QIcon(QPixmap(charcodes_xpm)));
@@ -127,6 +128,11 @@ TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
+    // The views of the text go while it is still there; Qt would delete the
+    // child widgets only after the members, the text among them.
+    encoded_.reset();
+    delete FindDialog1;
+    delete client_;
 }
 
 std::function<void()> TForm1::edge(void (TForm1::*handler)())
@@ -150,14 +156,14 @@ void TForm1::createPanes()
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ClassicScrollBars(Memo2);
 
-    Memo1 = new InputPane(client_);
+    Memo1 = new InputPane(*text_, client_);
     classic::SetColours(
         Memo1, QPalette::Base, classic::WindowColor, QPalette::Text, classic::Desktop);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ClassicScrollBars(Memo1);
 
-    encoded_ = std::make_unique<EncodedInput>(*Memo1, convert::Radix::Dec);
+    encoded_ = std::make_unique<EncodedInput>(*text_, convert::Radix::Dec);
     utf8Bar_ = new Utf8Bar(*Memo1, client_);
 }
 
@@ -243,12 +249,14 @@ void TForm1::createMenus()
     N12->setShortcut(QKeySequence(Qt::Key_F3));
     N13 = N2->addAction(QStringLiteral("Перейти к строке…"));
     N13->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    N15 = N2->addAction(QStringLiteral("Что за символ у курсора"));
+    N15->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     findPrevious_ = new QAction(this);
     findPrevious_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     addAction(findPrevious_);
 
     // The shortcuts of finding work in the find dialog as well.
-    FindDialog1 = new FindDialog(*Memo1, this);
+    FindDialog1 = new FindDialog(*text_, *Memo1, this);
     FindDialog1->addActions({N11, N12, N13, findPrevious_});
 }
 
@@ -283,6 +291,7 @@ void TForm1::connectControls()
     connect(N11, &QAction::triggered, this, edge(&TForm1::N11Click));
     connect(N12, &QAction::triggered, this, edge(&TForm1::N12Click));
     connect(N13, &QAction::triggered, this, edge(&TForm1::N13Click));
+    connect(N15, &QAction::triggered, this, edge(&TForm1::N15Click));
     connect(findPrevious_, &QAction::triggered, this,
         [this] { FindDialog1->findNext(search::Direction::Backward); });
     // The menu flips the check mark itself; N10Click does the rest.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The program's one window. The input pane Memo1 is the only input of both
-// converters and the output pane Memo2 their only output: Memo1Change
+// The program's one window. It owns the input text, a TextDocument, which
+// the input pane Memo1 views and edits and everything else reads: the codes
+// the output pane Memo2 shows, Save, find, go to line and the UTF-8 bar. The
+// text is the only input of both converters and Memo2 their only output: Memo1Change
 // re-encodes (or, with immediate mode off, empties) Memo2 on every edit and
 // radix change, and the "правка" menu decodes on demand. The "файл" menu
 // handlers, and OpenFile for a file dropped on the window or named on the
@@ -11,9 +13,10 @@
 
 #include "convert/convert.h"
 #include "files/commands.h"
-#include "services/filedialog.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
+#include "services/filedialog.h"
+#include "text/textdocument.h"
 
 #include <QMainWindow>
 
@@ -63,11 +66,18 @@ public:
     QAction* N11;  // "Найти…", Ctrl+F
     QAction* N12;  // "Найти далее", F3
     QAction* N13;  // "Перейти к строке…", Ctrl+G
+    QAction* N15;  // "Что за символ у курсора", Ctrl+I
     // Owned by the window like its controls; shown and hidden, never modal.
     FindDialog* FindDialog1;
     std::unique_ptr<FileDialog> OpenDialog1;
     std::unique_ptr<FileDialog> SaveDialog1;
 
+    // The text Memo1 shows and edits.
+    TextDocument& inputText() { return *text_; }
+    const TextDocument& inputText() const { return *text_; }
+
+    // The check mark of "Переводить срузу": the codes follow every edit.
+    bool ImmediateMode() const;
     // The radix of the checked radio button.
     convert::Radix radix() const;
     // What the file commands work on.
@@ -89,6 +99,7 @@ public:
     void N11Click();
     void N12Click();
     void N13Click();
+    void N15Click();
     // Opens the file the system names by the bytes `localPath` as Open opens
     // the path chosen in its dialog.
     void OpenFile(const QByteArray& localPath);
@@ -122,6 +133,14 @@ private:
     void drawClassic(QWidget* control);
     // A handler wrapped at its edge, where an escaping error is reported.
     std::function<void()> edge(void (TForm1::*handler)());
+    // What each handler does, named for it.
+    void ShowCodesOrNothing();  // Memo1Change
+    void Decode();  // N7Click: the characters of the codes in the input
+    void ImmediateModeToggled(bool checked);  // N10Click
+    void OpenFromDialog();  // N4Click
+    void NewDocument();  // N9Click
+    void AskAndGoToLine();  // N13Click
+    void TellCharacterAtCaret();  // N15Click
     // Shows the codes of the input pane in the output pane.
     void Encode();
     void radixToggled(int id, bool checked);
@@ -139,6 +158,8 @@ private:
     void markInputSelection(bool follow);
     void outputSelectionChanged();
 
+    // Made before every view of it and gone after them all (see ~TForm1).
+    std::unique_ptr<TextDocument> text_;
     ClientArea* client_;
     QButtonGroup* radixGroup_;
     QAction* findPrevious_;  // Shift+F3, which no menu item shows

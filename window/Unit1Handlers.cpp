@@ -6,16 +6,18 @@
 
 #include "files/currentfilename.h"
 #include "services/busycursor.h"
-#include "panes/linelist.h"
+#include "window/charactertip.h"
 #include "window/encodedinput.h"
 #include "window/find.h"
 #include "window/gotoline.h"
 #include "window/utf8bar.h"
 
+#include <QAbstractScrollArea>
 #include <QButtonGroup>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QToolTip>
 
 #include <algorithm>
 #include <string>
@@ -29,10 +31,10 @@ convert::Radix TForm1::radix() const
 
 files::Document TForm1::document()
 {
-    InputPane* input = Memo1;
+    TextDocument* input = text_.get();
     OutputPane* output = Memo2;
     return files::Document {this,
-        {[input] { input->lines().clear(); },
+        {[input] { input->clear(); },
             [input](TextBuffer&& text) { input->LoadFromFile(std::move(text)); }},
         {[output] { output->lines().clear(); },
             [output]() -> const LineSource& { return output->shownLines(); }},
@@ -48,9 +50,21 @@ void TForm1::FormCreate()
     SaveDialog1->setFilter(files::DialogFilter);
 }
 
+bool TForm1::ImmediateMode() const
+{
+    return N10->isChecked();
+}
+
 void TForm1::Memo1Change()
 {
-    if (N10->isChecked())
+    ShowCodesOrNothing();
+}
+
+void TForm1::ShowCodesOrNothing()
+{
+    // With immediate mode off the output pane shows nothing until asked,
+    // never codes of an older text.
+    if (ImmediateMode())
         Encode();
     else
         Memo2->lines().clear();
@@ -73,7 +87,7 @@ void TForm1::Encode()
 
 bool TForm1::panesLinked() const
 {
-    return N10->isChecked() && &Memo2->shownLines() == encoded_.get();
+    return ImmediateMode() && &Memo2->shownLines() == encoded_.get();
 }
 
 void TForm1::markInputSelection(bool follow)
@@ -84,7 +98,7 @@ void TForm1::markInputSelection(bool follow)
     }
     // Two look-ups in the index of line starts, whatever the size of the
     // text or of the selection.
-    const TextBuffer& text = Memo1->textBuffer();
+    const TextBuffer& text = text_->text();
     auto unitAt = [&text](std::int64_t pos) {
         const int line = text.lineOf(pos);
         return OutputPane::UnitPlace {line, pos - text.lineStart(line)};
@@ -105,7 +119,7 @@ void TForm1::outputSelectionChanged()
 {
     if (!panesLinked())
         return;
-    const TextBuffer& text = Memo1->textBuffer();
+    const TextBuffer& text = text_->text();
     auto positionOf = [&text](OutputPane::UnitPlace place) {
         const int line = std::clamp(place.line, 0, text.lineCount() - 1);
         return text.lineStart(line)
@@ -117,13 +131,26 @@ void TForm1::outputSelectionChanged()
 
 void TForm1::N7Click()
 {
+    Decode();
+}
+
+void TForm1::Decode()
+{
     // Decoding a large input takes a while; it is a snapshot, unlike Encode.
     BusyCursor busy;
-    Memo2->setLines(convert::DecodeLines(ReadLines(Memo1->lines()), radix()));
+    std::vector<std::string> lines;
+    lines.reserve(std::size_t(text_->lineCount()));
+    text_->forEachLine([&lines](std::string_view line) { lines.emplace_back(line); });
+    Memo2->setLines(convert::DecodeLines(lines, radix()));
     markInputSelection(false);
 }
 
 void TForm1::N10Click(bool checked)
+{
+    ImmediateModeToggled(checked);
+}
+
+void TForm1::ImmediateModeToggled(bool checked)
 {
     // The menu has toggled the check mark; the button is shown exactly while
     // immediate mode is off.
@@ -133,6 +160,11 @@ void TForm1::N10Click(bool checked)
 }
 
 void TForm1::N4Click()
+{
+    OpenFromDialog();
+}
+
+void TForm1::OpenFromDialog()
 {
     afterOpen(files::Open(document()));
 }
@@ -153,6 +185,11 @@ void TForm1::N8Click()
 }
 
 void TForm1::N9Click()
+{
+    NewDocument();
+}
+
+void TForm1::NewDocument()
 {
     files::New(document());
     utf8Bar_->dismiss();
@@ -183,10 +220,39 @@ void TForm1::N12Click()
 
 void TForm1::N13Click()
 {
-    GoToLineDialog dialog(CurrentLine(*Memo1), LineCount(*Memo1), this);
+    AskAndGoToLine();
+}
+
+void TForm1::AskAndGoToLine()
+{
+    GoToLineDialog dialog(CurrentLine(*text_, Memo1->caretPosition()), LineCount(*text_), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    GoToLine(*Memo1, *Memo2, dialog.line());
+    GoToLine(*text_, *Memo1, *Memo2, dialog.line());
     activateWindow();
     Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::N15Click()
+{
+    TellCharacterAtCaret();
+}
+
+void TForm1::TellCharacterAtCaret()
+{
+    // The output pane's caret sits on a code of the input while the panes
+    // are linked; otherwise the input caret says which character is meant.
+    QWidget* pane = Memo1;
+    Position pos = Memo1->caretPosition();
+    QRect at = Memo1->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (Memo2->hasFocus() && panesLinked()) {
+        const OutputPane::UnitPlace unit = Memo2->caretUnit();
+        const TextBuffer& text = text_->text();
+        const Line line = std::clamp(unit.line, 0, text.lineCount() - 1);
+        pos = text.lineStart(line) + std::clamp<Column>(unit.unit, 0, text.lineLength(line));
+        pane = Memo2;
+        at = Memo2->unitRect(unit.line, unit.unit).toAlignedRect();
+    }
+    QWidget* viewport = static_cast<QAbstractScrollArea*>(pane)->viewport();
+    QToolTip::showText(viewport->mapToGlobal(at.bottomLeft()), CharacterTip(*text_, pos), viewport);
 }

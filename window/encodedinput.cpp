@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "window/encodedinput.h"
 
-#include "panes/inputpane.h"
-
 #include <vector>
 
 namespace {
@@ -17,18 +15,17 @@ std::array<std::string, 256> CodesOf(convert::Radix radix)
 
 }  // namespace
 
-EncodedInput::EncodedInput(const InputPane& input, convert::Radix radix)
+EncodedInput::EncodedInput(const TextDocument& input, convert::Radix radix)
     : input_(input)
     , radix_(radix)
     , codes_(CodesOf(radix))
 {
-    replaced_ = QObject::connect(&input, &InputPane::linesReplaced, &input,
-        [this](int first, int removed, int added) { inputReplaced(first, removed, added); });
+    input_.addListener(this);
 }
 
 EncodedInput::~EncodedInput()
 {
-    QObject::disconnect(replaced_);
+    input_.removeListener(this);
 }
 
 void EncodedInput::setRadix(convert::Radix radix)
@@ -45,16 +42,22 @@ convert::Radix EncodedInput::radix() const
     return radix_;
 }
 
-void EncodedInput::inputReplaced(int first, int removed, int added)
+void EncodedInput::textEdited(const TextDocument&, const TextDocument::Edit& edit)
 {
     // One input byte is one code, so the bytes the edit left at the start of
     // its first line are the units the output pane need not measure again.
-    notifyReplaced(first, removed, added, input_.unchangedColumns());
+    const TextBuffer::Change& c = edit.lines;
+    notifyReplaced(c.first, c.removedLines, c.addedLines, c.unchanged);
+}
+
+void EncodedInput::textReset(const TextDocument&, Line oldLines, bool)
+{
+    notifyReplaced(0, oldLines, input_.lineCount());
 }
 
 int EncodedInput::lineCount() const
 {
-    return input_.lines().count();
+    return input_.lineCount();
 }
 
 std::int64_t EncodedInput::unitCount(int index) const

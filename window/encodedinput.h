@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The codes of the input pane's lines, made on demand. The output pane shows
+// The codes of the input text's lines, made on demand. The output pane shows
 // this source in immediate mode, so a keystroke costs the lines in sight, not
 // the whole input: each input byte is a unit that reads as a space and its
-// code, and only the units in sight are read from the input pane and encoded.
-// The input pane's reports of the lines it replaced reach the output pane
-// through here.
+// code, and only the units in sight are read from the text and encoded. The
+// text's reports of the lines it replaced reach the output pane through here.
 
 #include "convert/convert.h"
 #include "text/linesource.h"
-
-#include <QMetaObject>
+#include "text/textdocument.h"
 
 #include <array>
 #include <string>
 
-class InputPane;
-
-class EncodedInput : public LineSource {
+class EncodedInput : public LineSource, private TextDocument::Listener {
 public:
-    EncodedInput(const InputPane& input, convert::Radix radix);
+    EncodedInput(const TextDocument& input, convert::Radix radix);
     ~EncodedInput() override;
 
     // A new radix changes every code, and tells the output pane so.
@@ -37,10 +33,10 @@ public:
     void forEachText(const std::function<void(std::string_view)>& visit) const override;
 
 private:
-    void inputReplaced(int first, int removed, int added);
+    void textEdited(const TextDocument& input, const TextDocument::Edit& edit) override;
+    void textReset(const TextDocument& input, Line oldLines, bool cleared) override;
 
-    const InputPane& input_;
+    const TextDocument& input_;
     convert::Radix radix_;
     std::array<std::string, 256> codes_;  // a space and the code of each byte
-    QMetaObject::Connection replaced_;
 };

@@ -30,8 +30,9 @@ constexpr int SliceMilliseconds = 20;
 
 }  // namespace
 
-FindDialog::FindDialog(InputPane& pane, QWidget* parent)
+FindDialog::FindDialog(const TextDocument& text, InputPane& pane, QWidget* parent)
     : QDialog(parent)
+    , text_(text)
     , pane_(pane)
     , fold_(cp1251::CaseFoldTable())
     , stepPlaces_(StepPlaces)
@@ -97,14 +98,17 @@ FindDialog::FindDialog(InputPane& pane, QWidget* parent)
     connect(stopButton, &QPushButton::clicked, this, &FindDialog::stop);
     connect(closeButton, &QPushButton::clicked, this, &FindDialog::close);
     connect(asCodes, &QRadioButton::toggled, this, &FindDialog::updateControls);
-    connect(&pane_, &InputPane::linesReplaced, this, &FindDialog::textChanged);
+    text_.addListener(this);
     slices_.setSingleShot(true);
     slices_.setInterval(0);
     connect(&slices_, &QTimer::timeout, this, &FindDialog::runSlice);
     updateControls();
 }
 
-FindDialog::~FindDialog() = default;
+FindDialog::~FindDialog()
+{
+    text_.removeListener(this);
+}
 
 void FindDialog::start(convert::Radix codes)
 {
@@ -157,7 +161,7 @@ void FindDialog::findNext(search::Direction direction)
     const std::int64_t to = std::max(pane_.anchorPosition(), pane_.caretPosition());
     direction_ = direction;
     find_.emplace(search::Pattern(bytes.bytes, caseless ? &fold_ : nullptr), direction,
-        direction == search::Direction::Forward ? to : from, pane_.textBuffer().size());
+        direction == search::Direction::Forward ? to : from, text_.text().size());
     status->setText(QStringLiteral("Поиск…"));
     updateControls();
     runSlice();
@@ -169,7 +173,7 @@ void FindDialog::runSlice()
         return;
     QElapsedTimer clock;
     clock.start();
-    const search::Halves text = search::HalvesOf(pane_.textBuffer());
+    const search::Halves text = search::HalvesOf(text_.text());
     search::Find::State state = search::Find::State::Running;
     while ((state = find_->step(text, stepPlaces_)) == search::Find::State::Running
         && clock.elapsed() < sliceMilliseconds_) { }
@@ -208,7 +212,7 @@ void FindDialog::runSlice()
         if (!isVisible())
             present();
     }
-    note += QStringLiteral("Найдено в строке %1.").arg(pane_.textBuffer().lineOf(start) + 1);
+    note += QStringLiteral("Найдено в строке %1.").arg(text_.text().lineOf(start) + 1);
     finish(note);
 }
 
@@ -228,7 +232,7 @@ void FindDialog::stop()
     finish(QStringLiteral("Поиск остановлен."));
 }
 
-void FindDialog::textChanged()
+void FindDialog::endOnEdit()
 {
     if (!find_)
         return;

@@ -12,6 +12,7 @@
 
 #include "convert/convert.h"
 #include "text/search.h"
+#include "text/textdocument.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -26,10 +27,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class FindDialog : public QDialog {
+class FindDialog : public QDialog, private TextDocument::Listener {
     Q_OBJECT
 public:
-    FindDialog(InputPane& pane, QWidget* parent);
+    // Looks in `text`, whose view `pane` shows what was found.
+    FindDialog(const TextDocument& text, InputPane& pane, QWidget* parent);
     ~FindDialog() override;
 
     // Shows the dialog with its field focused and selected; the codes are
@@ -74,9 +76,13 @@ private:
     void present();
     void runSlice();
     void finish(const QString& note);
-    void textChanged();
+    // Any edit ends a search under way, whose places it may have moved.
+    void textEdited(const TextDocument&, const TextDocument::Edit&) override { endOnEdit(); }
+    void textReset(const TextDocument&, Line, bool) override { endOnEdit(); }
+    void endOnEdit();
     void updateControls();
 
+    const TextDocument& text_;
     InputPane& pane_;
     std::optional<search::Find> find_;
     search::FoldTable fold_;

@@ -45,21 +45,21 @@ int GoToLineDialog::line() const
     return number->value();
 }
 
-int CurrentLine(const InputPane& input)
+int CurrentLine(const TextDocument& text, Position caret)
 {
-    const int line = input.textBuffer().lineOf(input.caretPosition());
-    return std::min(line, LineCount(input) - 1) + 1;
+    const Line line = text.text().lineOf(caret);
+    return std::min(line, LineCount(text) - 1) + 1;
 }
 
-int LineCount(const InputPane& input)
+int LineCount(const TextDocument& text)
 {
-    return std::max(1, input.lines().count());
+    return std::max(1, text.lineCount());
 }
 
-void GoToLine(InputPane& input, OutputPane& output, int number)
+void GoToLine(const TextDocument& text, InputPane& input, OutputPane& output, int number)
 {
-    const int line = std::clamp(number, 1, LineCount(input)) - 1;
-    const std::int64_t start = input.textBuffer().lineStart(line);
+    const Line line = std::clamp(number, 1, LineCount(text)) - 1;
+    const Position start = text.text().lineStart(line);
     input.setSelection(start, start);
 
     // The output pane's line of the same number, when it has one.

@@ -5,10 +5,13 @@
 // are the input pane's lines as the program counts them, each the line of
 // the output pane with the same number.
 
+#include "text/units.h"
+
 #include <QDialog>
 
 class InputPane;
 class OutputPane;
+class TextDocument;
 class QSpinBox;
 
 class GoToLineDialog : public QDialog {
@@ -24,9 +27,9 @@ public:
 
 // The line the caret is on, from 1, and how many lines there are (at least
 // one: an empty pane has its empty line).
-int CurrentLine(const InputPane& input);
-int LineCount(const InputPane& input);
+int CurrentLine(const TextDocument& text, Position caret);
+int LineCount(const TextDocument& text);
 
 // The caret to the start of line `number` (from 1), or of the last line for
 // a number past the end; the line comes into sight in both panes.
-void GoToLine(InputPane& input, OutputPane& output, int number);
+void GoToLine(const TextDocument& text, InputPane& input, OutputPane& output, int number);

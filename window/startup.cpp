@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "window/startup.h"
 
+#include "cli/commandline.h"
 #include "services/errorreport.h"
 #include "window/Unit1.h"
-#include "cli/commandline.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "window/utf8bar.h"
 
-#include "disk/readfile.h"
-#include "services/busycursor.h"
 #include "codepage/cp1251.h"
-#include "services/errorreport.h"
+#include "disk/readfile.h"
 #include "panes/inputpane.h"
+#include "services/busycursor.h"
+#include "services/errorreport.h"
 #include "services/longwork.h"
 #include "services/message.h"
 #include "text/utf8.h"
@@ -53,14 +53,14 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent)
 
 }  // namespace
 
-bool HoldsUtf8Text(const InputPane& pane)
+bool HoldsUtf8Text(const TextDocument& document)
 {
     // Just after a load the text lies in one run, to be looked at in place.
-    const TextBuffer& text = pane.textBuffer();
+    const TextBuffer& text = document.text();
     if (text.afterGap().empty())
         return utf8::ClassifyInParallel(text.beforeGap()) == utf8::Kind::MultiByte;
     utf8::TextCheck check;
-    pane.forEachPiece([&](std::string_view piece) {
+    document.forEachPiece([&](std::string_view piece) {
         check.add(piece);
         return check.stillText();
     });
@@ -96,13 +96,14 @@ Utf8Bar::Stamp Utf8Bar::StampOf(int descriptor)
     if (::fstat(descriptor, &info) != 0)
         return {};
     return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
-        std::int64_t(info.st_mtim.tv_sec), std::int64_t(info.st_mtim.tv_nsec)};
+        std::int64_t(info.st_mtim.tv_sec), std::int64_t(info.st_mtim.tv_nsec),
+        std::int64_t(info.st_ctim.tv_sec), std::int64_t(info.st_ctim.tv_nsec)};
 }
 
 void Utf8Bar::offerFor(const files::FileName& file)
 {
     const files::ReadableFile opened(file.local());
-    if (!opened.isOpen() || !HoldsUtf8Text(pane_)) {
+    if (!opened.isOpen() || !HoldsUtf8Text(pane_.document())) {
         dismiss();
         return;
     }

@@ -18,6 +18,7 @@
 #include <optional>
 
 class InputPane;
+class TextDocument;
 namespace files {
 class ReadableFile;
 }
@@ -27,7 +28,7 @@ class QPushButton;
 // Whether the bytes in the pane look like UTF-8 text (text/utf8.h) with at
 // least one character of several bytes; ASCII alone reads the same either
 // way and is not offered. Stops at the first byte that is not text.
-bool HoldsUtf8Text(const InputPane& pane);
+bool HoldsUtf8Text(const TextDocument& document);
 
 class Utf8Bar : public QFrame {
     Q_OBJECT
@@ -66,6 +67,10 @@ private:
         std::int64_t size = -1;
         std::int64_t modifiedSeconds = 0;
         std::int64_t modifiedNanoseconds = 0;
+        // A rewrite can set the modification time back (cp -p, touch -r),
+        // but not the change time.
+        std::int64_t changedSeconds = 0;
+        std::int64_t changedNanoseconds = 0;
         bool operator==(const Stamp&) const = default;
     };
     static Stamp StampOf(int descriptor);

@@ -74,7 +74,7 @@ void Measure(const char* name, const QString& path, double mb)
         QCoreApplication::processEvents();
         open.push_back(Seconds([&] { form->OpenFile(QFile::encodeName(path)); }));
         offered = form->utf8Bar()->isVisibleTo(form.get());
-        check.push_back(Seconds([&] { HoldsUtf8Text(*form->Memo1); }));
+        check.push_back(Seconds([&] { HoldsUtf8Text(form->inputText()); }));
         Form1 = nullptr;
     }
     const double o = Median(open);

@@ -15,6 +15,7 @@
 #include "window/encodedinput.h"
 
 #include <QFontMetricsF>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -109,7 +110,7 @@ private slots:
             bytes.push_back(line.toStdString());
         }
         QCOMPARE(pane.lines().count(), int(input.size()));
-        const EncodedInput codes(pane, convert::Radix(radix));
+        const EncodedInput codes(pane.document(), convert::Radix(radix));
         const auto expected = ReferenceEncodeLines(bytes, convert::Radix(radix));
 
         std::vector<std::string> byIndex;
@@ -149,7 +150,7 @@ private slots:
         InputPane pane;
         pane.lines().append("short");
         pane.lines().append(every);
-        const EncodedInput codes(pane, r);
+        const EncodedInput codes(pane.document(), r);
 
         for (int b = 0; b < 256; ++b) {
             QCOMPARE(std::string(codes.unitText((unsigned char)b)),
@@ -185,7 +186,7 @@ private slots:
     {
         auto form = MakeForm();
         InputPane* input = form->Memo1;
-        EncodedInput codes(*input, convert::Radix::Hex);
+        EncodedInput codes(input->document(), convert::Radix::Hex);
         Mirror mirror(codes);
         input->setFocus();
         std::mt19937 random(7);
@@ -201,6 +202,29 @@ private slots:
                 lines.push_back(input->lines().line(i));
             QCOMPARE(Shown(mirror.lines), Shown(ReferenceEncodeLines(lines, codes.radix())));
         }
+    }
+
+    // The window's text is a document with several readers: an edit made to
+    // it by another (as a replace command would make one) shows in both
+    // panes, moves the input caret with the text and counts as a change of
+    // the input, as typing does.
+    void anEditOfTheDocumentReachesEveryView()
+    {
+        auto form = MakeForm();
+        form->Memo1->lines().append("ab");
+        form->Memo1->setSelection(2, 2);
+        QSignalSpy changed(form->Memo1, &InputPane::changed);
+        QSignalSpy caret(form->Memo1, &InputPane::caretMoved);
+        form->inputText().replace(0, 0, "Z\n");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(caret.count(), 1);
+        QCOMPARE(form->Memo1->caretPosition(), std::int64_t(4));
+        QCOMPARE(form->Memo1->lines().count(), 2);
+        QCOMPARE(Shown(ReadLines(form->Memo2->lines())), Shown(ExpectedCodes(*form)));
+        QCOMPARE(form->Memo2->lines().line(0), std::string(" 90"));
+        form->inputText().clear();
+        QCOMPARE(form->Memo1->caretPosition(), std::int64_t(0));
+        QCOMPARE(form->Memo2->lines().count(), 0);
     }
 
     void longLineEndMovesByTheNewCode_data()

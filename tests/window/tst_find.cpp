@@ -160,12 +160,14 @@ private slots:
     void menuItems()
     {
         const QList<QAction*> edit = form->N2->actions();
-        QCOMPARE(edit.size(), 5);
+        QCOMPARE(edit.size(), 6);
         QCOMPARE(edit[0], form->N7);
         QCOMPARE(edit[1], form->N10);
         QCOMPARE(edit[2], form->N11);
         QCOMPARE(edit[3], form->N12);
         QCOMPARE(edit[4], form->N13);
+        QCOMPARE(edit[5], form->N15);
+        QCOMPARE(form->N15->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
         QCOMPARE(form->N11->text(), QStringLiteral("Найти…"));
         QCOMPARE(form->N12->text(), QStringLiteral("Найти далее"));
         QCOMPARE(form->N13->text(), QStringLiteral("Перейти к строке…"));

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <string>
+
 namespace {
 
 QWidget* Named(TForm1& form, const QString& name)
@@ -219,6 +221,41 @@ private slots:
         QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), copied);
         QVERIFY(form->isVisible());
+    }
+
+    // Typing over the whole of a text, small or large enough for the old
+    // text to be kept in the history uncopied: the word typed is one step,
+    // Ctrl+Z brings back every byte with the selection there was, Ctrl+Y the
+    // word, and the codes follow each.
+    void typingOverTheWholeTextIsOneStep_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small text") << 40;
+        QTest::newRow("text of 3 MiB") << (3 << 20);
+    }
+    void typingOverTheWholeTextIsOneStep()
+    {
+        QFETCH(int, size);
+        std::string text;
+        for (int i = 0; int(text.size()) < size; ++i)
+            text += "line " + std::to_string(i) + (i % 7 ? " \xC6\xF3" : "") + "\n";
+        form->Memo1->lines().append(text.substr(0, text.size() - 1));
+        const std::string before = form->Memo1->bytes();
+        const std::int64_t end = form->Memo1->textBuffer().size();
+        form->Memo1->setFocus();
+        QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
+        Type(form->Memo1, "ok");
+        QCOMPARE(form->Memo1->bytes(), std::string("ok"));
+        QCOMPARE(Shown(ReadLines(form->Memo2->lines())), Shown({" 111 107"}));
+        QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(form->Memo1->bytes() == before);
+        QCOMPARE(form->Memo1->anchorPosition(), std::int64_t(0));
+        QCOMPARE(form->Memo1->caretPosition(), end);
+        QCOMPARE(Shown(ReadLines(form->Memo2->lines())), Shown(ExpectedCodes(*form)));
+        QTest::keyClick(form->Memo1, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(form->Memo1->bytes(), std::string("ok"));
+        QCOMPARE(form->Memo1->caretPosition(), std::int64_t(2));
+        QCOMPARE(Shown(ReadLines(form->Memo2->lines())), Shown({" 111 107"}));
     }
 };
 

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The text the window works on: the store and its edit history behind one
+// object, which any number of readers follow. The input pane is one view of
+// it; the codes the output pane shows, Save, find, go to line and the UTF-8
+// look are others, and none of them needs a widget to get at the bytes.
+//
+// Every change comes through here and is told to each listener in the order
+// they were added: once before the bytes change, once after with the lines it
+// replaced, and then, unless the text was emptied by clear(), that the text
+// changed. Whoever measures the store itself (the layout) follows the
+// store's own observers, which are told before any listener.
+
+#include "text/edithistory.h"
+#include "text/textbuffer.h"
+#include "text/units.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TextDocument {
+public:
+    // An edit of bytes [pos, pos + removed), now `inserted`, and the lines
+    // it replaced, counted as lineCount() counts them.
+    struct Edit {
+        Position pos = 0;
+        Position removed = 0;
+        std::string_view inserted;
+        TextBuffer::Change lines;
+    };
+
+    class Listener {
+    public:
+        // Bytes [pos, pos + removed) are about to be replaced; the text is
+        // still as it was.
+        virtual void textReplacing(const TextDocument&, Position /*pos*/, Position /*removed*/) { }
+        // After every edit of a part of the text.
+        virtual void textEdited(const TextDocument&, const Edit& /*edit*/) { }
+        // The whole text was swapped for another (a load or a whole
+        // replacement, or emptied by clear()); it had `oldLines` lines.
+        virtual void textReset(const TextDocument&, Line /*oldLines*/, bool /*cleared*/) { }
+        // After every change but clear(): an edit, a load that brought a
+        // different text, a whole replacement (`reset`).
+        virtual void textChanged(const TextDocument&, bool /*reset*/) { }
+
+    protected:
+        ~Listener() = default;
+    };
+
+    explicit TextDocument(std::size_t maxLines = MaxLines);
+    TextDocument(const TextDocument&) = delete;
+    TextDocument& operator=(const TextDocument&) = delete;
+
+    // Not owned; each listens until removed. Adding one while a change is
+    // being told is not allowed.
+    void addListener(Listener* listener) const;
+    void removeListener(Listener* listener) const;
+
+    // The store, to read; a break is one '\n'. What measures the store
+    // follows it through its own observers, told before any listener.
+    const TextBuffer& text() const { return text_; }
+
+    EditHistory& history() { return history_; }
+    const EditHistory& history() const { return history_; }
+
+    // The lines as a user counts them: the empty line after a final break is
+    // not one, so an empty text has none.
+    Line lineCount() const;
+    Column maxLineLength() const { return text_.maxLineLength(); }
+    // Bytes of line `index`, 0 for one that does not exist.
+    Column lineLength(Line index) const;
+    // `out` = bytes [from, from + count) of line `index`, clipped to the line.
+    void readLine(Line index, Column from, Column count, std::string& out) const;
+    // Each line lineCount() counts, whole, in order.
+    void forEachLine(const std::function<void(std::string_view)>& visit) const;
+    // The whole text (a break as one '\n') in pieces of up to 256 KiB, each
+    // copied out in turn, while `visit` returns true: a look at every byte
+    // costs no per-line call, however short the lines.
+    void forEachPiece(const std::function<bool(std::string_view)>& visit) const;
+    // The whole text as bytes, lines joined by CR LF (no break after the
+    // last; a text that ends in a break ends in CR LF).
+    std::string bytes() const;
+    // How many bytes at the start of line `first` of the last edit are as
+    // they were.
+    Column unchangedColumns() const { return unchanged_; }
+
+    // Replaces bytes [pos, pos + removed) by `inserted`, as the caller's
+    // history step says, and tells everyone. Throws std::bad_alloc or
+    // TextBuffer::TooManyLines, leaving the text as it was.
+    void replace(Position pos, Position removed, std::string_view inserted);
+
+    // Takes `text`, a file's text, as the whole text, with no history. When
+    // it equals the text held, nothing changes, nothing is told and false is
+    // returned. Named as the classic line-list call it stands for; the file
+    // was read before, so nothing here can fail.
+    bool LoadFromFile(TextBuffer&& text);
+    // Replaces the whole text by `fresh` as one step that undo takes back,
+    // the step keeping the caller's caret and anchor to come back to. The
+    // old text goes into the history as it is, uncopied. `kind` and `typed`
+    // as the step of an edit that typed `typed` over the whole text.
+    void replaceWhole(TextBuffer&& fresh, Position anchorBefore, Position caretBefore,
+        EditHistory::Kind kind = EditHistory::Kind::Other, std::string_view typed = {});
+
+    // Takes back the last edit, every step of it; where the caret and the
+    // other end of the selection were before it. False when there was none.
+    bool undo(Position& anchor, Position& caret);
+    // Makes the edit undo took back again; where its first step's text ends.
+    // False when there was none.
+    bool redo(Position& caret);
+    // Empties the text and its history; told as a reset, but not as a change.
+    void clear();
+
+private:
+    void takeWhole(TextBuffer& text, bool changed);
+    // Makes a step, or takes it back (they are the same swap for a whole one).
+    void apply(const EditHistory::Step& step, bool back);
+    template<typename Tell>
+    void tell(const Tell& each);
+
+    TextBuffer text_;
+    EditHistory history_;
+    mutable std::vector<Listener*> listeners_;
+    Column unchanged_ = 0;
+};
