@@ -4,6 +4,7 @@
 #include "convert/digits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -65,6 +66,11 @@ CodeTable::CodeTable(Base base, bool lowerCase, std::string_view prefix, std::st
     }
     for (const std::uint8_t length : length_)
         fixed_ = fixed_ && length == longest_;
+    for (int byte = 0; byte < 256; ++byte) {
+        word_[byte] = 0;
+        for (int k = 0; k < 8; ++k)
+            word_[byte] |= std::uint64_t(static_cast<unsigned char>(entry_[byte][k])) << (8 * k);
+    }
 }
 
 template<std::size_t Copy>
@@ -86,6 +92,21 @@ char* CodeTable::PutFixed(const unsigned char* in, std::size_t n, char* dst) con
     return dst + n * length;
 }
 
+// Entries of at most four bytes, two to a store: hex with a space, half the
+// stores of one per entry.
+char* CodeTable::PutPairs(const unsigned char* in, std::size_t n, char* dst) const
+{
+    const std::size_t length = longest_;
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const std::uint64_t pair = word_[in[i]] | word_[in[i + 1]] << (8 * length);
+        std::memcpy(dst + i * length, &pair, 8);
+    }
+    for (; i < n; ++i)
+        std::memcpy(dst + i * length, entry_[in[i]], 8);
+    return dst + n * length;
+}
+
 char* CodeTable::PutOne(unsigned char byte, std::size_t drop, char* dst) const
 {
     // drop is at most MaxAffix, so the store stays inside the entry.
@@ -101,6 +122,8 @@ char* CodeTable::Put(const unsigned char* in, std::size_t n, char* dst) const
     // The shortest store that holds every entry: 8 bytes for the usual
     // notations, so that the loop is as tight as the line encoder's.
     if (fixed_) {
+        if (std::endian::native == std::endian::little && longest_ <= 4)
+            return PutPairs(in, n, dst);
         if (longest_ <= 8)
             return PutFixed<8>(in, n, dst);
         if (longest_ <= 16)
@@ -144,7 +167,10 @@ char* CodeLines::Put(const unsigned char* in, std::size_t n, char* dst)
     while (n > 0) {
         if (onLine_ == 0 || onLine_ == width) {
             const bool first = onLine_ == 0;
-            std::memcpy(dst, first ? first_ : joint_, CodeTable::Scratch);
+            if (jointLength_ <= 16)
+                std::memcpy(dst, first ? first_ : joint_, 16);
+            else
+                std::memcpy(dst, first ? first_ : joint_, CodeTable::Scratch);
             dst += first ? firstLength_ : jointLength_;
             dst = table_.PutOne(*in++, separatorLength_, dst);
             onLine_ = 1;

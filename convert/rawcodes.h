@@ -43,11 +43,15 @@ private:
     char* PutEach(const unsigned char* in, std::size_t n, char* dst) const;
     template<std::size_t Copy>
     char* PutFixed(const unsigned char* in, std::size_t n, char* dst) const;
+    char* PutPairs(const unsigned char* in, std::size_t n, char* dst) const;
 
     // Every entry padded with zeros to a fixed size, so that one store of a
     // fixed size copies it, and the step after it is its real length.
     alignas(16) char entry_[256][Scratch];
     std::uint8_t length_[256];
+    // The first eight bytes of each entry read as a little-endian word, so
+    // that two short entries join into one store.
+    std::uint64_t word_[256];
     std::size_t longest_ = 0;
     // Every entry is as long as the longest (all but Dec): the places of
     // the stores do not wait on each other.
