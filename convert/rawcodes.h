@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Codes of every byte, CR and LF included, in the notations other tools write
-// and read: a radix of four (octal too), either case, a prefix, a separator,
+// and read: four radixes (octal too), either case, a prefix, a separator,
 // so many codes to a line; and the reading back of such codes wherever they
 // stand, packed or apart, with what could not be read counted. Also the count
 // of what the line decoder passes over. None of this is the window's
