@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -341,10 +342,14 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
     // A value no option can take is said in one line, without the usage.
     QString valueError;
     const auto badCount = [&](const char* option, const std::optional<QByteArray>& text) {
-        if (text && !CountNamed(*text) && valueError.isEmpty())
-            valueError = QStringLiteral("неверное значение --%1: \"%2\": нужно целое число, 0 или "
-                                        "больше")
-                             .arg(QLatin1StringView(option), cli::Printable(*text));
+        if (!text || CountNamed(*text) || !valueError.isEmpty())
+            return;
+        const bool digits = !text->isEmpty()
+            && std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; });
+        valueError = (digits ? QStringLiteral("слишком большое значение --%1: \"%2\"")
+                             : QStringLiteral("неверное значение --%1: \"%2\": нужно целое число, "
+                                              "0 или больше"))
+                         .arg(QLatin1StringView(option), cli::Printable(*text));
     };
     const auto tooLong = [&](const char* option, const std::optional<QByteArray>& text) {
         if (text && std::size_t(text->size()) > convert::CodeTable::MaxAffix

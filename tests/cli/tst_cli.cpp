@@ -1179,6 +1179,9 @@ void CliTest::badValues_data()
     QTest::newRow("a skip that is no number") << QStringList {"--encode=hex", "--skip=1k"} << false
                                               << "charcodes: неверное значение --skip: \"1k\": "
                                                  "нужно целое число, 0 или больше\n";
+    QTest::newRow("a skip too large to count")
+        << QStringList {"--encode=hex", "--skip=99999999999999999999"} << false
+        << "charcodes: слишком большое значение --skip: \"99999999999999999999\"\n";
     QTest::newRow("an empty length") << QStringList {"--encode=hex", "--length="} << false
                                      << "charcodes: неверное значение --length: \"\": нужно "
                                         "целое число, 0 или больше\n";
