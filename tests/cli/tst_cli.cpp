@@ -476,12 +476,12 @@ void CliTest::decode()
 
     const Result fromFile = RunCli(arguments + QStringList {path("in")});
     QCOMPARE(QString::fromUtf8(fromFile.err), said(path("in")));
-    QCOMPARE(fromFile.status, passed.count == 0 ? 0 : 3);
+    QCOMPARE(fromFile.status, passed.count == 0 ? 0 : 4);
     COMPARE_BYTES(fromFile.out, expected);
 
     const Result fromInput = RunCli(arguments, text);
     QCOMPARE(QString::fromUtf8(fromInput.err), said(QStringLiteral("стандартный ввод")));
-    QCOMPARE(fromInput.status, passed.count == 0 ? 0 : 3);
+    QCOMPARE(fromInput.status, passed.count == 0 ? 0 : 4);
     COMPARE_BYTES(fromInput.out, expected);
 }
 
@@ -570,7 +570,7 @@ void CliTest::sameAsWindowSave()
 
     const QString option = (decode ? "--decode=" : "--encode=") + RadixOption(radix);
     const Result run = RunCli({option, path("in.txt")});
-    QCOMPARE(run.status, decode && ReferencePassed(text, radix).count > 0 ? 3 : 0);
+    QCOMPARE(run.status, decode && ReferencePassed(text, radix).count > 0 ? 4 : 0);
     COMPARE_BYTES(run.out, ReadBytes(saved));
 }
 
@@ -591,7 +591,7 @@ void CliTest::severalFiles()
     // What is passed over is counted over all files, and the first of it
     // named with its file.
     const Result decoded = RunCli({"--decode=hex", path("a"), path("c"), "-"}, " 41 c");
-    QCOMPARE(decoded.status, 3);
+    QCOMPARE(decoded.status, 4);
     QCOMPARE(decoded.out, QByteArray("\r\n\r\n\r\nA\r\n"));
     QCOMPARE(QString::fromUtf8(decoded.err), PassedLine(3, "a", path("a"), 1, 1));
 }
@@ -1066,13 +1066,13 @@ void CliTest::rawDecode()
     const Result run = RunCli(arguments, text);
     COMPARE_BYTES(run.out, expected);
     QCOMPARE(QString::fromUtf8(run.err), err.replace("<in>", "стандартный ввод"));
-    QCOMPARE(run.status, err.isEmpty() ? 0 : 3);
+    QCOMPARE(run.status, err.isEmpty() ? 0 : 4);
 
     // Saved all the same, and said the same way.
     const Result saved = RunCli(arguments + QStringList {"-o", path("out")}, text);
     QCOMPARE(saved.out, QByteArray());
     QCOMPARE(QString::fromUtf8(saved.err), err);
-    QCOMPARE(saved.status, err.isEmpty() ? 0 : 3);
+    QCOMPARE(saved.status, err.isEmpty() ? 0 : 4);
     COMPARE_BYTES(ReadBytes(path("out")), expected);
 }
 
@@ -1207,6 +1207,9 @@ void CliTest::badValues_data()
     QTest::newRow("a skip that is no number") << QStringList {"--encode=hex", "--skip=1k"} << false
                                               << "charcodes: неверное значение --skip: \"1k\": "
                                                  "нужно целое число, 0 или больше\n";
+    QTest::newRow("a skip too large to count")
+        << QStringList {"--encode=hex", "--skip=99999999999999999999"} << false
+        << "charcodes: слишком большое значение --skip: \"99999999999999999999\"\n";
     QTest::newRow("an empty length") << QStringList {"--encode=hex", "--length="} << false
                                      << "charcodes: неверное значение --length: \"\": нужно "
                                         "целое число, 0 или больше\n";
