@@ -53,14 +53,16 @@ inline int LowestBit(std::uint64_t m)
     return __builtin_ctzll(m);
 }
 
-// How many bytes of [p, p + n) are `c`.
-inline std::size_t Count(const char* p, std::size_t n, char c)
+// How many bytes of [p, p + n) are `c`, and whether any is `also`.
+inline std::size_t Count(const char* p, std::size_t n, char c, char also, bool& seen)
 {
     std::size_t count = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i needle = _mm_set1_epi8(c);
+    const __m128i other = _mm_set1_epi8(also);
     const __m128i zero = _mm_setzero_si128();
+    __m128i any = zero;
     while (n - i >= 16) {
         // Byte counters, summed into 64-bit ones before any can overflow.
         __m128i counts = zero;
@@ -68,14 +70,24 @@ inline std::size_t Count(const char* p, std::size_t n, char c)
         for (std::size_t k = 0; k < run; ++k, i += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, needle));
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, other));
         }
         const __m128i sums = _mm_sad_epu8(counts, zero);
         count += std::size_t(_mm_cvtsi128_si64(sums)) + std::size_t(_mm_extract_epi16(sums, 4));
     }
+    seen = seen || _mm_movemask_epi8(any) != 0;
 #endif
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         count += p[i] == c;
+        seen = seen || p[i] == also;
+    }
     return count;
+}
+
+inline std::size_t Count(const char* p, std::size_t n, char c)
+{
+    bool seen = false;
+    return Count(p, n, c, c, seen);
 }
 
 // Calls visit(i) for every i of [0, n) where p[i] == c, in order, until

@@ -126,33 +126,9 @@ void LineStarts::keepSpares(std::size_t n)
     }
 }
 
-std::int64_t LineStarts::start(std::size_t line, const GapArray<char>& text) const
+std::int64_t LineStarts::startInShort(std::int64_t first, std::size_t j, const GapArray<char>& text)
 {
-    const bool before = line < gapStart_;
-    const std::size_t slot = before ? line : line + gapLength_;
-    const auto size = std::int64_t(text.size());
-    const Head& h = heads_[slot / G];
-    const std::size_t j = slot % G;
-    std::int64_t v;
-    switch (formOf(h)) {
-    case Short: {
-        const std::int64_t first = before ? h.base : size - h.base;
-        return j == 0 ? first : std::int64_t(SelectBreak(text, std::size_t(first), j)) + 1;
-    }
-    case Narrow:
-        v = h.base + narrow_[slot];
-        break;
-    case Wide: {
-        std::uint32_t offset;
-        std::memcpy(&offset, reinterpret_cast<const char*>(slabOf(h)) + 4 * j, 4);
-        v = h.base + offset;
-        break;
-    }
-    default:
-        v = slabOf(h)[j];
-        break;
-    }
-    return before ? v : size - v;
+    return std::int64_t(SelectBreak(text, std::size_t(first), j)) + 1;
 }
 
 void LineStarts::assignGroups(std::size_t lines)

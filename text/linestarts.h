@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 class LineStarts {
@@ -49,7 +50,34 @@ public:
     std::size_t capacity() const { return capacity_; }
 
     // Where line `line` starts in `text`, the text the starts are of.
-    std::int64_t start(std::size_t line, const GapArray<char>& text) const;
+    std::int64_t start(std::size_t line, const GapArray<char>& text) const
+    {
+        const bool before = line < gapStart_;
+        const std::size_t slot = before ? line : line + gapLength_;
+        const auto size = std::int64_t(text.size());
+        const Head& h = heads_[slot / Group];
+        const std::size_t j = slot % Group;
+        std::int64_t v;
+        switch (formOf(h)) {
+        case Narrow:
+            v = h.base + narrow_[slot];
+            break;
+        case Short: {
+            const std::int64_t first = before ? h.base : size - h.base;
+            return j == 0 ? first : startInShort(first, j, text);
+        }
+        case Wide: {
+            std::uint32_t offset;
+            std::memcpy(&offset, reinterpret_cast<const char*>(slabOf(h)) + 4 * j, 4);
+            v = h.base + std::int64_t(offset);
+            break;
+        }
+        default:
+            v = slabOf(h)[j];
+            break;
+        }
+        return before ? v : size - v;
+    }
 
     // Room for `lines` starts, every group yet to be set, the gap after
     // them. Throws std::bad_alloc, leaving the starts as they were.
@@ -95,6 +123,7 @@ private:
         return reinterpret_cast<std::int64_t*>(h.slab & ~std::uintptr_t(7));
     }
 
+    static std::int64_t startInShort(std::int64_t first, std::size_t j, const GapArray<char>& text);
     std::int64_t* takeSlab();
     void giveSlab(std::int64_t* slab) noexcept;
     void keepSpares(std::size_t n);

@@ -233,19 +233,44 @@ void IndexPart(const char* text, std::size_t from, std::size_t to, std::size_t n
 // longest line of each block of `Block` lines, counted and written on
 // several threads. Throws TooManyLines, before allocating, when the text has
 // more than `maxLines` lines; std::bad_alloc when memory runs out.
+// The parts a text is indexed in, and the LFs before each.
+struct TextParts {
+    std::size_t n = 0;
+    std::size_t parts = 1;
+    std::vector<std::size_t> counts;  // counts[p]: LFs before part p; counts[parts]: all
+    std::size_t start(std::size_t p) const { return n / parts * p; }
+    std::size_t end(std::size_t p) const { return p + 1 == parts ? n : n / parts * (p + 1); }
+};
+
+// Counts the LFs of a text on several threads; tells whether it holds a CR.
+TextParts CountLfs(const char* text, std::size_t n, bool& cr)
+{
+    TextParts t;
+    t.n = n;
+    t.parts = Parts(n);
+    t.counts.assign(t.parts + 1, 0);
+    std::vector<char> crs(t.parts, 0);
+    Parallel(t.parts, [&](std::size_t p) {
+        bool seen = false;
+        t.counts[p + 1] =
+            breakscan::Count(text + t.start(p), t.end(p) - t.start(p), '\n', '\r', seen);
+        crs[p] = seen;
+    });
+    for (std::size_t p = 0; p < t.parts; ++p)
+        t.counts[p + 1] += t.counts[p];
+    cr = std::find(crs.begin(), crs.end(), 1) != crs.end();
+    return t;
+}
+
 template<std::size_t Block>
-void IndexText(const char* text, std::size_t n, std::size_t maxLines, LineStarts& starts,
+void IndexText(const char* text, const TextParts& counted, std::size_t maxLines, LineStarts& starts,
     std::vector<Column>& longest)
 {
-    const std::size_t parts = Parts(n);
-    const auto partStart = [&](std::size_t p) { return n / parts * p; };
-    const auto partEnd = [&](std::size_t p) { return p + 1 == parts ? n : n / parts * (p + 1); };
-    std::vector<std::size_t> counts(parts + 1, 0);
-    Parallel(parts, [&](std::size_t p) {
-        counts[p + 1] = breakscan::Count(text + partStart(p), partEnd(p) - partStart(p), '\n');
-    });
-    for (std::size_t p = 0; p < parts; ++p)
-        counts[p + 1] += counts[p];
+    const std::size_t n = counted.n;
+    const std::size_t parts = counted.parts;
+    const std::vector<std::size_t>& counts = counted.counts;
+    const auto partStart = [&](std::size_t p) { return counted.start(p); };
+    const auto partEnd = [&](std::size_t p) { return counted.end(p); };
     const std::size_t lines = counts[parts] + 1;
     if (lines > maxLines)
         throw TextBuffer::TooManyLines();
@@ -312,11 +337,16 @@ TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::s
     TextBuffer t(maxLines);
     const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, size / 16);
     char* text = t.text_.assignUninitialized(size, room);
+    // Not advised into large pages: on a virtual machine whose host takes
+    // back free memory, a large page comes from memory the host must fault
+    // in again, and a read into them took twice as long (bench/README.md).
     const std::size_t n = std::min(read(text, size), size);
     text[n] = '\0';  // countBreaks may look one past, as past a string's end
 
     std::size_t length = n;
-    if (std::memchr(text, '\r', n)) {
+    bool cr = false;
+    TextParts counted = CountLfs(text, n, cr);
+    if (cr) {
         // CR LF and lone CRs: turned into one break each, in place, on one
         // thread (the text only shrinks, so every byte lands at or before
         // where it was read).
@@ -324,10 +354,11 @@ TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::s
         if (counts.lfs + counts.crs - counts.pairs + 1 > maxLines)
             throw TooManyLines();
         length = ConvertBreaks<true>(text, n, text, n - counts.pairs);
+        counted = CountLfs(text, length, cr);
     }
-    // Only LFs now: the lines are counted in parts side by side, then each
+    // Only LFs now: the lines were counted in parts side by side, and each
     // part writes its own starts.
-    IndexText<Block>(text, length, maxLines, t.starts_, t.blockLength_);
+    IndexText<Block>(text, counted, maxLines, t.starts_, t.blockLength_);
     t.text_.shrinkTo(length);
     t.finishLoad();
     return t;
@@ -353,7 +384,8 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, std::size_t maxLines)
     assert(written == length);
     (void)written;
     std::string().swap(bytes);
-    IndexText<Block>(text, length, maxLines, t.starts_, t.blockLength_);
+    bool cr = false;
+    IndexText<Block>(text, CountLfs(text, length, cr), maxLines, t.starts_, t.blockLength_);
     t.finishLoad();
     return t;
 }
