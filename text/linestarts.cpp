@@ -214,9 +214,14 @@ void LineStarts::makeWhole(std::size_t g, const GapArray<char>& text)
         const bool before = first < gapStart_;
         const auto size = std::int64_t(text.size());
         const std::int64_t from = before ? h.base : size - h.base;
-        char bytes[ShortSpan];
         const std::size_t n = std::size_t(std::min<std::int64_t>(ShortSpan, size - from));
-        CopyText(text, std::size_t(from), n, bytes);
+        // Read where they lie, unless the text's own gap splits them.
+        char copy[ShortSpan];
+        const char* bytes = text.at(std::size_t(from));
+        if (std::size_t(from) < text.gapStart() && std::size_t(from) + n > text.gapStart()) {
+            CopyText(text, std::size_t(from), n, copy);
+            bytes = copy;
+        }
         std::size_t j = 0;
         slab[j++] = h.base;
         breakscan::ForEach(bytes, n, '\n', [&](std::size_t i) {
