@@ -394,20 +394,22 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, std::size_t maxLines)
 
 void TextBuffer::read(Position pos, Position count, std::string& out) const
 {
-    out.clear();
     pos = std::clamp<Position>(pos, 0, size());
     count = std::clamp<Position>(count, 0, size() - pos);
-    out.resize(std::size_t(count));
     const std::size_t gap = text_.gapStart();
-    std::size_t from = std::size_t(pos);
-    std::size_t done = 0;
-    while (done < std::size_t(count)) {
-        const std::size_t run = from < gap ? std::min(gap - from, std::size_t(count) - done)
-                                           : std::size_t(count) - done;
-        std::memcpy(out.data() + done, text_.at(from), run);
-        done += run;
-        from += run;
+    const auto from = std::size_t(pos), n = std::size_t(count);
+    // Copied once, not zeroed first: a line is read this way for every line
+    // the output pane measures.
+    if (n == 0) {
+        out.clear();
+        return;
     }
+    if (from + n <= gap || from >= gap) {
+        out.assign(text_.at(from), n);
+        return;
+    }
+    out.assign(text_.at(from), gap - from);
+    out.append(text_.at(gap), from + n - gap);
 }
 
 std::string_view TextBuffer::view(Position pos, Position count, std::string& scratch) const
@@ -461,16 +463,6 @@ bool TextBuffer::equals(const TextBuffer& other) const
         p += run;
     }
     return true;
-}
-
-Position TextBuffer::lineStart(Line line) const
-{
-    return starts_.start(std::size_t(line), text_);
-}
-
-Position TextBuffer::lineEnd(Line line) const
-{
-    return line + 1 < lineCount() ? lineStart(line + 1) - 1 : size();
 }
 
 Line TextBuffer::lineOf(Position pos) const

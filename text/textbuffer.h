@@ -122,8 +122,11 @@ public:
 
     // Every line, the empty one after a final break included (at least one).
     Line lineCount() const { return Line(starts_.size()); }
-    Position lineStart(Line line) const;
-    Position lineEnd(Line line) const;  // before its break
+    Position lineStart(Line line) const { return starts_.start(std::size_t(line), text_); }
+    Position lineEnd(Line line) const  // before its break
+    {
+        return line + 1 < lineCount() ? lineStart(line + 1) - 1 : size();
+    }
     Column lineLength(Line line) const { return lineEnd(line) - lineStart(line); }
     Line lineOf(Position pos) const;
     Column maxLineLength() const;
