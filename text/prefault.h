@@ -22,3 +22,4 @@ inline void Prefault(void* p, std::size_t bytes)
     (void)bytes;
 #endif
 }
+
