@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace search {
@@ -350,6 +351,112 @@ double Find::progress() const
     if (state_ != State::Running || total_ == 0)
         return 1;
     return double(tried_) / double(total_);
+}
+
+Matches::Matches(const Halves& text, const Pattern& pattern, std::int64_t from, std::int64_t to)
+    : text_(text)
+    , pattern_(pattern)
+    , place_(std::max<std::int64_t>(from, 0))
+    , last_(std::max(place_, std::min(to, text.size()) - pattern.size() + 1))
+{
+}
+
+std::int64_t Matches::next(std::int64_t until)
+{
+    const std::int64_t limit = std::min(until, last_);
+    if (pattern_.empty() || place_ >= limit)
+        return -1;
+    const std::int64_t found = FindIn(text_, pattern_, place_, limit, Direction::Forward);
+    if (found < 0) {
+        place_ = limit;
+        return -1;
+    }
+    place_ = found + pattern_.size();
+    return found;
+}
+
+void CopyOut(const Halves& text, std::int64_t from, std::int64_t to, char* dest)
+{
+    const std::int64_t a = std::int64_t(text.before.size());
+    if (from < a) {
+        const std::int64_t end = std::min(to, a);
+        std::memcpy(dest, text.before.data() + from, std::size_t(end - from));
+        dest += end - from;
+        from = end;
+    }
+    if (from < to)
+        std::memcpy(dest, text.after.data() + (from - a), std::size_t(to - from));
+}
+
+namespace {
+
+// Places tried between two reports: a few milliseconds of a scan.
+constexpr std::int64_t ReportPlaces = std::int64_t(16) << 20;
+
+}  // namespace
+
+Replacement CountReplacements(const Halves& text, const Pattern& pattern, std::int64_t from,
+    std::int64_t to, std::int64_t withSize, std::int64_t mark,
+    const std::function<void(std::int64_t)>& report)
+{
+    Replacement out;
+    const std::int64_t m = pattern.size();
+    std::int64_t before = 0;  // matches that end by the mark
+    std::int64_t inside = -1;  // the start of the match the mark is inside
+    Matches matches(text, pattern, from, to);
+    for (std::int64_t until = matches.place(); matches.place() < matches.end();) {
+        until = std::min(matches.end(), until + ReportPlaces);
+        for (std::int64_t s; (s = matches.next(until)) >= 0;) {
+            ++out.matches;
+            if (s + m <= mark)
+                ++before;
+            else if (s < mark)
+                inside = s;
+        }
+        if (report)
+            report(matches.place());
+    }
+    const std::int64_t grows = withSize - m;
+    out.size = text.size() + out.matches * grows;
+    out.marked = inside >= 0 ? inside + before * grows : mark + before * grows;
+    return out;
+}
+
+std::int64_t WriteReplaced(const Halves& text, const Pattern& pattern, std::int64_t from,
+    std::int64_t to, std::string_view with, std::int64_t size, char* dest,
+    const std::function<void(std::int64_t)>& report)
+{
+    const std::int64_t m = pattern.size();
+    const std::int64_t w = std::int64_t(with.size());
+    std::int64_t count = 0;
+    std::int64_t copied = 0;  // the old text before this is written
+    std::int64_t written = 0;
+    auto put = [&](std::int64_t upTo) {
+        if (written + (upTo - copied) > size)
+            throw std::length_error("the text is longer than counted");
+        CopyOut(text, copied, upTo, dest + written);
+        written += upTo - copied;
+        copied = upTo;
+    };
+    Matches matches(text, pattern, from, to);
+    for (std::int64_t until = matches.place(); matches.place() < matches.end();) {
+        until = std::min(matches.end(), until + ReportPlaces);
+        for (std::int64_t s; (s = matches.next(until)) >= 0;) {
+            put(s);
+            if (written + w > size)
+                throw std::length_error("the text is longer than counted");
+            std::memcpy(dest + written, with.data(), with.size());
+            written += w;
+            copied = s + m;
+            ++count;
+        }
+        if (report)
+            report(matches.place());
+    }
+    put(text.size());
+    if (written != size)
+        throw std::length_error("the text is shorter than counted");
+    return count;
 }
 
 }  // namespace search

@@ -28,6 +28,7 @@
 class ClientArea;
 class EncodedInput;
 class FindDialog;
+class ReplaceDialog;
 class QAction;
 class QButtonGroup;
 class QGroupBox;
@@ -66,8 +67,10 @@ public:
     QAction* N11;  // "Найти…", Ctrl+F
     QAction* N12;  // "Найти далее", F3
     QAction* N13;  // "Перейти к строке…", Ctrl+G
+    QAction* N14;  // "Заменить…", Ctrl+H
     // Owned by the window like its controls; shown and hidden, never modal.
     FindDialog* FindDialog1;
+    ReplaceDialog* ReplaceDialog1;
     std::unique_ptr<FileDialog> OpenDialog1;
     std::unique_ptr<FileDialog> SaveDialog1;
 
@@ -98,6 +101,7 @@ public:
     void N11Click();
     void N12Click();
     void N13Click();
+    void N14Click();
     // Opens the file the system names by the bytes `localPath` as Open opens
     // the path chosen in its dialog.
     void OpenFile(const QByteArray& localPath);

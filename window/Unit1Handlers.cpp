@@ -9,6 +9,7 @@
 #include "window/encodedinput.h"
 #include "window/find.h"
 #include "window/gotoline.h"
+#include "window/replace.h"
 #include "window/utf8bar.h"
 
 #include <QButtonGroup>
@@ -228,4 +229,9 @@ void TForm1::AskAndGoToLine()
     GoToLine(*text_, *Memo1, *Memo2, dialog.line());
     activateWindow();
     Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::N14Click()
+{
+    ReplaceDialog1->start(radix());
 }
