@@ -388,16 +388,9 @@ void CopyOut(const Halves& text, std::int64_t from, std::int64_t to, char* dest)
         std::memcpy(dest, text.after.data() + (from - a), std::size_t(to - from));
 }
 
-namespace {
-
-// Places tried between two reports: a few milliseconds of a scan.
-constexpr std::int64_t ReportPlaces = std::int64_t(16) << 20;
-
-}  // namespace
-
 Replacement CountReplacements(const Halves& text, const Pattern& pattern, std::int64_t from,
     std::int64_t to, std::int64_t withSize, std::int64_t mark,
-    const std::function<void(std::int64_t)>& report)
+    const std::function<void(std::int64_t)>& report, std::int64_t reportEvery)
 {
     Replacement out;
     const std::int64_t m = pattern.size();
@@ -405,7 +398,7 @@ Replacement CountReplacements(const Halves& text, const Pattern& pattern, std::i
     std::int64_t inside = -1;  // the start of the match the mark is inside
     Matches matches(text, pattern, from, to);
     for (std::int64_t until = matches.place(); matches.place() < matches.end();) {
-        until = std::min(matches.end(), until + ReportPlaces);
+        until = std::min(matches.end(), until + std::max<std::int64_t>(reportEvery, 1));
         for (std::int64_t s; (s = matches.next(until)) >= 0;) {
             ++out.matches;
             if (s + m <= mark)
@@ -424,7 +417,7 @@ Replacement CountReplacements(const Halves& text, const Pattern& pattern, std::i
 
 std::int64_t WriteReplaced(const Halves& text, const Pattern& pattern, std::int64_t from,
     std::int64_t to, std::string_view with, std::int64_t size, char* dest,
-    const std::function<void(std::int64_t)>& report)
+    const std::function<void(std::int64_t)>& report, std::int64_t reportEvery)
 {
     const std::int64_t m = pattern.size();
     const std::int64_t w = std::int64_t(with.size());
@@ -440,7 +433,7 @@ std::int64_t WriteReplaced(const Halves& text, const Pattern& pattern, std::int6
     };
     Matches matches(text, pattern, from, to);
     for (std::int64_t until = matches.place(); matches.place() < matches.end();) {
-        until = std::min(matches.end(), until + ReportPlaces);
+        until = std::min(matches.end(), until + std::max<std::int64_t>(reportEvery, 1));
         for (std::int64_t s; (s = matches.next(until)) >= 0;) {
             put(s);
             if (written + w > size)

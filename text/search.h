@@ -155,6 +155,8 @@ void CopyOut(const Halves& text, std::int64_t from, std::int64_t to, char* dest)
 // the matches copied straight from the two runs where they lie (a
 // replacement as long as what it replaces needs only the second). Each pass calls `report(place)`
 // now and then with the place reached, which may stop it by throwing.
+// Places tried between two reports by default: a few milliseconds of a scan.
+constexpr std::int64_t ReportPlaces = std::int64_t(16) << 20;
 struct Replacement {
     std::int64_t matches = 0;
     std::int64_t size = 0;  // of the new text
@@ -164,11 +166,11 @@ struct Replacement {
 };
 Replacement CountReplacements(const Halves& text, const Pattern& pattern, std::int64_t from,
     std::int64_t to, std::int64_t withSize, std::int64_t mark = 0,
-    const std::function<void(std::int64_t)>& report = {});
+    const std::function<void(std::int64_t)>& report = {}, std::int64_t reportEvery = ReportPlaces);
 // Writes the new text, `size` bytes as CountReplacements said, into `dest`;
 // returns the matches replaced.
 std::int64_t WriteReplaced(const Halves& text, const Pattern& pattern, std::int64_t from,
     std::int64_t to, std::string_view with, std::int64_t size, char* dest,
-    const std::function<void(std::int64_t)>& report = {});
+    const std::function<void(std::int64_t)>& report = {}, std::int64_t reportEvery = ReportPlaces);
 
 }  // namespace search

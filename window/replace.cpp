@@ -50,7 +50,7 @@ ReplaceDialog::ReplaceDialog(TextDocument& text, InputPane& pane, QWidget* paren
     , pane_(pane)
     , fold_(cp1251::CaseFoldTable())
     , longFrom_(LongWorkBytes)
-    , reportPlaces_(std::int64_t(16) << 20)
+    , reportPlaces_(search::ReportPlaces)
 {
     setWindowTitle(QStringLiteral("Заменить"));
     ClassicDialogLook(this);
@@ -316,7 +316,10 @@ void ReplaceDialog::replaceAll()
     bool ran = false;
     try {
         ran = run(QStringLiteral("Замена"), [&](const auto& report) {
-            const double range = double(std::max<Position>(to - from, 1));
+            // The share of the places tried.
+            const auto done = [&](std::int64_t place) {
+                return double(place - from) / double(std::max<Position>(to - from, 1));
+            };
             const bool sameSize = p.size() == std::int64_t(put.size());
             // A replacement as long as what it replaces keeps the size: no count
             // is needed before the text can be written.
@@ -325,22 +328,23 @@ void ReplaceDialog::replaceAll()
                 counted.size = halves.size();
                 counted.marked = caret;
             } else {
-                counted = search::CountReplacements(halves, p, from, to, std::int64_t(put.size()),
-                    caret,
-                    [&](std::int64_t place) { report(countShare * double(place - from) / range); });
+                counted = search::CountReplacements(
+                    halves, p, from, to, std::int64_t(put.size()), caret,
+                    [&](std::int64_t place) { report(countShare * done(place)); }, reportPlaces_);
                 if (counted.matches == 0)
                     return;
             }
+            const auto write = [&](char* dest, std::size_t) {
+                matches = search::WriteReplaced(
+                    halves, p, from, to, put, counted.size, dest,
+                    [&](std::int64_t place) {
+                        report(countShare + (0.9 - countShare) * done(place));
+                    },
+                    reportPlaces_);
+                return std::size_t(counted.size);
+            };
             try {
-                fresh.emplace(
-                    TextBuffer::fromFile(std::size_t(counted.size), [&](char* dest, std::size_t) {
-                        matches = search::WriteReplaced(
-                            halves, p, from, to, put, counted.size, dest, [&](std::int64_t place) {
-                                report(
-                                    countShare + (0.9 - countShare) * double(place - from) / range);
-                            });
-                        return std::size_t(counted.size);
-                    }));
+                fresh.emplace(TextBuffer::fromFile(std::size_t(counted.size), write));
             } catch (const TextBuffer::TooManyLines&) {
                 tooMany = true;
             } catch (const std::bad_alloc&) {

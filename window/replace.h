@@ -51,7 +51,7 @@ public:
     // Work on a text of `fromBytes` bytes or more runs as long work, which
     // reports every `places` places it tries and, for tests, waits `pause`
     // there.
-    void setLongWork(std::int64_t fromBytes, std::int64_t places = std::int64_t(16) << 20,
+    void setLongWork(std::int64_t fromBytes, std::int64_t places = search::ReportPlaces,
         std::function<void()> pause = {});
 
     QPlainTextEdit* what;  // what to find, lines and all
