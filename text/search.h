@@ -56,10 +56,20 @@ public:
     // `text` at which the pattern matches, or -1. `text` holds starts - 1 +
     // size() bytes.
     std::int64_t scan(const unsigned char* text, std::int64_t starts, Direction direction) const;
+    // Every place of the `starts` from `text` at which the pattern matches,
+    // in order, overlapping or not, into `out` until `room` are there:
+    // returns how many, and in `tried` the places looked at (all of them,
+    // or those up to the last one given when `out` filled). For a walk over
+    // many matches, each of which a scan would start again from.
+    int collect(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,
+        std::int64_t& tried) const;
 
 private:
     std::int64_t scanPlain(
         const unsigned char* text, std::int64_t starts, Direction direction) const;
+    template<bool Pairs>
+    int collectProbed(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,
+        std::int64_t& tried) const;
     template<bool Pairs>
     std::int64_t scanProbed(
         const unsigned char* text, std::int64_t starts, Direction direction) const;
@@ -144,6 +154,13 @@ private:
     const Pattern& pattern_;
     std::int64_t place_;
     std::int64_t last_;
+    // Matches found ahead by one scan, overlapping ones among them, all
+    // before `scanned_`, up to which every place was looked at.
+    static constexpr int Ahead = 256;
+    std::int64_t ahead_[Ahead];
+    int aheadCount_ = 0;
+    int aheadNext_ = 0;
+    std::int64_t scanned_;
 };
 
 // Bytes [from, to) of `text` into `dest`.

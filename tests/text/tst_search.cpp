@@ -311,7 +311,9 @@ private slots:
             return s;
         };
         for (int round = 0; round < 3000; ++round) {
-            const std::string text = pick(random() % 300);
+            // Now and then a text long enough for more matches than one scan
+            // hands on at a time.
+            const std::string text = pick(random() % (round % 10 == 0 ? 4000 : 300));
             const std::string pattern = pick(1 + random() % 4);
             const std::string with = pick(random() % 5);
             const bool caseless = random() % 2;
@@ -342,9 +344,30 @@ private slots:
                                    .arg(round)
                                    .arg(QString::fromLatin1(out), QString::fromLatin1(expected))));
             QCOMPARE(matches, counted.matches);
-            // A long range is reported on as it goes.
-            QVERIFY(to - from < 2 * every || reports >= 1);
+            // A long range is reported on as it goes, every `every` places.
+            const std::int64_t places = std::max<std::int64_t>(
+                std::min(to, n) - from - std::int64_t(pattern.size()) + 1, 0);
+            QVERIFY(reports >= places / every);
         }
+    }
+
+    // Matches that overlap, more of them than a scan hands on at once.
+    void replaceAllOfOverlappingMatches()
+    {
+        const std::string text(5001, 'a');
+        const search::Halves halves = Split(text, 2500);
+        const search::Pattern two("aa");
+        const search::Replacement counted = search::CountReplacements(halves, two, 0, 5001, 1);
+        QCOMPARE(counted.matches, std::int64_t(2500));
+        std::string out(std::size_t(counted.size), '?');
+        QCOMPARE(search::WriteReplaced(halves, two, 0, 5001, "b", counted.size, out.data()),
+            std::int64_t(2500));
+        QCOMPARE(out, std::string(2500, 'b') + "a");
+        std::string same(text.size(), '?');
+        QCOMPARE(search::WriteReplaced(halves, search::Pattern("a"), 0, 5001, "c",
+                     std::int64_t(text.size()), same.data()),
+            std::int64_t(5001));
+        QCOMPARE(same, std::string(5001, 'c'));
     }
 
     // A report that throws stops either pass where it is; a size other
