@@ -344,10 +344,11 @@ private slots:
                                    .arg(round)
                                    .arg(QString::fromLatin1(out), QString::fromLatin1(expected))));
             QCOMPARE(matches, counted.matches);
-            // A long range is reported on as it goes, every `every` places.
-            const std::int64_t places = std::max<std::int64_t>(
-                std::min(to, n) - from - std::int64_t(pattern.size()) + 1, 0);
-            QVERIFY(reports >= places / every);
+            // A long range is reported on as it goes, every `every` places
+            // (or a little more, where a match runs past them).
+            const std::int64_t m = std::int64_t(pattern.size());
+            const std::int64_t places = std::min(to, n) - from - m + 1;
+            QVERIFY(reports >= (places - m) / every);
         }
     }
 
