@@ -308,6 +308,28 @@ private slots:
         QCOMPARE(paneText(), QStringLiteral("x\nx\nx"));
     }
 
+    // The keyboard reaches every control in order, the buttons by Tab from
+    // the fields: past the kind and the case, the third Tab from "Чем" is
+    // "Найти далее", then "Заменить", "Заменить все".
+    void tabReachesTheButtons()
+    {
+        setText("ab");
+        openReplace("a", "b");
+        Focus(dialog().with);
+        const QList<QWidget*> order {dialog().asText, dialog().matchCase, dialog().nextButton,
+            dialog().replaceButton, dialog().allButton, dialog().closeButton, dialog().what};
+        for (QWidget* expected : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+        // Space on the focused "Заменить все" replaces.
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog().allButton);
+        QTest::keyClick(dialog().allButton, Qt::Key_Space);
+        QCOMPARE(paneText(), QStringLiteral("bb"));
+    }
+
     // A replacement long enough to show its progress: "Отмена" leaves the
     // text and its history as they were; left alone, it replaces.
     void aLongReplacement_data()
