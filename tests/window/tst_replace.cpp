@@ -308,6 +308,26 @@ private slots:
         QCOMPARE(paneText(), QStringLiteral("x\nx\nx"));
     }
 
+    // What the dialog finds stays in sight: the dialog moves off its rows.
+    void theMatchStaysInSight()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("l%1 alpha beta").arg(i, 2, 10, QChar(u'0'));
+        lines[0] += " delta";
+        setText(lines.join(u'\n'));
+        openReplace("delta", "x");
+        form->Memo1->setSelection(0, 0);
+        const QPoint paneTop = form->Memo1->mapToGlobal(QPoint(0, 0));
+        dialog().move(dialog().pos() + (paneTop - dialog().frameGeometry().topLeft()));
+        dialog().nextButton->click();
+        QCOMPARE(selection(), qMakePair(qint64(lines[0].size() - 5), qint64(lines[0].size())));
+        const QRect caret = form->Memo1->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect row(form->Memo1->mapToGlobal(QPoint(0, caret.top())),
+            QSize(form->Memo1->width(), caret.height()));
+        QVERIFY(!dialog().frameGeometry().intersects(row));
+    }
+
     // The keyboard reaches every control in order, the buttons by Tab from
     // the fields: past the kind and the case, the third Tab from "Чем" is
     // "Найти далее", then "Заменить", "Заменить все".
