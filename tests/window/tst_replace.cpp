@@ -145,6 +145,10 @@ private slots:
                                  << "-"
                                  << "" << false << "" << false << -1 << -1 << "abc"
                                  << "Заменено совпадений: 2.";
+        QTest::newRow("the whole text removed") << "abab"
+                                                << "ab"
+                                                << "" << false << "" << false << -1 << -1 << ""
+                                                << "Заменено совпадений: 2.";
         QTest::newRow("Dec codes") << "xРџyРџ"
                                    << " 208 159"
                                    << "65 66" << true << "Dec" << false << -1 << -1 << "xAByAB"
