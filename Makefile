@@ -17,6 +17,18 @@ SANITIZER_ENV = \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# The threaded tests under ThreadSanitizer: parallel read and load, measuring
+# on several threads, long work, the save and find that run in it. Qt is not
+# built with the sanitizer, so what its own code does is not looked at
+# (ignore_noninstrumented_modules) and tests/tsan.supp holds the few reports
+# left that come of Qt's synchronisation, which the sanitizer cannot see. The
+# tests fork children that start threads, which the sanitizer refuses unless
+# told (die_after_fork). Not part of make test: it adds a build of its own.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS ?= tst_parallelread|tst_loadinplace|tst_linestarts|tst_utf8$$|tst_widestline|tst_textlayout|tst_longwork|tst_longcommands|tst_savecommand|tst_find
+TSAN_ENV = \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=$(CURDIR)/tests/tsan.supp
+
 # make test has installed every tool the tests use, so a test that would
 # skip for want of one fails instead.
 TEST_ENV = CHARCODES_REQUIRE_TOOLS=1
@@ -33,7 +45,7 @@ PREFIX ?= /usr/local
 # two package installs ever run at once.
 .NOTPARALLEL:
 
-.PHONY: all deps test-deps configure build program run test test-asan bench fuzz install uninstall clean
+.PHONY: all deps test-deps configure build program run test test-asan test-tsan bench fuzz install uninstall clean
 
 all: build
 
@@ -67,6 +79,11 @@ test-asan: test-deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target test_programs
 	cd $(ASAN_BUILD) && $(TEST_ENV) $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
+test-tsan: test-deps
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHARCODES_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_programs
+	cd $(TSAN_BUILD) && $(TEST_ENV) $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 bench: build
 	@sh scripts/install-deps bench
 	bench/run $(BUILD)
@@ -92,4 +109,4 @@ uninstall:
 	cmake --build $(BUILD) --target uninstall
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

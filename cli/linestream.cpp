@@ -45,17 +45,44 @@ private:
 
 }  // namespace
 
-LineStream::LineStream(Job::Direction direction, convert::Radix radix, bool lf)
-    : direction_(direction)
-    , radix_(radix)
-    , lf_(lf)
+namespace {
+
+// Whether the codes are written as the window writes them.
+bool WindowCodes(const Job& job)
+{
+    return job.base != convert::Base::Oct && !job.lowerCase && job.prefix.empty();
+}
+
+}  // namespace
+
+LineStream::LineStream(const Job& job)
+    : direction_(job.direction)
+    , radix_(job.radix)
+    , lf_(job.lf)
     , in_(Carry + PieceSize)
+{
+    std::size_t longest = convert::MaxCodeLength(radix_);
+    std::size_t scratch = convert::EncodeRoom(0, radix_);
+    if (direction_ == Job::Direction::Encode && !WindowCodes(job)) {
+        table_ = std::make_unique<convert::CodeTable>(job.base, job.lowerCase, job.prefix, " ", "");
+        longest = table_->longest();
+        scratch = convert::CodeTable::Scratch;
+    }
+    if (direction_ == Job::Direction::Decode)
+        skips_.emplace(radix_);
     // Each byte gives at most one code with its space, or one line break of
     // two bytes; then the break that ends the last line and the scratch bytes
     // the encoder may write past its end.
-    , out_(PieceSize * std::max<std::size_t>(convert::MaxCodeLength(radix), 2) + Carry + 2
-          + convert::EncodeRoom(0, radix))
+    out_.resize(PieceSize * std::max<std::size_t>(longest, 2) + Carry + 2 + scratch);
+}
+
+convert::Skipped LineStream::takeSkipped()
 {
+    if (!skips_)
+        return {};
+    const convert::Skipped skipped = skips_->skipped();
+    skips_->Reset();
+    return skipped;
 }
 
 char* LineStream::putBreak(char* out) const
@@ -125,6 +152,8 @@ std::string_view LineStream::convert(std::size_t size)
     const char* p = piece();
     const char* const end = p + size;
     char* out = out_.data();
+    if (skips_)
+        skips_->Scan(p, size);
     BreakFinder finder(p, end);
     while (p < end) {
         if (IsBreak(*p)) {
@@ -133,7 +162,10 @@ std::string_view LineStream::convert(std::size_t size)
         }
         afterCr_ = false;
         const char* const stop = finder.next(p);
-        if (direction_ == Job::Direction::Encode)
+        if (table_)
+            out =
+                table_->Put(reinterpret_cast<const unsigned char*>(p), std::size_t(stop - p), out);
+        else if (direction_ == Job::Direction::Encode)
             out = convert::EncodeLineTo({p, std::size_t(stop - p)}, radix_, out);
         else
             out = decodeText(p, stop, stop < end, out);

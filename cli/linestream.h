@@ -1,32 +1,30 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Converting a stream of bytes piece by piece, in memory that does not grow
-// with the input: any line may be cut anywhere between two pieces, a CR LF
-// too, and the output is what the whole text would give.
+// The window's conversion of a stream of bytes, line by line as Open splits
+// a text: any line may be cut anywhere between two pieces, a CR LF too. The
+// codes may also be written in a notation of the command line's (octal, a
+// prefix, lower case), still one line of codes per line of text.
 
 #include "cli/job.h"
+#include "cli/stream.h"
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace cli {
 
-class LineStream {
+class LineStream : public Stream {
 public:
-    // The most bytes one piece holds.
-    static constexpr std::size_t PieceSize = std::size_t(128) << 10;
+    explicit LineStream(const Job& job);
 
-    LineStream(Job::Direction direction, convert::Radix radix, bool lf);
-
-    // Where the next piece is to be read to, PieceSize bytes of room.
-    char* piece() { return in_.data() + Carry; }
-    // Converts the first `size` bytes at piece(); the output, valid until
-    // the next call, is what these bytes add.
-    std::string_view convert(std::size_t size);
-    // The end of one text: its last line ends here if it has no line break
-    // of its own. The next piece starts a new text.
-    std::string_view finish();
+    char* piece() override { return in_.data() + Carry; }
+    std::string_view convert(std::size_t size) override;
+    // The last line ends here if it has no line break of its own.
+    std::string_view finish() override;
+    convert::Skipped takeSkipped() override;
 
 private:
     // Room in front of a piece for what a decoder carries over from the
@@ -40,6 +38,10 @@ private:
     Job::Direction direction_;
     convert::Radix radix_;
     bool lf_;
+    // The codes in a notation of the command line's, each after a space.
+    std::unique_ptr<convert::CodeTable> table_;
+    // What the decoder reads no code from.
+    std::optional<convert::SkipCounter> skips_;
     // The last byte seen was a CR, so an LF right after it is part of that
     // break.
     bool afterCr_ = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/job.h"
 #include "cli/linestream.h"
+#include "cli/rawstream.h"
 #include "cli/say.h"
 #include "cli/utf8input.h"
 
@@ -12,7 +13,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +24,10 @@
 namespace cli {
 
 namespace {
+
+// The status of an -o whose file holds the new text, which the system could
+// not say is on disk: neither a success nor a file left as it was.
+constexpr int NotSyncedStatus = 3;
 
 const QString StandardInputName = QStringLiteral("стандартный ввод");
 const QString StandardOutputName = QStringLiteral("стандартный вывод");
@@ -84,10 +92,9 @@ public:
             error_ = errno;
             return;
         }
-        struct stat status { };
-        if (::fstat(fd_, &status) != 0)
+        if (::fstat(fd_, &status_) != 0)
             error_ = errno;
-        else if (S_ISDIR(status.st_mode))
+        else if (S_ISDIR(status_.st_mode))
             error_ = EISDIR;
     }
     ~Input()
@@ -101,23 +108,104 @@ public:
     int fd() const { return fd_; }
     // The errno value of why it cannot be read, or 0.
     int error() const { return error_; }
+    bool regular() const { return S_ISREG(status_.st_mode); }
+    std::uint64_t size() const { return std::uint64_t(status_.st_size); }
 
 private:
     int fd_ = -1;
     bool owned_ = true;
     int error_ = 0;
+    struct stat status_ { };
 };
 
-enum class Outcome { Done, InputFailed, OutputFailed };
+// Refused: --skip goes past the end of the input.
+enum class Outcome { Done, InputFailed, OutputFailed, Refused };
+
+// What the inputs of a run came to besides the converted text.
+struct Tally {
+    bool inputFailed = false;
+    bool refused = false;
+    // Over all inputs, the place being that of the first byte skipped, in
+    // `skippedIn`.
+    convert::Skipped skipped;
+    QString skippedIn;
+};
+
+QString Bytes(std::uint64_t count)
+{
+    const std::uint64_t ten = count % 10, hundred = count % 100;
+    const char* word = ten == 1 && hundred != 11                 ? "байт"
+        : ten >= 2 && ten <= 4 && (hundred < 12 || hundred > 14) ? "байта"
+                                                                 : "байт";
+    return QString::number(count) + u' ' + QString::fromUtf8(word);
+}
+
+void SayPastEnd(const QString& shown, std::uint64_t skip, std::uint64_t size)
+{
+    Say(shown + QStringLiteral(": --skip=%1 дальше конца: в нем всего ").arg(skip) + Bytes(size));
+}
+
+// A --skip past the end of a file is refused before anything is written;
+// what is not a regular file shows its end only once it is read.
+bool SkipFits(const Job& job)
+{
+    if (job.skip == 0)
+        return true;
+    const QByteArrayList standardInput {QByteArrayLiteral("-")};
+    for (const QByteArray& name : job.inputs.isEmpty() ? standardInput : job.inputs) {
+        struct stat status { };
+        const int got =
+            name == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(name.constData(), &status);
+        // Standard input may be a file read from part of the way.
+        const off_t at = name == "-" ? ::lseek(STDIN_FILENO, 0, SEEK_CUR) : 0;
+        if (got != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
+            continue;
+        const std::uint64_t size = std::uint64_t(status.st_size) - std::uint64_t(at > 0 ? at : 0);
+        if (size < job.skip) {
+            SayPastEnd(Shown(name), job.skip, size);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Passes over the first `skip` bytes of `input`, and returns how many there
+// were (fewer at the end), or -1 with errno set.
+long long SkipBytes(const Input& input, std::uint64_t skip, char* buffer)
+{
+    // A file of /proc says its size is 0 and is read instead.
+    if (input.regular() && input.size() > 0) {
+        const off_t at = ::lseek(input.fd(), 0, SEEK_CUR);
+        if (at >= 0) {
+            const std::uint64_t left = input.size() > std::uint64_t(at) ? input.size() - at : 0;
+            const std::uint64_t step = std::min(skip, left);
+            if (::lseek(input.fd(), off_t(step), SEEK_CUR) >= 0)
+                return (long long)step;
+        }
+    }
+    std::uint64_t done = 0;
+    while (done < skip) {
+        const ssize_t size = ::read(input.fd(), buffer,
+            std::size_t(std::min<std::uint64_t>(skip - done, Stream::PieceSize)));
+        if (size < 0 && errno == EINTR)
+            continue;
+        if (size < 0)
+            return -1;
+        if (size == 0)
+            break;
+        done += std::uint64_t(size);
+    }
+    return (long long)done;
+}
 
 // Every line of one file, converted as it comes: the output of each piece is
 // written before the next is read, so a pipe's text is answered as it
 // arrives.
 // Bytes of text passed on to `stream` in pieces it can take.
-bool Feed(std::string_view bytes, LineStream& stream, Output& output)
+bool Feed(std::string_view bytes, Stream& stream, Output& output)
 {
     while (!bytes.empty()) {
-        const std::size_t n = std::min(bytes.size(), LineStream::PieceSize);
+        const std::size_t n = std::min(bytes.size(), Stream::PieceSize);
         std::memcpy(stream.piece(), bytes.data(), n);
         if (!output.put(stream.convert(n)))
             return false;
@@ -126,16 +214,32 @@ bool Feed(std::string_view bytes, LineStream& stream, Output& output)
     return true;
 }
 
-Outcome ConvertFile(const QByteArray& name, LineStream& stream, Utf8Input* utf8, Output& output)
+Outcome ConvertFile(const QByteArray& name, const Job& job, Stream& stream, Utf8Input* utf8,
+    Output& output, Tally& tally)
 {
     const Input input(name);
     if (input.error()) {
         Say(Shown(name) + QStringLiteral(": не удается открыть: ") + Reason(input.error()));
         return Outcome::InputFailed;
     }
+    if (job.skip > 0) {
+        const long long skipped = SkipBytes(input, job.skip, stream.piece());
+        if (skipped < 0) {
+            Say(Shown(name) + QStringLiteral(": ошибка чтения: ") + Reason(errno));
+            return Outcome::InputFailed;
+        }
+        if (std::uint64_t(skipped) < job.skip) {
+            SayPastEnd(Shown(name), job.skip, std::uint64_t(skipped));
+            return Outcome::Refused;
+        }
+    }
+    if (!output.put(stream.start(name)))
+        return Outcome::OutputFailed;
     Outcome outcome = Outcome::Done;
-    for (;;) {
-        const ssize_t size = ::read(input.fd(), stream.piece(), LineStream::PieceSize);
+    for (std::uint64_t left = job.length.value_or(std::numeric_limits<std::uint64_t>::max());
+         left > 0;) {
+        const ssize_t size = ::read(input.fd(), stream.piece(),
+            std::size_t(std::min<std::uint64_t>(left, Stream::PieceSize)));
         if (size < 0 && errno == EINTR)
             continue;
         if (size < 0) {
@@ -145,6 +249,7 @@ Outcome ConvertFile(const QByteArray& name, LineStream& stream, Utf8Input* utf8,
         }
         if (size == 0)
             break;
+        left -= std::uint64_t(size);
         if (utf8) {
             if (!Feed(utf8->take(std::string_view(stream.piece(), std::size_t(size))), stream,
                     output))
@@ -158,23 +263,59 @@ Outcome ConvertFile(const QByteArray& name, LineStream& stream, Utf8Input* utf8,
     // What was read ends its last line, as a file read to its end does.
     if (!output.put(stream.finish()))
         return Outcome::OutputFailed;
+    const convert::Skipped skipped = stream.takeSkipped();
+    if (skipped.count > 0) {
+        const std::uint64_t before = tally.skipped.count;
+        if (before == 0) {
+            tally.skipped = skipped;
+            tally.skippedIn = Shown(name);
+        }
+        tally.skipped.count = before + skipped.count;
+    }
     return outcome;
+}
+
+std::unique_ptr<Stream> MakeStream(const Job& job)
+{
+    if (!job.raw)
+        return std::make_unique<LineStream>(job);
+    if (job.direction == Job::Direction::Encode)
+        return std::make_unique<RawEncodeStream>(job);
+    return std::make_unique<RawDecodeStream>(job);
+}
+
+// "пропущено символов, не прочитанных как коды: 3 (первый - "x": in.hex,
+// строка 2, позиция 5)": what a decode passed over, said once at the end.
+void SaySkipped(const Tally& tally)
+{
+    const convert::Skipped& skipped = tally.skipped;
+    Say(QStringLiteral("пропущено символов, не прочитанных как коды: %1 (первый - \"%2\": %3, "
+                       "строка %4, позиция %5)")
+            .arg(skipped.count)
+            .arg(Printable(QByteArray(1, char(skipped.first))), tally.skippedIn)
+            .arg(skipped.line)
+            .arg(skipped.column));
 }
 
 // Every input in turn, each a text of its own: a last line without a break
 // ends with its file and is never joined to the next file's first line.
-// False when the run must end for a failed output; `inputFailed` is set
-// when any input could not be read.
-bool ConvertAll(const Job& job, Output& output, bool& inputFailed)
+// False when the run must end, for a failed output or a refused input; the
+// tally says which inputs could not be read and what was skipped.
+bool ConvertAll(const Job& job, Output& output, Tally& tally)
 {
-    LineStream stream(job.direction, job.radix, job.lf);
+    const std::unique_ptr<Stream> stream = MakeStream(job);
     Utf8Input utf8;
     const QByteArrayList standardInput {QByteArrayLiteral("-")};
     for (const QByteArray& name : job.inputs.isEmpty() ? standardInput : job.inputs) {
-        const Outcome outcome = ConvertFile(name, stream, job.fromUtf8 ? &utf8 : nullptr, output);
+        const Outcome outcome =
+            ConvertFile(name, job, *stream, job.fromUtf8 ? &utf8 : nullptr, output, tally);
         if (outcome == Outcome::OutputFailed)
             return false;
-        inputFailed = inputFailed || outcome == Outcome::InputFailed;
+        if (outcome == Outcome::Refused) {
+            tally.refused = true;
+            return false;
+        }
+        tally.inputFailed = tally.inputFailed || outcome == Outcome::InputFailed;
     }
     return true;
 }
@@ -224,7 +365,7 @@ QString SaveError(const QByteArray& path, int error)
     return QStringLiteral("файл не удается записать");
 }
 
-int RunToFile(const Job& job)
+int RunToFile(const Job& job, Tally& tally)
 {
     const QString shown = Printable(job.output);
     const QString notSaved = QStringLiteral(": не сохранен: ");
@@ -240,11 +381,10 @@ int RunToFile(const Job& job)
     } closer {temporary};
 
     Output output(temporary, shown, notSaved);
-    bool inputFailed = false;
-    if (!ConvertAll(job, output, inputFailed))
-        return 1;
+    if (!ConvertAll(job, output, tally))
+        return tally.refused ? 2 : 1;
     // A save that would hold less than every input leaves the file as it was.
-    if (inputFailed) {
+    if (tally.inputFailed) {
         Say(shown + QStringLiteral(": не сохранен, файл остался прежним"));
         return 1;
     }
@@ -270,19 +410,34 @@ int RunToFile(const Job& job)
         }
     };
     errno = 0;
-    if (files::WriteFile(job.output, content))
+    const files::SaveResult saved = files::WriteFile(job.output, content);
+    if (saved)
         return 0;
     const int error = errno;
-    Say(shown + notSaved + (readError ? Reason(readError) : SaveError(job.output, error)));
+    // Where the old text is now, when the file itself may no longer hold it.
+    const QString backup = saved.backup.isEmpty()
+        ? QString()
+        : QStringLiteral("; прежний текст остался в файле ") + Printable(saved.backup);
+    if (saved.outcome == files::SaveOutcome::NotSynced) {
+        // The file holds the new text; only the system could not say it is
+        // on disk.
+        Say(shown + QStringLiteral(": записан, но может быть еще не на диске")
+            + (error ? QStringLiteral(": ") + Reason(error) : QString()) + backup);
+        return NotSyncedStatus;
+    }
+    const QString why = readError ? Reason(readError) : SaveError(job.output, error);
+    if (!backup.isEmpty())
+        Say(shown + QStringLiteral(": не сохранен, файл частично перезаписан: ") + why + backup);
+    else
+        Say(shown + notSaved + why);
     return 1;
 }
 
-int RunToStandardOutput(const Job& job)
+int RunToStandardOutput(const Job& job, Tally& tally)
 {
     Output output(STDOUT_FILENO, StandardOutputName, QStringLiteral(": ошибка записи: "));
-    bool inputFailed = false;
-    if (!ConvertAll(job, output, inputFailed))
-        return 1;
+    if (!ConvertAll(job, output, tally))
+        return tally.refused ? 2 : 1;
     // A file system may report a failed write only when the file closes.
     if (::close(STDOUT_FILENO) != 0 && errno != EINTR && errno != EBADF) {
         if (errno == EPIPE)
@@ -290,7 +445,7 @@ int RunToStandardOutput(const Job& job)
         Say(StandardOutputName + QStringLiteral(": ошибка записи: ") + Reason(errno));
         return 1;
     }
-    return inputFailed ? 1 : 0;
+    return tally.inputFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -300,7 +455,15 @@ int Run(const Job& job)
     // A reader that goes away ends the program, as it ends any filter,
     // whatever the parent left the signal set to.
     std::signal(SIGPIPE, SIG_DFL);
-    return job.output.isEmpty() ? RunToStandardOutput(job) : RunToFile(job);
+    if (!SkipFits(job))
+        return 2;
+    Tally tally;
+    const int status =
+        job.output.isEmpty() ? RunToStandardOutput(job, tally) : RunToFile(job, tally);
+    if (tally.skipped.count == 0 || status == 2)
+        return status;
+    SaySkipped(tally);
+    return status == 0 ? 3 : status;
 }
 
 }  // namespace cli

@@ -19,7 +19,10 @@ public:
     static FileName fromShown(const QString& path);
 
     const QByteArray& local() const { return local_; }
-    // Readable whatever the bytes: those that are not UTF-8 show as U+FFFD.
+    // Readable whatever the bytes: those that are not UTF-8 show as U+FFFD,
+    // and a control character as its bytes in the converter's way (\x0a,
+    // \x1b), so that a line break cannot split a message nor a character
+    // nobody sees hide in a name.
     QString shown() const;
     bool isEmpty() const { return local_.isEmpty(); }
     void clear() { local_.clear(); }

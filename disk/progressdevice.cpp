@@ -7,7 +7,7 @@ namespace files {
 
 namespace {
 
-std::atomic<int> SavePauseMs { 0 };
+std::atomic<int> SavePauseMs {0};
 
 }  // namespace
 

@@ -20,3 +20,7 @@ inline int AutoScrollInterval(const QRect& area, const QPoint& p)
     const int near = std::max(distance, 7);
     return std::max(1, 4900 / (near * near));
 }
+
+// A drag of text over a pane scrolls it while the pointer is this near an
+// edge, since its events stop at the edges.
+inline constexpr int DragScrollBand = 16;  // px

@@ -4,13 +4,11 @@
 #include "codepage/charkind.h"
 #include "codepage/cp1251.h"
 #include "panes/autoscroll.h"
+#include "panes/outsidetext.h"
 #include "panes/panemenu.h"
-#include "panes/scrollrange.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDrag>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
@@ -31,41 +29,15 @@
 namespace {
 
 constexpr int Margin = 4;  // between the pane's edges and its text
+// How far a selection held past a side edge scrolls at each step.
+constexpr std::int64_t SidewaysStep = 20;  // px
 
 // An edit that replaces a whole text of this size or more keeps the old text
 // in the history by moving it there, not by a copy of its bytes.
 constexpr Position WholeStepBytes = Position(1) << 20;
 
-// A keyboard selection becomes the primary selection once the keys have
-// rested this long, so that holding Shift+Down over a large text copies it
-// once, not at every step.
-constexpr int PublishDelay = 100;  // ms
-
-// A dragged selection up to this size carries its text, as the primary
-// selection does; a larger one is dragged within the pane only, by its place,
-// so no other program is handed (or, by a move, takes away) a whole file.
-constexpr std::int64_t MaxDragText = std::int64_t(16) << 20;
-
-// A drag over the pane scrolls it while the pointer is this near an edge,
-// since its events stop at the edges.
-constexpr int DragScrollBand = 16;  // px
-
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-// Text from outside in the code page: characters it lacks become "?", and
-// every kind of line break one '\n'.
-std::string BytesFromOutside(const QString& text)
-{
-    const QString pane = cp1251::ToPaneText(text);
-    std::string bytes(std::size_t(pane.size()), '\0');
-    for (qsizetype i = 0; i < pane.size(); ++i) {
-        const char16_t c = pane.at(i).unicode();
-        const int b = c == u'\n' ? '\n' : cp1251::FromPaneChar(c);
-        bytes[std::size_t(i)] = b >= 0 ? char(b) : '?';
-    }
-    return bytes;
-}
 
 using words::Kind;
 using words::KindOf;
@@ -104,7 +76,7 @@ InputPane::InputPane(TextDocument& document, QWidget* parent)
 }
 
 InputPane::InputPane(std::unique_ptr<TextDocument> own, TextDocument* shown, QWidget* parent)
-    : QAbstractScrollArea(parent)
+    : PaneView(parent, Margin)
     , ownDocument_(std::move(own))
     , document_(shown ? *shown : *ownDocument_)
     , text_(document_.text())
@@ -112,19 +84,10 @@ InputPane::InputPane(std::unique_ptr<TextDocument> own, TextDocument* shown, QWi
     , lines_(std::make_unique<Lines>(this))
 {
     document_.addListener(this);
-    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);
-    viewport()->setCursor(Qt::IBeamCursor);
-    viewport()->setAutoFillBackground(false);
-    // Every paint fills what it repaints, so nothing behind the view need be
-    // painted first.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     measureFont();
     updateScrollBars();
-    accessible::Install();
 }
 
 InputPane::~InputPane()
@@ -388,19 +351,6 @@ QString InputPane::selectedText() const
     return cp1251::Decode(bytes);
 }
 
-QMimeData* InputPane::selectionMimeData() const
-{
-    auto* data = new QMimeData;
-    data->setText(selectedText());
-    return data;
-}
-
-void InputPane::copy() const
-{
-    if (hasSelection())
-        QGuiApplication::clipboard()->setMimeData(selectionMimeData());
-}
-
 void InputPane::cut()
 {
     if (!hasSelection())
@@ -416,21 +366,9 @@ void InputPane::paste()
         insertFromOutside(data->text(), EditKind::Other);
 }
 
-void InputPane::publishSoon()
+std::int64_t InputPane::selectedChars(std::int64_t) const
 {
-    if (QGuiApplication::clipboard()->supportsSelection())
-        publish_.start(PublishDelay, this);
-}
-
-void InputPane::publishSelection() const
-{
-    // Made on every mouse selection, so kept to what a middle click would
-    // sensibly paste: a selection of a whole large file is not copied.
-    constexpr std::int64_t MaxPrimary = std::int64_t(16) << 20;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && hasSelection()
-        && std::max(anchor_, caret_) - std::min(anchor_, caret_) <= MaxPrimary)
-        clipboard->setMimeData(selectionMimeData(), QClipboard::Selection);
+    return std::max(anchor_, caret_) - std::min(anchor_, caret_);
 }
 
 // ---- measuring and scrolling -----------------------------------------------
@@ -460,20 +398,14 @@ void InputPane::setXOffset(std::int64_t px)
 
 void InputPane::updateScrollBars()
 {
-    const int page = visibleLines();
-    QScrollBar* v = verticalScrollBar();
-    SetScrollRange(v, std::max(0, text_.lineCount() - page));
-    v->setPageStep(page);
-    v->setSingleStep(1);
-
-    // A line wider than a scroll bar can count is scrolled in steps of
-    // several pixels, so that its end stays reachable.
+    setVerticalRange(text_.lineCount());
     const std::int64_t widest = (layout_.maxLineWidth() + UnitsPerPixel - 1) / UnitsPerPixel;
-    hScroll_.setMaxOffset(widest + 2 * Margin + 2 - viewport()->width());
-    QScrollBar* h = horizontalScrollBar();
-    SetScrollRange(h, hScroll_.barMaximum());
-    h->setPageStep(hScroll_.steps(viewport()->width()));
-    h->setSingleStep(hScroll_.steps(20));
+    setHorizontalRange(widest + 2 * Margin + 2, SidewaysStep);
+}
+
+std::int64_t InputPane::sidewaysStep() const
+{
+    return SidewaysStep;
 }
 
 std::int64_t InputPane::positionAt(const QPoint& point) const
@@ -520,22 +452,12 @@ QRect InputPane::caretRect(std::int64_t pos) const
 void InputPane::ensureCaretVisible()
 {
     const int line = text_.lineOf(caret_);
-    QScrollBar* v = verticalScrollBar();
-    const int page = visibleLines();
-    if (line < v->value())
-        v->setValue(line);
-    else if (line >= v->value() + page)
-        v->setValue(line - page + 1);
-
+    scrollToLine(line);
     std::int64_t x = layout_.xOf(line, caret_ - text_.lineStart(line)) / UnitsPerPixel;
     if (!preedit_.isEmpty())
         x += std::lround(preeditAdvance(preeditCaret_));
     const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 2);
-    const std::int64_t left = xOffset();
-    if (x < left)
-        setXOffset(x - room / 4);
-    else if (x > left + room)
-        setXOffset(x - room + room / 4);
+    scrollToX(x, room, room / 4);
 }
 
 void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
@@ -550,11 +472,8 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
     history_.endTyping();
     ensureCaretVisible();
     restartBlink();
-    tellCaret();
+    caretTold(move == Move::Extend);
     emit caretMoved();
-    // The mouse publishes when its button is let go.
-    if (move == Move::Extend && !selecting_ && hasSelection())
-        publishSoon();
     // A selection repaints what is in sight; a bare caret only itself.
     if (hadSelection || hasSelection()) {
         viewport()->update();
@@ -562,12 +481,6 @@ void InputPane::moveCaret(std::int64_t to, Move move, bool keepGoal)
         viewport()->update(old);
         viewport()->update(caretRect());
     }
-}
-
-void InputPane::tellCaret()
-{
-    if (accessible::Listening())
-        toldCaret_.update(this, anchor_, caret_);
 }
 
 void InputPane::restartBlink()
@@ -621,35 +534,71 @@ std::int64_t InputPane::wordRight(std::int64_t pos) const
     return pos;
 }
 
-void InputPane::selectWordAt(std::int64_t pos)
+// ---- places, as the mouse and a reader take them --------------------------------
+
+PaneView::Place InputPane::placeOf(Position pos) const
 {
     const int line = text_.lineOf(pos);
-    const std::int64_t start = text_.lineStart(line);
-    const std::int64_t end = text_.lineEnd(line);
-    if (start == end) {
-        anchor_ = pos;
-        moveCaret(pos, Move::Extend);
-        return;
-    }
-    // The word under the mouse: the character after the place, or before it
-    // at the end of the line.
-    const std::int64_t at = pos < end ? pos : pos - 1;
-    const Kind kind = KindOf(text_.at(at));
-    std::int64_t from = at, to = at + 1;
-    while (from > start && KindOf(text_.at(from - 1)) == kind)
-        --from;
-    while (to < end && KindOf(text_.at(to)) == kind)
-        ++to;
-    anchor_ = from;
-    moveCaret(to, Move::Extend);
+    return {line, pos - text_.lineStart(line)};
 }
 
-void InputPane::selectLineAt(std::int64_t pos)
+Position InputPane::positionOf(Place place) const
 {
-    const int line = text_.lineOf(pos);
-    anchor_ = text_.lineStart(line);
-    moveCaret(
-        line + 1 < text_.lineCount() ? text_.lineStart(line + 1) : text_.size(), Move::Extend);
+    return text_.lineStart(place.line) + place.column;
+}
+
+Line InputPane::placeLines() const
+{
+    return text_.lineCount();
+}
+
+Column InputPane::placeLineLength(Line line) const
+{
+    return text_.lineLength(line);
+}
+
+void InputPane::readPlaceLine(Line line, Column from, Column to, std::string& out) const
+{
+    text_.read(text_.lineStart(line) + from, to - from, out);
+}
+
+PaneView::Place InputPane::placeAt(const QPoint& point) const
+{
+    return placeOf(positionAt(point));
+}
+
+void InputPane::placeCaret(Place place, bool extend)
+{
+    moveCaret(positionOf(place), extend ? Move::Extend : Move::Keep);
+}
+
+void InputPane::selectPlaces(Place anchor, Place caret)
+{
+    anchor_ = positionOf(anchor);
+    moveCaret(positionOf(caret), Move::Extend);
+}
+
+std::int64_t InputPane::textSize() const
+{
+    return text_.size();
+}
+
+void InputPane::readText(std::int64_t from, std::int64_t count, std::string& out) const
+{
+    from = std::clamp<std::int64_t>(from, 0, text_.size());
+    text_.read(from, std::clamp<std::int64_t>(count, 0, text_.size() - from), out);
+}
+
+void InputPane::lineAround(std::int64_t offset, std::int64_t& start, std::int64_t& end) const
+{
+    const int line = text_.lineOf(std::clamp<std::int64_t>(offset, 0, text_.size()));
+    start = text_.lineStart(line);
+    end = text_.lineEnd(line);
+}
+
+void InputPane::selectOffsets(std::int64_t anchor, std::int64_t caret)
+{
+    setSelection(anchor, caret);
 }
 
 // ---- keys -------------------------------------------------------------------
@@ -736,7 +685,7 @@ bool InputPane::event(QEvent* e)
             e->ignore();
         return true;
     }
-    return QAbstractScrollArea::event(e);
+    return PaneView::event(e);
 }
 
 void InputPane::keyPressEvent(QKeyEvent* e)
@@ -745,16 +694,54 @@ void InputPane::keyPressEvent(QKeyEvent* e)
         e->ignore();
         return;
     }
-    const Qt::KeyboardModifiers m = e->modifiers() & ChordModifiers;
-    const bool ctrl = m & Qt::ControlModifier;
-    const Move move = (m & Qt::ShiftModifier) ? Move::Extend : Move::Keep;
+    PaneView::keyPressEvent(e);
+}
 
-    if (e->matches(QKeySequence::SelectAll)) {
-        selectAll();
+void InputPane::moveLines(int lines, bool extend)
+{
+    lineMove(lines, extend ? Move::Extend : Move::Keep);
+}
+
+void InputPane::navigate(Navigation to, bool extend)
+{
+    const Move move = extend ? Move::Extend : Move::Keep;
+    // An arrow without Shift ends a selection at its own end.
+    const bool ends = !extend && hasSelection();
+    switch (to) {
+    case Navigation::CharLeft:
+        moveCaret(ends ? std::min(anchor_, caret_) : caret_ - 1, move);
+        return;
+    case Navigation::CharRight:
+        moveCaret(ends ? std::max(anchor_, caret_) : caret_ + 1, move);
+        return;
+    case Navigation::WordLeft:
+        moveCaret(wordLeft(caret_), move);
+        return;
+    case Navigation::WordRight:
+        moveCaret(wordRight(caret_), move);
+        return;
+    case Navigation::LineStart:
+        moveCaret(text_.lineStart(text_.lineOf(caret_)), move);
+        return;
+    case Navigation::LineEnd:
+        moveCaret(text_.lineEnd(text_.lineOf(caret_)), move);
+        return;
+    case Navigation::TextStart:
+        moveCaret(0, move);
+        return;
+    case Navigation::TextEnd:
+        moveCaret(text_.size(), move);
+        return;
+    default:
         return;
     }
-    if (e->matches(QKeySequence::Copy)
-        || (e->key() == Qt::Key_Insert && m == Qt::ControlModifier)) {
+}
+
+void InputPane::otherKey(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers m = e->modifiers() & ChordModifiers;
+    const bool ctrl = m & Qt::ControlModifier;
+    if (e->key() == Qt::Key_Insert && m == Qt::ControlModifier) {
         copy();
         return;
     }
@@ -777,43 +764,7 @@ void InputPane::keyPressEvent(QKeyEvent* e)
         redo();
         return;
     }
-
-    // PageUp and PageDown move by the lines wholly in sight, as
-    // QPlainTextEdit does: the line cut off at the bottom comes to the top.
-    const int page = std::max(1, (viewport()->height() - Margin) / lineHeight());
     switch (e->key()) {
-    case Qt::Key_Left:
-        if (!ctrl && move == Move::Keep && hasSelection())
-            moveCaret(std::min(anchor_, caret_), Move::Keep);
-        else
-            moveCaret(ctrl ? wordLeft(caret_) : caret_ - 1, move);
-        return;
-    case Qt::Key_Right:
-        if (!ctrl && move == Move::Keep && hasSelection())
-            moveCaret(std::max(anchor_, caret_), Move::Keep);
-        else
-            moveCaret(ctrl ? wordRight(caret_) : caret_ + 1, move);
-        return;
-    case Qt::Key_Up:
-        lineMove(-1, move);
-        return;
-    case Qt::Key_Down:
-        lineMove(1, move);
-        return;
-    case Qt::Key_PageUp:
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
-        lineMove(-page, move);
-        return;
-    case Qt::Key_PageDown:
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
-        lineMove(page, move);
-        return;
-    case Qt::Key_Home:
-        moveCaret(ctrl ? 0 : text_.lineStart(text_.lineOf(caret_)), move);
-        return;
-    case Qt::Key_End:
-        moveCaret(ctrl ? text_.size() : text_.lineEnd(text_.lineOf(caret_)), move);
-        return;
     case Qt::Key_Backspace:
         if (hasSelection())
             deleteSelection();
@@ -921,7 +872,7 @@ QVariant InputPane::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection:
         return selectedText().left(4 * Around);
     default:
-        return QAbstractScrollArea::inputMethodQuery(query);
+        return PaneView::inputMethodQuery(query);
     }
 }
 
@@ -942,171 +893,69 @@ void InputPane::mousePressEvent(QMouseEvent* e)
         }
         return;
     }
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
+    if (e->button() == Qt::LeftButton) {
+        drag_.forgetPress();
+        if (!tripleClickAt(point) && !(e->modifiers() & Qt::ShiftModifier)
+            && overSelection(point)) {
+            drag_.press(point);
+            return;
+        }
     }
-    mightDrag_ = false;
-    lastMouse_ = point;
-    const std::int64_t pos = positionAt(point);
-    const bool tripleClick = tripleClick_.isActive()
-        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance();
-    if (!tripleClick && !(e->modifiers() & Qt::ShiftModifier) && overSelection(point)) {
-        // Dragged, or a click once let go: nothing changes yet.
-        mightDrag_ = true;
-        dragStart_ = point;
-        return;
-    }
-    selecting_ = true;
-    if (tripleClick) {
-        tripleClick_.stop();
-        unit_ = Unit::Line;
-        selectLineAt(pos);
-    } else if (e->modifiers() & Qt::ShiftModifier) {
-        unit_ = Unit::Char;
-        moveCaret(pos, Move::Extend);
-    } else {
-        unit_ = Unit::Char;
-        moveCaret(pos, Move::Keep);
-    }
-    unitAnchorFrom_ = std::min(anchor_, caret_);
-    unitAnchorTo_ = std::max(anchor_, caret_);
+    PaneView::mousePressEvent(e);
 }
 
 void InputPane::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
-    const QPoint point = e->position().toPoint();
-    mightDrag_ = false;
-    selecting_ = true;
-    unit_ = Unit::Word;
-    selectWordAt(positionAt(point));
-    unitAnchorFrom_ = anchor_;
-    unitAnchorTo_ = caret_;
-    tripleClickPoint_ = point;
-    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    if (e->button() == Qt::LeftButton)
+        drag_.forgetPress();
+    PaneView::mouseDoubleClickEvent(e);
 }
 
 void InputPane::mouseMoveEvent(QMouseEvent* e)
 {
-    if (mightDrag_ && (e->buttons() & Qt::LeftButton)) {
-        if ((e->position().toPoint() - dragStart_).manhattanLength()
-            >= QApplication::startDragDistance()) {
-            mightDrag_ = false;
-            startDrag();
-        }
+    if (drag_.pressed() && (e->buttons() & Qt::LeftButton)) {
+        drag_.moveTo(e->position().toPoint());
         return;
     }
-    if (!selecting_ || !(e->buttons() & Qt::LeftButton))
-        return;
-    lastMouse_ = e->position().toPoint();
-    if (viewport()->rect().contains(lastMouse_))
-        autoScroll_.stop();
-    autoScroll();
+    PaneView::mouseMoveEvent(e);
 }
 
-void InputPane::autoScroll()
+void InputPane::hoverDropAt(const QPoint& point)
 {
-    // A drag over the pane scrolls from a band inside the edges, as its
-    // events stop at them; a selection from the edges out.
-    const QRect view = viewport()->rect();
-    const int band = dragOver_ ? DragScrollBand : 0;
-    const QRect r = view.adjusted(band, band, -band, -band);
-    QPoint p = lastMouse_;
-    if (const int interval = AutoScrollInterval(r, p))
-        autoScroll_.start(interval, this);
-    if (p.y() < r.top())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
-    else if (p.y() > r.bottom())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
-    if (p.x() < r.left())
-        setXOffset(xOffset() - 20);
-    else if (p.x() > r.right())
-        setXOffset(xOffset() + 20);
-    p.setX(std::clamp(p.x(), view.left(), view.right()));
-    p.setY(std::clamp(p.y(), view.top(), view.bottom()));
-    const std::int64_t pos = positionAt(p);
-    if (dragOver_) {
-        setDropCaret(dropPlace(pos));
-        return;
-    }
-    // Words and lines picked by a double or triple click grow by whole words
-    // and lines.
-    std::int64_t from = pos, to = pos;
-    if (unit_ == Unit::Word || unit_ == Unit::Line) {
-        const std::int64_t keepAnchor = anchor_;
-        const std::int64_t keepCaret = caret_;
-        if (unit_ == Unit::Word)
-            selectWordAt(pos);
-        else
-            selectLineAt(pos);
-        from = std::min(anchor_, caret_);
-        to = std::max(anchor_, caret_);
-        anchor_ = keepAnchor;
-        caret_ = keepCaret;
-        if (to <= unitAnchorTo_ && from >= unitAnchorFrom_) {
-            anchor_ = unitAnchorFrom_;
-            moveCaret(unitAnchorTo_, Move::Extend);
-        } else if (from < unitAnchorFrom_) {
-            anchor_ = unitAnchorTo_;
-            moveCaret(from, Move::Extend);
-        } else {
-            anchor_ = unitAnchorFrom_;
-            moveCaret(to, Move::Extend);
-        }
-        return;
-    }
-    moveCaret(pos, Move::Extend);
+    drag_.hoverAt(point);
 }
 
 void InputPane::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && mightDrag_) {
+    if (e->button() == Qt::LeftButton && drag_.pressed()) {
         // A click on the selection, as in any text field, places the caret.
-        mightDrag_ = false;
+        drag_.forgetPress();
         moveCaret(positionAt(e->position().toPoint()), Move::Keep);
         return;
     }
-    if (e->button() != Qt::LeftButton || !selecting_)
-        return;
-    selecting_ = false;
-    autoScroll_.stop();
-    publishSelection();
+    PaneView::mouseReleaseEvent(e);
 }
 
-QMenu* InputPane::createContextMenu()
+void InputPane::fillContextMenu(QMenu& menu)
 {
-    auto* menu = new QMenu(this);
     const bool selection = hasSelection();
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
     // Empty text pastes nothing.
     const bool canPaste = clip && clip->hasText() && !clip->text().isEmpty();
-    auto add = [&](const QString& caption, const char* keys, bool enabled, auto slot) {
-        QAction* action = menu->addAction(MenuCaption(caption, keys));
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, slot);
-    };
-    add(QStringLiteral("Отменить"), "Ctrl+Z", isUndoAvailable(), &InputPane::undo);
-    add(QStringLiteral("Повторить"), "Ctrl+Y", isRedoAvailable(), &InputPane::redo);
-    menu->addSeparator();
+    AddMenuItem(
+        menu, this, QStringLiteral("Отменить"), "Ctrl+Z", isUndoAvailable(), &InputPane::undo);
+    AddMenuItem(
+        menu, this, QStringLiteral("Повторить"), "Ctrl+Y", isRedoAvailable(), &InputPane::redo);
+    menu.addSeparator();
     // Ctrl+X quits the program, so cutting is Shift+Del alone.
-    add(QStringLiteral("Вырезать"), "Shift+Del", selection, &InputPane::cut);
-    add(QStringLiteral("Копировать"), "Ctrl+C", selection, [this] { copy(); });
-    add(QStringLiteral("Вставить"), "Ctrl+V", canPaste, &InputPane::paste);
-    add(QStringLiteral("Удалить"), "Del", selection, &InputPane::deleteSelection);
-    menu->addSeparator();
-    add(QStringLiteral("Выделить всё"), "Ctrl+A", text_.size() > 0, &InputPane::selectAll);
-    return menu;
-}
-
-void InputPane::contextMenuEvent(QContextMenuEvent* e)
-{
-    QMenu* menu = createContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(e->globalPos());
+    AddMenuItem(menu, this, QStringLiteral("Вырезать"), "Shift+Del", selection, &InputPane::cut);
+    AddMenuItem(menu, this, QStringLiteral("Копировать"), "Ctrl+C", selection, &InputPane::copy);
+    AddMenuItem(menu, this, QStringLiteral("Вставить"), "Ctrl+V", canPaste, &InputPane::paste);
+    AddMenuItem(
+        menu, this, QStringLiteral("Удалить"), "Del", selection, &InputPane::deleteSelection);
+    menu.addSeparator();
+    AddMenuItem(menu, this, QStringLiteral("Выделить всё"), "Ctrl+A", text_.size() > 0,
+        &InputPane::selectAll);
 }
 
 bool InputPane::overSelection(const QPoint& point) const
@@ -1125,143 +974,24 @@ bool InputPane::overSelection(const QPoint& point) const
     return pos == from ? x >= edge : x < edge;
 }
 
-void InputPane::startDrag()
-{
-    const std::int64_t from = std::min(anchor_, caret_);
-    const std::int64_t to = std::max(anchor_, caret_);
-    auto* mime = new QMimeData;
-    if (to - from <= MaxDragText)
-        mime->setText(selectedText());
-    dragMime_ = mime;
-    dragFrom_ = from;
-    dragTo_ = to;
-    droppedHere_ = false;
-    bool changed = false;
-    const QMetaObject::Connection watch =
-        connect(this, &InputPane::changed, this, [&changed] { changed = true; });
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-    Qt::DropAction action = Qt::IgnoreAction;
-    try {
-        if (dragRunner_) {
-            QDrag drag(this);
-            drag.setMimeData(mime);
-            action = dragRunner_(drag, offered, Qt::MoveAction);
-        } else {
-            // Qt deletes the drag once it is over.
-            auto* drag = new QDrag(this);
-            drag->setMimeData(mime);
-            action = drag->exec(offered, Qt::MoveAction);
-        }
-    } catch (...) {
-        disconnect(watch);
-        dragMime_ = nullptr;
-        throw;
-    }
-    disconnect(watch);
-    dragMime_ = nullptr;
-    endDragOver();
-    // Moved out to another program, which took the text: it goes from here,
-    // unless an edit meanwhile has moved it.
-    if (action == Qt::MoveAction && !droppedHere_ && !changed && to - from <= MaxDragText)
-        replaceRange(from, to, {}, EditKind::Other);
-}
-
-bool InputPane::fromOwnDrag(const QDropEvent* e) const
-{
-    // source() names the pane in a real drag; the runner of a test delivers
-    // the drag's own data.
-    return dragMime_ && (e->source() == this || e->mimeData() == dragMime_);
-}
-
-std::int64_t InputPane::dropPlace(std::int64_t pos) const
-{
-    // A drag of the selection onto itself would change nothing, or, as a
-    // copy, put it inside itself: it drops nowhere there.
-    if (dragMime_ && dragOwn_) {
-        const bool onItself =
-            dragCopies_ ? pos > dragFrom_ && pos < dragTo_ : pos >= dragFrom_ && pos <= dragTo_;
-        if (onItself)
-            return -1;
-    }
-    return pos;
-}
-
-bool InputPane::takesDrag(const QDropEvent* e) const
-{
-    const QMimeData* data = e->mimeData();
-    return fromOwnDrag(e) || (data && (data->hasText() || data->hasUrls()));
-}
-
-bool InputPane::dragOver(QDropEvent* e, bool scroll)
-{
-    const bool own = fromOwnDrag(e);
-    if (!takesDrag(e)) {
-        e->ignore();
-        endDragOver();
-        return false;
-    }
-    dragOver_ = true;
-    dragOwn_ = own;
-    // Ctrl copies; otherwise the selection moves, as in other editors.
-    dragCopies_ = e->modifiers() & Qt::ControlModifier;
-    lastMouse_ = e->position().toPoint();
-    autoScroll_.stop();
-    if (scroll) {
-        autoScroll();  // sets the drop caret, and scrolls near an edge
-    } else {
-        const QRect view = viewport()->rect();
-        setDropCaret(dropPlace(positionAt(QPoint(std::clamp(lastMouse_.x(), 0, view.right()),
-            std::clamp(lastMouse_.y(), 0, view.bottom())))));
-    }
-    if (dropCaret_ < 0) {
-        e->ignore();
-        return false;
-    }
-    if (own) {
-        e->setDropAction(dragCopies_ ? Qt::CopyAction : Qt::MoveAction);
-    } else {
-        // Dropped text is copied in, never moved: its source keeps it.
-        e->setDropAction(Qt::CopyAction);
-    }
-    e->accept();
-    return true;
-}
-
-void InputPane::setDropCaret(std::int64_t pos)
-{
-    if (pos == dropCaret_)
-        return;
-    if (dropCaret_ >= 0)
-        viewport()->update(caretRect(dropCaret_));
-    dropCaret_ = pos;
-    if (dropCaret_ >= 0)
-        viewport()->update(caretRect(dropCaret_));
-}
-
-void InputPane::endDragOver()
-{
-    dragOver_ = false;
-    autoScroll_.stop();
-    setDropCaret(-1);
-}
-
 void InputPane::dragEnterEvent(QDragEnterEvent* e)
 {
-    // Taken even where it cannot drop, over the dragged selection above
-    // all: an enter refused would keep every move after it away.
-    dragOver(e, true);
-    if (takesDrag(e))
-        e->accept();
+    drag_.enter(e);
 }
 
 void InputPane::dragMoveEvent(QDragMoveEvent* e)
 {
-    dragOver(e, true);
+    drag_.move(e);
 }
 
 void InputPane::dragLeaveEvent(QDragLeaveEvent*)
 {
-    endDragOver();
+    drag_.leave();
+}
+
+void InputPane::dropEvent(QDropEvent* e)
+{
+    drag_.drop(e);
 }
 
 void InputPane::moveRange(std::int64_t from, std::int64_t to, std::int64_t pos)
@@ -1300,55 +1030,13 @@ void InputPane::moveRange(std::int64_t from, std::int64_t to, std::int64_t pos)
     emit caretMoved();
 }
 
-void InputPane::dropEvent(QDropEvent* e)
-{
-    if (!dragOver(e, false))
-        return;
-    const std::int64_t pos = dropCaret_;
-    endDragOver();
-    if (fromOwnDrag(e)) {
-        droppedHere_ = true;
-        if (e->dropAction() == Qt::MoveAction) {
-            moveRange(dragFrom_, dragTo_, pos);
-        } else {
-            std::string copied;
-            text_.read(dragFrom_, dragTo_ - dragFrom_, copied);
-            replaceRange(pos, pos, copied, EditKind::Other);
-        }
-        return;
-    }
-    const QMimeData* data = e->mimeData();
-    QString text = data->text();
-    if (text.isEmpty() && data->hasUrls()) {
-        QStringList urls;
-        for (const QUrl& url : data->urls())
-            urls += url.toString();
-        text = urls.join(u'\n');
-    }
-    const std::string bytes = BytesFromOutside(text);
-    if (bytes.empty()) {
-        e->ignore();
-        return;
-    }
-    history_.endTyping();
-    replaceRange(pos, pos, bytes, EditKind::Other);
-    setFocus(Qt::MouseFocusReason);
-}
-
 void InputPane::timerEvent(QTimerEvent* e)
 {
     if (e->timerId() == blink_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(caretRect());
-    } else if (e->timerId() == autoScroll_.timerId()) {
-        autoScroll();
-    } else if (e->timerId() == tripleClick_.timerId()) {
-        tripleClick_.stop();
-    } else if (e->timerId() == publish_.timerId()) {
-        publish_.stop();
-        publishSelection();
     } else {
-        QAbstractScrollArea::timerEvent(e);
+        PaneView::timerEvent(e);
     }
 }
 
@@ -1373,8 +1061,8 @@ void InputPane::paintEvent(QPaintEvent* e)
         painter.fillRect(QRect(caret.left() + 1, caret.top(), 1, caret.height()),
             palette().color(QPalette::Text));
     // Where a drag would drop, steady, whether or not the pane has the focus.
-    if (dropCaret_ >= 0) {
-        const QRect drop = caretRect(dropCaret_);
+    if (drag_.dropPosition() >= 0) {
+        const QRect drop = caretRect(drag_.dropPosition());
         painter.fillRect(
             QRect(drop.left() + 1, drop.top(), 1, drop.height()), palette().color(QPalette::Text));
     }
@@ -1502,38 +1190,19 @@ void InputPane::drawSpan(
 
 // ---- other events -------------------------------------------------------------
 
-void InputPane::resizeEvent(QResizeEvent* e)
+void InputPane::fontChanged()
 {
-    QAbstractScrollArea::resizeEvent(e);
+    measureFont();
     updateScrollBars();
-}
-
-void InputPane::changeEvent(QEvent* e)
-{
-    QAbstractScrollArea::changeEvent(e);
-    if (e->type() == QEvent::FontChange) {
-        measureFont();
-        updateScrollBars();
-        viewport()->update();
-    } else if (e->type() == QEvent::PaletteChange) {
-        viewport()->update();
-    }
-}
-
-void InputPane::scrollContentsBy(int, int)
-{
     viewport()->update();
 }
 
-void InputPane::focusInEvent(QFocusEvent* e)
+void InputPane::focusChanged(bool in)
 {
-    QAbstractScrollArea::focusInEvent(e);
-    restartBlink();
-}
-
-void InputPane::focusOutEvent(QFocusEvent* e)
-{
-    QAbstractScrollArea::focusOutEvent(e);
+    if (in) {
+        restartBlink();
+        return;
+    }
     // No blinking, and so no work at all, while the pane is not in use.
     blink_.stop();
     history_.endTyping();

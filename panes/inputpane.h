@@ -6,19 +6,23 @@
 // it comes in, so what the user sees is what is converted. A line break is
 // held as one byte and given out as CR LF.
 //
+// What it shares with the output pane (caret and selection moves, the mouse,
+// the primary selection, the context menu's frame, what a reader reads) is
+// PaneView's; here are the text, its edits, the input method and drag and
+// drop. The mouse and a reader see the text as PaneView's places, a line and
+// a column; the edits as positions.
+//
 // Looks: the palette's Base, Text, Highlight and HighlightedText colours and
 // the widget's font, as the window sets them.
 
-#include "layout/fontwidths.h"
 #include "layout/textlayout.h"
-#include "layout/widescroll.h"
 #include "panes/linelist.h"
-#include "panes/paneaccessible.h"
+#include "panes/paneview.h"
+#include "panes/textdrag.h"
 #include "text/edithistory.h"
 #include "text/textbuffer.h"
 #include "text/textdocument.h"
 
-#include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QKeySequence>
 #include <QPoint>
@@ -37,7 +41,7 @@ class QMenu;
 class QMimeData;
 class QPainter;
 
-class InputPane : public QAbstractScrollArea, private TextDocument::Listener {
+class InputPane : public PaneView, private TextDocument::Listener {
     Q_OBJECT
 public:
     // A view of `document`, which outlives the pane.
@@ -80,11 +84,10 @@ public:
     std::int64_t caretPosition() const { return caret_; }
     std::int64_t anchorPosition() const { return anchor_; }
     void setSelection(std::int64_t anchor, std::int64_t caret);
-    bool hasSelection() const { return anchor_ != caret_; }
-    QString selectedText() const;  // real characters, lines joined by "\n"
+    bool hasSelection() const override { return anchor_ != caret_; }
+    QString selectedText() const override;
 
-    void selectAll();
-    void copy() const;
+    void selectAll() override;
     void cut();
     void paste();
     void deleteSelection();
@@ -98,11 +101,10 @@ public:
     // their runner sends the drag's events where the drag would go and
     // returns the action the drop ended in, as exec does. `drag` lives only
     // while the runner runs.
-    using DragRunner = std::function<Qt::DropAction(
-        QDrag& drag, Qt::DropActions offered, Qt::DropAction proposed)>;
-    void setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
+    using DragRunner = TextDrag::Runner;
+    void setDragRunner(DragRunner runner) { drag_.setRunner(std::move(runner)); }
     // Where a drag over the pane would drop, -1 when none would.
-    std::int64_t dropPosition() const { return dropCaret_; }
+    std::int64_t dropPosition() const { return drag_.dropPosition(); }
 
     // The caret's place and the text around it, for input methods.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -127,26 +129,21 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
-    void scrollContentsBy(int dx, int dy) override;
 
 private:
     class Lines;
     friend class Lines;
     friend class InputPaneAccessible;
+    friend class TextDrag;
 
     enum class Move { Keep, Extend };
 
@@ -170,12 +167,39 @@ private:
     void insertFromOutside(const QString& text, EditKind kind);
     void deleteRange(std::int64_t from, std::int64_t to, EditKind kind);
 
+    // PaneView
+    int visibleLines() const override;
+    void updateScrollBars() override;
+    Line placeLines() const override;
+    Column placeLineLength(Line line) const override;
+    void readPlaceLine(Line line, Column from, Column to, std::string& out) const override;
+    Place placeAt(const QPoint& point) const override;
+    void placeCaret(Place place, bool extend) override;
+    void selectPlaces(Place anchor, Place caret) override;
+    std::int64_t xOffset() const override;  // pixels scrolled sideways
+    void setXOffset(std::int64_t px) override;
+    std::int64_t sidewaysStep() const override;
+    bool dragHovers() const override { return drag_.hovering(); }
+    void hoverDropAt(const QPoint& point) override;
+    void moveLines(int lines, bool extend) override;
+    void navigate(Navigation move, bool extend) override;
+    void otherKey(QKeyEvent* e) override;
+    std::int64_t selectedChars(std::int64_t atMost) const override;
+    void fillContextMenu(QMenu& menu) override;
+    void fontChanged() override;
+    void focusChanged(bool in) override;
+    std::int64_t textSize() const override;
+    void readText(std::int64_t from, std::int64_t count, std::string& out) const override;
+    void lineAround(std::int64_t offset, std::int64_t& start, std::int64_t& end) const override;
+    std::int64_t anchorOffset() const override { return anchor_; }
+    std::int64_t caretOffset() const override { return caret_; }
+    void selectOffsets(std::int64_t anchor, std::int64_t caret) override;
+    std::int64_t offsetAt(const QPoint& point) const override { return positionAt(point); }
+    QRect caretBox() const override { return caretRect(); }
+
+    Place placeOf(Position pos) const;
+    Position positionOf(Place place) const;
     void measureFont();
-    void updateScrollBars();
-    int visibleLines() const;
-    int lineHeight() const { return widths_.lineHeight(); }
-    std::int64_t xOffset() const;  // pixels scrolled sideways
-    void setXOffset(std::int64_t px);
     std::int64_t positionAt(const QPoint& point) const;
     // The caret as it shows: inside the preedit while there is one.
     QRect caretRect() const;
@@ -184,31 +208,14 @@ private:
     void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
     void ensureCaretVisible();
     void restartBlink();
-    void tellCaret();  // to assistive technology
     void lineMove(int lines, Move move);
     std::int64_t wordLeft(std::int64_t pos) const;
     std::int64_t wordRight(std::int64_t pos) const;
-    void selectWordAt(std::int64_t pos);
-    void selectLineAt(std::int64_t pos);
     bool passesThrough(const QKeyEvent* e) const;
     bool handlesKey(const QKeyEvent* e) const;
     static bool typesText(const QKeyEvent* e);
-    void publishSelection() const;
-    void publishSoon();  // after a keyboard selection, once the keys rest
-    void autoScroll();
-    QMimeData* selectionMimeData() const;
     bool overSelection(const QPoint& point) const;
-    void startDrag();
-    bool fromOwnDrag(const QDropEvent* e) const;
-    // Accepts or refuses a drag at its place, `scroll`ing near an edge;
-    // true when taken.
-    bool takesDrag(const QDropEvent* e) const;  // text, links or its own
-    bool dragOver(QDropEvent* e, bool scroll);
-    std::int64_t dropPlace(std::int64_t pos) const;  // -1 where it cannot drop
     void moveRange(std::int64_t from, std::int64_t to, std::int64_t pos);
-    void setDropCaret(std::int64_t pos);
-    void endDragOver();
-    QMenu* createContextMenu();
     void drawLine(QPainter& painter, int line, int y);
     // Columns [from, to) of a line, drawn `shift` to the right of their place.
     void drawSpan(
@@ -227,9 +234,7 @@ private:
     bool applying_ = false;  // the document is told of an edit of the pane's
     std::string gone_;  // what an edit under way removes, for a reader
     std::unique_ptr<Lines> lines_;
-    FontWidths widths_;
     TextLayout layout_ {text_};  // follows text_'s edits
-    WideScroll hScroll_;
     std::int64_t caret_ = 0;
     std::int64_t anchor_ = 0;
     std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
@@ -248,28 +253,5 @@ private:
 
     bool caretShown_ = true;
     QBasicTimer blink_;
-    QBasicTimer autoScroll_;
-    QBasicTimer publish_;
-    QPoint lastMouse_;
-    bool selecting_ = false;
-    enum class Unit { Char, Word, Line } unit_ = Unit::Char;
-    std::int64_t unitAnchorFrom_ = 0;
-    std::int64_t unitAnchorTo_ = 0;
-    // A press on the selection, which a move starts dragging and a release
-    // without one turns into a click.
-    bool mightDrag_ = false;
-    QPoint dragStart_;
-    // The selection being dragged, while its drag runs.
-    const QMimeData* dragMime_ = nullptr;
-    std::int64_t dragFrom_ = 0;
-    std::int64_t dragTo_ = 0;
-    bool droppedHere_ = false;
-    DragRunner dragRunner_;
-    bool dragOver_ = false;  // a drag the pane would take is over it
-    bool dragOwn_ = false;  // and it is the pane's own
-    bool dragCopies_ = false;
-    std::int64_t dropCaret_ = -1;
-    QBasicTimer tripleClick_;
-    QPoint tripleClickPoint_;
-    accessible::CaretNotes toldCaret_;
+    TextDrag drag_ {*this};
 };

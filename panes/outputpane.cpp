@@ -1,97 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "panes/outputpane.h"
 
-#include "panes/autoscroll.h"
-#include "codepage/charkind.h"
 #include "codepage/cp1251.h"
 #include "panes/panemenu.h"
-#include "panes/scrollrange.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 constexpr int Margin = 2;  // between the pane's edges and its text
-constexpr std::int64_t Step = LineIndexes::Step;
-// Unit texts of up to 4095 characters add up within a packed sum of Step units.
-static_assert(Step * 4095 < (std::int64_t(1) << LineIndexes::CharBits));
-// The primary selection is kept to what a middle click would sensibly paste,
-// as in the input pane, and made once a keyboard selection rests.
-constexpr std::int64_t MaxPrimary = std::int64_t(16) << 20;
-constexpr int PublishDelay = 100;  // ms
 
 }  // namespace
 
-class OutputPane::Lines : public LineList {
-public:
-    explicit Lines(OutputPane* pane)
-        : pane_(pane)
-    {
-    }
-    int count() const override { return pane_->lineCount(); }
-    std::string line(int index) const override
-    {
-        if (index < 0 || index >= pane_->lineCount())
-            return {};
-        return pane_->source_->text(index);
-    }
-    void append(std::string_view line) override { pane_->appendLine(line); }
-    void clear() override { pane_->clearLines(); }
-
-private:
-    OutputPane* pane_;
-};
-
 OutputPane::OutputPane(QWidget* parent)
-    : QAbstractScrollArea(parent)
-    , lines_(std::make_unique<Lines>(this))
+    : PaneView(parent, Margin)
     , own_(std::make_unique<StoredLines>())
 {
-    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
-    viewport()->setCursor(Qt::IBeamCursor);
-    viewport()->setAutoFillBackground(false);
-    // Every paint fills what it repaints, so nothing behind the view need be
-    // painted first.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(
         horizontalScrollBar(), &QScrollBar::valueChanged, this, &OutputPane::horizontalScrolled);
-    measureFont();
+    widths_ = FontWidths(font());
     offsets_.setLongLineChars([this](int line) { return lineChars(line); });
     attach(own_.get());
-    accessible::Install();
 }
 
 OutputPane::~OutputPane()
 {
     if (source_)
         source_->setObserver(nullptr);
-}
-
-LineList& OutputPane::lines()
-{
-    return *lines_;
-}
-
-const LineList& OutputPane::lines() const
-{
-    return *lines_;
 }
 
 // ---- the source -----------------------------------------------------------
@@ -116,15 +58,18 @@ void OutputPane::attach(const LineSource* source)
 
 void OutputPane::rebuild()
 {
-    measureUnits();
-    if (source_->maxUnitCount() == 0)
-        widest_.resetEmpty(lineCount());
-    else
-        widest_.reset(lineCount());
+    layout_.reset(*source_, widths_.table());
     offsets_.reset();
+    showChanged();
+}
+
+void OutputPane::showChanged()
+{
     resetSelection();
     updateScrollBars();
     viewport()->update();
+    // Where is not told: counting the characters before the first line
+    // changed could read the whole text at every keystroke.
     if (accessible::Listening()) {
         accessible::TextReset(this);
         tellCaret();
@@ -140,12 +85,12 @@ void OutputPane::setLines(std::vector<std::string> lines)
 void OutputPane::showSource(const LineSource* source)
 {
     if (!source) {
-        clearLines();
+        clear();
         return;
     }
     // The source tells of its own changes; showing it again only starts a
     // fresh selection, unless the pane lost count of its lines.
-    if (source == source_ && widest_.count() == lineCount()) {
+    if (source == source_ && layout_.lineCount() == lineCount()) {
         resetSelection();
         viewport()->update();
         return;
@@ -160,23 +105,12 @@ void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t u
         rebuild();
         return;
     }
-    index_.replace(first, removed, added, unchanged);
-    widest_.replace(
-        first, removed, added, [this](int line, Width atLeast) { return measure(line, atLeast); });
-    if (widest_.count() != lineCount()) {  // told less than what happened
+    if (!layout_.replace(first, removed, added, unchanged)) {  // told less than what happened
         rebuild();
         return;
     }
     offsets_.replaced(*source_, first, removed, added);
-    resetSelection();
-    updateScrollBars();
-    viewport()->update();
-    if (accessible::Listening()) {
-        // Where is not told: counting the characters before line `first`
-        // could read the whole text at every keystroke.
-        accessible::TextReset(this);
-        tellCaret();
-    }
+    showChanged();
 }
 
 void OutputPane::linesReset()
@@ -187,11 +121,22 @@ void OutputPane::linesReset()
 void OutputPane::sourceGone()
 {
     source_ = nullptr;
-    own_->assign({});
-    attach(own_.get());
+    clear();
 }
 
-void OutputPane::appendLine(std::string_view line)
+int OutputPane::count() const
+{
+    return lineCount();
+}
+
+std::string OutputPane::line(int index) const
+{
+    if (index < 0 || index >= lineCount())
+        return {};
+    return source_->text(index);
+}
+
+void OutputPane::append(std::string_view line)
 {
     if (source_ != own_.get()) {
         std::vector<std::string> copy;
@@ -202,7 +147,7 @@ void OutputPane::appendLine(std::string_view line)
     own_->add(line);
 }
 
-void OutputPane::clearLines()
+void OutputPane::clear()
 {
     own_->assign({});
     attach(own_.get());
@@ -211,7 +156,7 @@ void OutputPane::clearLines()
 void OutputPane::resetSelection()
 {
     anchor_ = caret_ = Place {};
-    selecting_ = false;
+    endMouseSelection();
 }
 
 const LineSource& OutputPane::shownLines() const
@@ -221,163 +166,36 @@ const LineSource& OutputPane::shownLines() const
 
 // ---- measuring ------------------------------------------------------------
 
-std::int64_t OutputPane::unitCount(Line line) const
-{
-    return source_->unitCount(line);
-}
-
-std::string_view OutputPane::units(
-    Line line, std::int64_t from, std::int64_t count, std::string& scratch) const
-{
-    source_->readUnits(line, from, count, scratch);
-    return scratch;
-}
-
-void OutputPane::measureFont()
+void OutputPane::fontChanged()
 {
     widths_ = FontWidths(font());
-    Width code = 0;
-    for (const char c : std::string_view("0123456789ABCDEF "))
-        code = std::max(code, widths_.of((unsigned char)c));
-    codeCharWidth_ = double(code) / double(UnitsPerPixel);
-}
-
-// A unit's width is the sum of its characters' widths, from the same table.
-void OutputPane::measureUnits()
-{
-    sameChars_ = -1;
-    widestUnit_ = 1;
-    LineIndexes::Table packed {};
-    for (int u = 0; u < 256; ++u) {
-        const std::string_view text = source_->unitText((unsigned char)u);
-        Width w = 0;
-        for (const unsigned char c : text)
-            w += widths_.of(c);
-        unitText_[std::size_t(u)] = std::string(text);
-        unitWidth_[std::size_t(u)] = w;
-        packed[std::size_t(u)] = LineIndexes::Pack(w, std::int64_t(text.size()));
-        widestUnit_ = std::max(widestUnit_, w);
-        if (sameChars_ == -1)
-            sameChars_ = std::int64_t(text.size());
-        else if (sameChars_ != std::int64_t(text.size()))
-            sameChars_ = 0;
-    }
-    index_.setTable(packed);
-}
-
-Width OutputPane::measure(int line, Width atLeast) const
-{
-    const Width width = measureShort(line, atLeast);
-    return width == WidestLine::Later ? index_.end(line).x : width;
-}
-
-Width OutputPane::measureShort(int line, Width atLeast) const
-{
-    const std::int64_t units = source_->unitCount(line);
-    if (units * widestUnit_ <= atLeast)
-        return 0;
-    if (units > Step)  // also what one packed sum may add up at once
-        return WidestLine::Later;
-    thread_local std::string scratch;
-    source_->readUnits(line, 0, units, scratch);
-    return LineIndexes::WidthOf(LineIndexes::Sum(index_.table(), scratch));
-}
-
-std::int64_t OutputPane::lineChars(int line) const
-{
-    if (sameChars_ > 0)
-        return source_->unitCount(line) * sameChars_;
-    return index_.end(line).chars;
-}
-
-OutputPane::Spot OutputPane::spotAtChar(int line, std::int64_t column) const
-{
-    return index_.atChars(line, column);
-}
-
-OutputPane::Spot OutputPane::spotAtX(int line, Width x) const
-{
-    return index_.atX(line, x);
-}
-
-Width OutputPane::xOf(int line, std::int64_t column) const
-{
-    const Spot spot = spotAtChar(line, column);
-    if (spot.chars >= column)
-        return spot.x;
-    source_->readUnits(line, spot.unit, 1, units_);
-    if (units_.empty())
-        return spot.x;
-    const std::string& text = unitText_[(unsigned char)units_[0]];
-    Width x = spot.x;
-    for (std::int64_t i = 0; i < column - spot.chars && i < std::int64_t(text.size()); ++i)
-        x += widths_.table()[(unsigned char)text[std::size_t(i)]];
-    return x;
-}
-
-std::int64_t OutputPane::columnAt(int line, Width x) const
-{
-    const Spot spot = spotAtX(line, x);
-    source_->readUnits(line, spot.unit, 1, units_);
-    if (units_.empty())
-        return spot.chars;
-    Width left = spot.x;
-    std::int64_t column = spot.chars;
-    for (const unsigned char c : unitText_[(unsigned char)units_[0]]) {
-        const Width w = widths_.table()[c];
-        if (x < left + w / 2)
-            return column;
-        left += w;
-        ++column;
-    }
-    return column;
-}
-
-// The characters [from, to) of a line.
-void OutputPane::appendSlice(int line, std::int64_t from, std::int64_t to, std::string& out) const
-{
-    if (to <= from)
-        return;
-    const Spot begin = spotAtChar(line, from);
-    const Spot end = spotAtChar(line, to);
-    std::string text;
-    source_->appendText(line, begin.unit, end.unit - begin.unit + 1, text);
-    out.append(
-        std::string_view(text).substr(std::size_t(from - begin.chars), std::size_t(to - from)));
+    rebuild();
 }
 
 int OutputPane::visibleLines() const
 {
-    return std::max(1, (viewport()->height() - Margin) / widths_.lineHeight());
+    return std::max(1, (viewport()->height() - Margin) / lineHeight());
 }
 
 void OutputPane::updateScrollBars()
 {
-    const int page = visibleLines();
-    QScrollBar* v = verticalScrollBar();
-    SetScrollRange(v, std::max(0, lineCount() - page));
-    v->setPageStep(page);
-    v->setSingleStep(1);
-
+    setVerticalRange(lineCount());
     // Room for the caret after the widest line.
-    // A text loaded whole has every line to measure: short lines are
-    // measured side by side on several threads.
-    const Width widest =
-        widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); },
-            [this](int line, Width atLeast) { return measureShort(line, atLeast); });
+    const Width widest = layout_.maxLineWidth();
     const std::int64_t full = (widest + UnitsPerPixel - 1) / UnitsPerPixel + 2 * Margin
-        + std::int64_t(std::ceil(codeCharWidth_));
-    hScroll_.setMaxOffset(full - viewport()->width());
-    QScrollBar* h = horizontalScrollBar();
+        + std::int64_t(std::ceil(layout_.codeCharWidth()));
     settingBar_ = true;
-    SetScrollRange(h, hScroll_.barMaximum());
-    h->setPageStep(hScroll_.steps(viewport()->width()));
-    h->setSingleStep(hScroll_.steps(std::int64_t(codeCharWidth_ * 2)));
+    setHorizontalRange(full, std::int64_t(layout_.codeCharWidth() * 2));
     settingBar_ = false;
-    setHorizontalOffset(hOffset_);
+    setXOffset(hOffset_);
 }
 
-void OutputPane::setHorizontalOffset(std::int64_t offset)
+std::int64_t OutputPane::sidewaysStep() const
+{
+    return std::max<std::int64_t>(1, std::int64_t(layout_.codeCharWidth() * 2));
+}
+
+void OutputPane::setXOffset(std::int64_t offset)
 {
     hOffset_ = hScroll_.clamped(offset);
     settingBar_ = true;
@@ -422,10 +240,10 @@ OutputPane::Place OutputPane::placeAt(const QPoint& point) const
     const int n = lineCount();
     if (n == 0)
         return {};
-    const int row = point.y() < Margin ? -1 : (point.y() - Margin) / widths_.lineHeight();
+    const int row = point.y() < Margin ? -1 : (point.y() - Margin) / lineHeight();
     const int line = std::clamp(verticalScrollBar()->value() + row, 0, n - 1);
     const std::int64_t x = std::int64_t(point.x()) - Margin + hOffset_;
-    return {line, columnAt(line, x * UnitsPerPixel)};
+    return {line, layout_.columnAt(line, x * UnitsPerPixel)};
 }
 
 void OutputPane::moveCaret(Place to, bool extend)
@@ -435,11 +253,14 @@ void OutputPane::moveCaret(Place to, bool extend)
         anchor_ = caret_;
     ensureCaretVisible();
     viewport()->update();
-    tellCaret();
+    caretTold(extend);
     emit selectionChanged();
-    // The mouse publishes when its button is let go.
-    if (extend && !selecting_ && hasSelection())
-        publishSoon();
+}
+
+void OutputPane::selectPlaces(Place anchor, Place caret)
+{
+    anchor_ = clamped(anchor);
+    moveCaret(caret, true);
 }
 
 std::int64_t OutputPane::offsetOf(Place place) const
@@ -459,27 +280,11 @@ OutputPane::Place OutputPane::placeOf(std::int64_t offset) const
     return clamped({line, offset - offsets_.lineStart(*source_, line)});
 }
 
-void OutputPane::tellCaret()
-{
-    if (accessible::Listening())
-        toldCaret_.update(this, offsetOf(anchor_), offsetOf(caret_));
-}
-
 void OutputPane::ensureCaretVisible()
 {
-    QScrollBar* v = verticalScrollBar();
-    const int page = visibleLines();
-    if (caret_.line < v->value())
-        v->setValue(caret_.line);
-    else if (caret_.line >= v->value() + page)
-        v->setValue(caret_.line - page + 1);
-
-    const std::int64_t x = xOf(caret_.line, caret_.column) / UnitsPerPixel;
-    const std::int64_t room = std::max(0, viewport()->width() - 2 * Margin - 1);
-    if (x < hOffset_)
-        setHorizontalOffset(x);
-    else if (x > hOffset_ + room)
-        setHorizontalOffset(x - room);
+    scrollToLine(caret_.line);
+    const std::int64_t x = layout_.xOf(caret_.line, caret_.column) / UnitsPerPixel;
+    scrollToX(x, std::max(0, viewport()->width() - 2 * Margin - 1), 0);
 }
 
 // ---- units: where they are, marks ----------------------------------------
@@ -490,12 +295,7 @@ void OutputPane::showUnit(int line, std::int64_t unit)
     if (n == 0)
         return;
     line = std::clamp(line, 0, n - 1);
-    QScrollBar* v = verticalScrollBar();
-    const int page = visibleLines();
-    if (line < v->value())
-        v->setValue(line);
-    else if (line >= v->value() + page)
-        v->setValue(line - page + 1);
+    scrollToLine(line);
 
     // The unit's box, from its left edge to its right; at the end of the
     // line, the last unit's left edge to the end.
@@ -503,12 +303,12 @@ void OutputPane::showUnit(int line, std::int64_t unit)
     unit = std::clamp<std::int64_t>(unit, 0, count);
     Width left = 0, right = 0;
     if (unit < count) {
-        left = index_.atUnit(line, unit).x;
+        left = layout_.atUnit(line, unit).x;
         source_->readUnits(line, unit, 1, units_);
-        right = left + (units_.empty() ? 0 : unitWidth_[(unsigned char)units_[0]]);
+        right = left + (units_.empty() ? 0 : layout_.unitWidth((unsigned char)units_[0]));
     } else {
-        right = index_.end(line).x;
-        left = count > 0 ? index_.atUnit(line, count - 1).x : right;
+        right = layout_.lineEnd(line).x;
+        left = count > 0 ? layout_.atUnit(line, count - 1).x : right;
     }
     const std::int64_t from = left / UnitsPerPixel;
     const std::int64_t to = (right + UnitsPerPixel - 1) / UnitsPerPixel;
@@ -520,26 +320,26 @@ void OutputPane::showUnit(int line, std::int64_t unit)
     if (from < offset)
         offset = from;
     if (offset != hOffset_)
-        setHorizontalOffset(offset);
+        setXOffset(offset);
 }
 
 QRectF OutputPane::unitRect(int line, std::int64_t unit) const
 {
     const int n = lineCount();
     if (n == 0)
-        return QRectF(Margin, Margin, 0, widths_.lineHeight());
+        return QRectF(Margin, Margin, 0, lineHeight());
     line = std::clamp(line, 0, n - 1);
     const std::int64_t count = source_->unitCount(line);
     unit = std::clamp<std::int64_t>(unit, 0, count);
-    const Width left = index_.atUnit(line, unit).x;
+    const Width left = layout_.atUnit(line, unit).x;
     Width width = 0;
     if (unit < count) {
         source_->readUnits(line, unit, 1, units_);
-        width = units_.empty() ? 0 : unitWidth_[(unsigned char)units_[0]];
+        width = units_.empty() ? 0 : layout_.unitWidth((unsigned char)units_[0]);
     }
     const double x = Margin + double(left - hOffset_ * UnitsPerPixel) / double(UnitsPerPixel);
-    const int y = Margin + (line - verticalScrollBar()->value()) * widths_.lineHeight();
-    return QRectF(x, y, double(width) / double(UnitsPerPixel), widths_.lineHeight());
+    const int y = Margin + (line - verticalScrollBar()->value()) * lineHeight();
+    return QRectF(x, y, double(width) / double(UnitsPerPixel), lineHeight());
 }
 
 void OutputPane::setMarked(UnitPlace from, UnitPlace to)
@@ -565,7 +365,7 @@ OutputPane::UnitPlace OutputPane::unitBefore(Place place) const
     if (lineCount() == 0)
         return {};
     place = clamped(place);
-    return {place.line, spotAtChar(place.line, place.column).unit};
+    return {place.line, layout_.atChar(place.line, place.column).unit};
 }
 
 OutputPane::UnitPlace OutputPane::unitAfter(Place place) const
@@ -573,7 +373,7 @@ OutputPane::UnitPlace OutputPane::unitAfter(Place place) const
     if (lineCount() == 0)
         return {};
     place = clamped(place);
-    const Spot spot = spotAtChar(place.line, place.column);
+    const Spot spot = layout_.atChar(place.line, place.column);
     return {place.line, spot.chars < place.column ? spot.unit + 1 : spot.unit};
 }
 
@@ -617,85 +417,17 @@ void OutputPane::selectAll()
     emit selectionChanged();
 }
 
-void OutputPane::selectWordAt(Place place)
+std::int64_t OutputPane::selectedChars(std::int64_t atMost) const
 {
-    place = clamped(place);
-    const std::int64_t chars = lineChars(place.line);
-    if (chars == 0) {
-        moveCaret(place, false);
-        return;
-    }
-    // The character under the mouse, or the last one at the line's end; its
-    // run of one kind is read outwards a piece at a time, so only the word
-    // itself is read however long the line.
-    const std::int64_t at = std::min(place.column, chars - 1);
-    constexpr std::int64_t Piece = 256;
-    std::string text;
-    appendSlice(place.line, at, at + 1, text);
-    const words::Kind kind = words::KindOf(text[0]);
-    std::int64_t from = at;
-    for (bool more = true; more && from > 0;) {
-        const std::int64_t begin = std::max<std::int64_t>(0, from - Piece);
-        text.clear();
-        appendSlice(place.line, begin, from, text);
-        std::size_t i = text.size();
-        while (i > 0 && words::KindOf(text[i - 1]) == kind)
-            --i;
-        more = i == 0;
-        from = begin + std::int64_t(i);
-    }
-    std::int64_t to = at + 1;
-    for (bool more = true; more && to < chars;) {
-        const std::int64_t end = std::min(chars, to + Piece);
-        text.clear();
-        appendSlice(place.line, to, end, text);
-        std::size_t i = 0;
-        while (i < text.size() && words::KindOf(text[i]) == kind)
-            ++i;
-        more = i == text.size();
-        to += std::int64_t(i);
-    }
-    anchor_ = {place.line, from};
-    caret_ = {place.line, to};
-    ensureCaretVisible();
-    viewport()->update();
-    tellCaret();
-    emit selectionChanged();
-}
-
-void OutputPane::selectLineAt(Place place)
-{
-    place = clamped(place);
-    anchor_ = {place.line, 0};
-    caret_ = place.line + 1 < lineCount() ? Place {place.line + 1, 0}
-                                          : Place {place.line, lineChars(place.line)};
-    ensureCaretVisible();
-    viewport()->update();
-    tellCaret();
-    emit selectionChanged();
-}
-
-void OutputPane::publishSoon()
-{
-    if (QGuiApplication::clipboard()->supportsSelection())
-        publish_.start(PublishDelay, this);
-}
-
-void OutputPane::publishSelection() const
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->supportsSelection() || !hasSelection())
-        return;
     // Counted a line at a time, and only until it is too much.
     const Place from = clamped(std::min(anchor_, caret_));
     const Place to = clamped(std::max(anchor_, caret_));
     std::int64_t chars = 0;
-    for (int i = from.line; i <= to.line && chars <= MaxPrimary; ++i) {
+    for (int i = from.line; i <= to.line && chars <= atMost; ++i) {
         const std::int64_t end = i == to.line ? to.column : offsets_.lineChars(*source_, i) + 1;
         chars += end - (i == from.line ? from.column : 0);
     }
-    if (chars <= MaxPrimary)
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    return chars;
 }
 
 bool OutputPane::hasSelection() const
@@ -715,20 +447,13 @@ QString OutputPane::selectedText() const
             bytes += '\n';
         const std::int64_t begin = i == from.line ? from.column : 0;
         if (i == to.line)
-            appendSlice(i, begin, to.column, bytes);
+            layout_.appendSlice(i, begin, to.column, bytes);
         else if (begin == 0)
             source_->appendText(i, 0, source_->unitCount(i), bytes);
         else
-            appendSlice(i, begin, lineChars(i), bytes);
+            layout_.appendSlice(i, begin, lineChars(i), bytes);
     }
     return cp1251::Decode(bytes);
-}
-
-void OutputPane::copy() const
-{
-    const QString text = selectedText();
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
 }
 
 // ---- drawing --------------------------------------------------------------
@@ -744,13 +469,14 @@ void OutputPane::paintEvent(QPaintEvent*)
     const int first = verticalScrollBar()->value();
     const int last = std::min(lineCount(), first + visibleLines() + 1);
     for (int i = first; i < last; ++i)
-        drawLine(painter, i, Margin + (i - first) * widths_.lineHeight(), from, to);
+        drawLine(painter, i, Margin + (i - first) * lineHeight(), from, to);
     if (hasFocus() && caret_.line >= first && caret_.line < last) {
         const Place c = clamped(caret_);
         const double x = Margin
-            + double(xOf(c.line, c.column) - hOffset_ * UnitsPerPixel) / double(UnitsPerPixel);
-        const int y = Margin + (c.line - first) * widths_.lineHeight();
-        painter.fillRect(QRectF(x, y, 1, widths_.lineHeight()), palette().color(QPalette::Text));
+            + double(layout_.xOf(c.line, c.column) - hOffset_ * UnitsPerPixel)
+                / double(UnitsPerPixel);
+        const int y = Margin + (c.line - first) * lineHeight();
+        painter.fillRect(QRectF(x, y, 1, lineHeight()), palette().color(QPalette::Text));
     }
 }
 
@@ -760,7 +486,7 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
     // line: from the one under the left edge to the one past the right.
     const Width left = (hOffset_ - Margin) * UnitsPerPixel;
     const Width right = left + std::int64_t(viewport()->width()) * UnitsPerPixel;
-    const Spot start = spotAtX(index, left);
+    const Spot start = layout_.atX(index, left);
     // The marked units of this line, [markBegin, markEnd), found on the way
     // over the units in sight: a mark of any length costs no more.
     const bool marked = hasMarked() && index >= markFrom_.line && index <= markTo_.line;
@@ -786,8 +512,8 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
                 markEnded = true;
                 markRight = end;
             }
-            text.append(unitText_[u]);
-            end += unitWidth_[u];
+            text.append(layout_.unitText(u));
+            end += layout_.unitWidth(u);
             ++unit;
             if (end > right)
                 break;
@@ -822,13 +548,13 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         if (markRight > markLeft)
             painter.fillRect(
                 QRectF(screenX(markLeft), y, double(markRight - markLeft) / double(UnitsPerPixel),
-                    widths_.lineHeight()),
+                    lineHeight()),
                 tint);
         // The line's break is marked too, as a selection shows it.
         if (index < markTo_.line && atLineEnd)
             painter.fillRect(
-                QRectF(screenX(end), y, double(widths_.table()[' ']) / double(UnitsPerPixel),
-                    widths_.lineHeight()),
+                QRectF(screenX(end), y, double(layout_.charWidth(' ')) / double(UnitsPerPixel),
+                    lineHeight()),
                 tint);
     }
 
@@ -840,12 +566,12 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         std::int64_t e = c;
         Width runWidth = 0;
         while (e < runEnd && text[std::size_t(e)] != '\t')
-            runWidth += widths_.table()[(unsigned char)text[std::size_t(e++)]];
+            runWidth += layout_.charWidth((unsigned char)text[std::size_t(e++)]);
         if (e == c)  // a tab: blank space of its own width
-            runWidth = widths_.table()[(unsigned char)text[std::size_t(e++)]];
+            runWidth = layout_.charWidth((unsigned char)text[std::size_t(e++)]);
         if (selected)
-            painter.fillRect(QRectF(screenX(x), y, double(runWidth) / double(UnitsPerPixel),
-                                 widths_.lineHeight()),
+            painter.fillRect(
+                QRectF(screenX(x), y, double(runWidth) / double(UnitsPerPixel), lineHeight()),
                 highlight);
         if (text[std::size_t(c)] != '\t') {
             painter.setPen(selected ? highlighted : plain);
@@ -856,74 +582,26 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         c = e;
     }
     if (breakSelected && atLineEnd)
-        painter.fillRect(QRectF(screenX(x), y, double(widths_.table()[' ']) / double(UnitsPerPixel),
-                             widths_.lineHeight()),
+        painter.fillRect(QRectF(screenX(x), y,
+                             double(layout_.charWidth(' ')) / double(UnitsPerPixel), lineHeight()),
             highlight);
 }
 
-// ---- events ---------------------------------------------------------------
+// ---- keys, the mouse, the menu ----------------------------------------------
 
-void OutputPane::resizeEvent(QResizeEvent* e)
+void OutputPane::moveLines(int lines, bool extend)
 {
-    QAbstractScrollArea::resizeEvent(e);
-    updateScrollBars();
-}
-
-void OutputPane::changeEvent(QEvent* e)
-{
-    QAbstractScrollArea::changeEvent(e);
-    if (e->type() == QEvent::FontChange) {
-        measureFont();
-        rebuild();
-    } else if (e->type() == QEvent::PaletteChange) {
-        viewport()->update();
-    }
-}
-
-void OutputPane::scrollContentsBy(int, int)
-{
-    viewport()->update();
-}
-
-void OutputPane::focusInEvent(QFocusEvent* e)
-{
-    QAbstractScrollArea::focusInEvent(e);
-    viewport()->update();
-}
-
-void OutputPane::focusOutEvent(QFocusEvent* e)
-{
-    QAbstractScrollArea::focusOutEvent(e);
-    viewport()->update();
-}
-
-void OutputPane::contextMenuEvent(QContextMenuEvent* e)
-{
-    QMenu menu(this);
-    QAction* copyAction = menu.addAction(
-        MenuCaption(QStringLiteral("Копировать"), "Ctrl+C"), this, &OutputPane::copy);
-    copyAction->setEnabled(hasSelection());
-    menu.addAction(
-        MenuCaption(QStringLiteral("Выделить всё"), "Ctrl+A"), this, &OutputPane::selectAll);
-    menu.exec(e->globalPos());
-}
-
-void OutputPane::keyPressEvent(QKeyEvent* e)
-{
-    if (e->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
-    if (e->matches(QKeySequence::Copy)) {
-        copy();
-        return;
-    }
-    const bool extend = e->modifiers() & Qt::ShiftModifier;
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
     const Place c = clamped(caret_);
-    const int page = visibleLines();
-    switch (e->key()) {
-    case Qt::Key_Left:
+    moveCaret({c.line + lines, c.column}, extend);
+}
+
+void OutputPane::navigate(Navigation move, bool extend)
+{
+    // Words are not stepped over: a code line is mostly one-character words.
+    const Place c = clamped(caret_);
+    switch (move) {
+    case Navigation::CharLeft:
+    case Navigation::WordLeft:
         if (c.column > 0)
             moveCaret({c.line, c.column - 1}, extend);
         else if (c.line > 0)
@@ -931,7 +609,8 @@ void OutputPane::keyPressEvent(QKeyEvent* e)
         else
             moveCaret(c, extend);
         return;
-    case Qt::Key_Right:
+    case Navigation::CharRight:
+    case Navigation::WordRight:
         if (c.column < lineChars(c.line))
             moveCaret({c.line, c.column + 1}, extend);
         else if (c.line + 1 < lineCount())
@@ -939,119 +618,78 @@ void OutputPane::keyPressEvent(QKeyEvent* e)
         else
             moveCaret(c, extend);
         return;
-    case Qt::Key_Up:
-        moveCaret({c.line - 1, c.column}, extend);
+    case Navigation::LineStart:
+        moveCaret({c.line, 0}, extend);
         return;
-    case Qt::Key_Down:
-        moveCaret({c.line + 1, c.column}, extend);
+    case Navigation::LineEnd:
+        moveCaret({c.line, INT64_MAX}, extend);
         return;
-    // By the lines in sight, the view with them, as QPlainTextEdit does.
-    case Qt::Key_PageUp:
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
-        moveCaret({c.line - page, c.column}, extend);
+    case Navigation::TextStart:
+        moveCaret({}, extend);
         return;
-    case Qt::Key_PageDown:
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
-        moveCaret({c.line + page, c.column}, extend);
-        return;
-    case Qt::Key_Home:
-        moveCaret(ctrl ? Place {} : Place {c.line, 0}, extend);
-        return;
-    case Qt::Key_End:
-        moveCaret(ctrl ? endPlace() : Place {c.line, INT64_MAX}, extend);
+    case Navigation::TextEnd:
+        moveCaret(endPlace(), extend);
         return;
     default:
-        // Nothing typed changes the pane; the key goes on to the window.
-        e->ignore();
+        return;
+    }
+}
+
+void OutputPane::fillContextMenu(QMenu& menu)
+{
+    AddMenuItem(
+        menu, this, QStringLiteral("Копировать"), "Ctrl+C", hasSelection(), &OutputPane::copy);
+    AddMenuItem(menu, this, QStringLiteral("Выделить всё"), "Ctrl+A", true, &OutputPane::selectAll);
+}
+
+// ---- the text as a reader reads it ------------------------------------------------
+
+std::int64_t OutputPane::textSize() const
+{
+    return source_ ? offsets_.total(*source_) : 0;
+}
+
+void OutputPane::readText(std::int64_t from, std::int64_t count, std::string& out) const
+{
+    out.clear();
+    if (!source_ || lineCount() == 0)
+        return;
+    from = std::clamp<std::int64_t>(from, 0, textSize());
+    std::int64_t left = std::clamp<std::int64_t>(count, 0, textSize() - from);
+    int line = offsets_.lineAt(*source_, from);
+    std::int64_t column = from - offsets_.lineStart(*source_, line);
+    while (left > 0 && line < lineCount()) {
+        const std::int64_t take = std::min(left, lineChars(line) - column);
+        if (take > 0) {
+            layout_.appendSlice(line, column, column + take, out);
+            left -= take;
+        }
+        if (left > 0) {
+            out += '\n';
+            --left;
+        }
+        ++line;
+        column = 0;
     }
 }
 
-void OutputPane::mousePressEvent(QMouseEvent* e)
+void OutputPane::lineAround(std::int64_t offset, std::int64_t& start, std::int64_t& end) const
 {
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
+    start = end = 0;
+    if (!source_ || lineCount() == 0)
         return;
-    }
-    const QPoint point = e->position().toPoint();
-    if (tripleClick_.isActive()
-        && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
-        tripleClick_.stop();
-        selecting_ = false;
-        selectLineAt(placeAt(point));
-        publishSelection();
-        return;
-    }
-    selecting_ = true;
-    moveCaret(placeAt(point), e->modifiers() & Qt::ShiftModifier);
+    const int line = offsets_.lineAt(*source_, offset);
+    start = offsets_.lineStart(*source_, line);
+    end = start + lineChars(line);
 }
 
-void OutputPane::mouseDoubleClickEvent(QMouseEvent* e)
+void OutputPane::selectOffsets(std::int64_t anchor, std::int64_t caret)
 {
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
-    const QPoint point = e->position().toPoint();
-    selecting_ = false;
-    selectWordAt(placeAt(point));
-    publishSelection();
-    tripleClickPoint_ = point;
-    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    selectPlaces(placeOf(anchor), placeOf(caret));
 }
 
-void OutputPane::timerEvent(QTimerEvent* e)
+void OutputPane::readPlaceLine(Line line, Column from, Column to, std::string& out) const
 {
-    if (e->timerId() == publish_.timerId()) {
-        publish_.stop();
-        publishSelection();
-    } else if (e->timerId() == tripleClick_.timerId()) {
-        tripleClick_.stop();
-    } else if (e->timerId() == autoScroll_.timerId()) {
-        if (selecting_)
-            autoScroll();
-        else
-            autoScroll_.stop();
-    } else {
-        QAbstractScrollArea::timerEvent(e);
-    }
-}
-
-void OutputPane::mouseMoveEvent(QMouseEvent* e)
-{
-    if (!selecting_ || !(e->buttons() & Qt::LeftButton))
-        return;
-    lastMouse_ = e->position().toPoint();
-    if (viewport()->rect().contains(lastMouse_))
-        autoScroll_.stop();
-    autoScroll();
-}
-
-void OutputPane::autoScroll()
-{
-    const QRect r = viewport()->rect();
-    QPoint p = lastMouse_;
-    if (const int interval = AutoScrollInterval(r, p))
-        autoScroll_.start(interval, this);
-    QScrollBar* v = verticalScrollBar();
-    if (p.y() < r.top())
-        v->setValue(v->value() - 1);
-    else if (p.y() > r.bottom())
-        v->setValue(v->value() + 1);
-    const std::int64_t step = std::max<std::int64_t>(1, std::int64_t(codeCharWidth_ * 2));
-    if (p.x() < r.left())
-        setHorizontalOffset(hOffset_ - step);
-    else if (p.x() > r.right())
-        setHorizontalOffset(hOffset_ + step);
-    p.setX(std::clamp(p.x(), r.left(), r.right()));
-    p.setY(std::clamp(p.y(), r.top(), r.bottom()));
-    moveCaret(placeAt(p), true);
-}
-
-void OutputPane::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton || !selecting_)
-        return;
-    selecting_ = false;
-    autoScroll_.stop();
-    publishSelection();
+    out.clear();
+    layout_.appendSlice(line, from, to, out);
 }

@@ -8,24 +8,21 @@
 // demand, or lines put in with setLines, which it keeps in a source of its
 // own. Control bytes inside a line are drawn as visible symbols, never as
 // line breaks: the pane's lines are exactly the lines that were put in.
+//
+// Its caret and selection lie between characters of the lines' text, and
+// it marks whole units; where each lies is asked of layout/'s UnitLayout.
+// What it shares with the input pane is PaneView's.
 
-#include "layout/fontwidths.h"
-#include "layout/lineindex.h"
-#include "layout/widescroll.h"
-#include "layout/widestline.h"
+#include "layout/unitlayout.h"
 #include "panes/linelist.h"
 #include "panes/paneaccessible.h"
+#include "panes/paneview.h"
 #include "text/linesource.h"
 #include "text/storedlines.h"
 
-#include <QAbstractScrollArea>
-#include <QBasicTimer>
-#include <QPoint>
 #include <QRectF>
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +35,7 @@ class QPainter;
 // widget's font. The window sets these. Marked units lie on a tint of Base
 // toward Highlight, which shows on a dark Base as on a light one and stays
 // apart from the selection.
-class OutputPane : public QAbstractScrollArea, private LineSource::Observer, private UnitLines {
+class OutputPane : public PaneView, private LineSource::Observer, private LineList {
     Q_OBJECT
 public:
     explicit OutputPane(QWidget* parent = nullptr);
@@ -46,8 +43,8 @@ public:
 
     // count, line, append, clear, as LineList states. append onto the codes
     // of the input pane first takes a copy of them as lines of the pane.
-    LineList& lines();
-    const LineList& lines() const;
+    LineList& lines() { return *this; }
+    const LineList& lines() const { return *this; }
 
     // Replaces what the pane shows.
     void setLines(std::vector<std::string> lines);
@@ -58,15 +55,14 @@ public:
     // The lines the pane shows now: what Save writes.
     const LineSource& shownLines() const;
 
-    QString selectedText() const;  // real characters, lines joined by "\n"
-    bool hasSelection() const;
-    void selectAll();
-    void copy() const;
+    QString selectedText() const override;
+    bool hasSelection() const override;
+    void selectAll() override;
 
     // How far the text is scrolled to the left, in pixels; the horizontal
     // scroll bar moves in steps of more than a pixel on lines wider than its
     // range.
-    std::int64_t horizontalOffset() const { return hOffset_; }
+    std::int64_t horizontalOffset() const { return xOffset(); }
 
     // A place before unit `unit` of line `line`; the units of a line are the
     // bytes of the source's line.
@@ -109,112 +105,78 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void timerEvent(QTimerEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    class Lines;
-    friend class Lines;
-    friend class OutputPaneAccessible;
-
-    // A place between two characters: line, and characters before it.
-    struct Place {
-        int line = 0;
-        std::int64_t column = 0;
-        auto operator<=>(const Place&) const = default;
-    };
-    using Spot = LineIndexes::Spot;  // a unit of a line and what lies before it
+    using Spot = UnitLayout::Spot;
 
     void linesReplaced(int first, int removed, int added, std::int64_t unchanged) override;
     void linesReset() override;
     void sourceGone() override;
-    std::int64_t unitCount(Line line) const override;
-    std::string_view units(
-        Line line, std::int64_t from, std::int64_t count, std::string& scratch) const override;
+
+    // PaneView
+    int visibleLines() const override;
+    void updateScrollBars() override;
+    Line placeLines() const override { return lineCount(); }
+    Column placeLineLength(Line line) const override { return lineChars(line); }
+    void readPlaceLine(Line line, Column from, Column to, std::string& out) const override;
+    Place placeAt(const QPoint& point) const override;
+    void placeCaret(Place place, bool extend) override { moveCaret(place, extend); }
+    void selectPlaces(Place anchor, Place caret) override;
+    std::int64_t xOffset() const override { return hOffset_; }
+    void setXOffset(std::int64_t offset) override;
+    std::int64_t sidewaysStep() const override;
+    void moveLines(int lines, bool extend) override;
+    void navigate(Navigation move, bool extend) override;
+    std::int64_t selectedChars(std::int64_t atMost) const override;
+    void fillContextMenu(QMenu& menu) override;
+    void fontChanged() override;
+    std::int64_t textSize() const override;
+    void readText(std::int64_t from, std::int64_t count, std::string& out) const override;
+    void lineAround(std::int64_t offset, std::int64_t& start, std::int64_t& end) const override;
+    std::int64_t anchorOffset() const override { return offsetOf(anchor_); }
+    std::int64_t caretOffset() const override { return offsetOf(caret_); }
+    void selectOffsets(std::int64_t anchor, std::int64_t caret) override;
+    std::int64_t offsetAt(const QPoint& point) const override { return offsetOf(placeAt(point)); }
 
     void attach(const LineSource* source);
     void rebuild();
     int lineCount() const;
-    void appendLine(std::string_view line);
-    void clearLines();
+    // LineList
+    int count() const override;
+    std::string line(int index) const override;
+    void append(std::string_view line) override;
+    void clear() override;
+    // The lines shown are new, or lines of them have changed.
+    void showChanged();
     void resetSelection();
 
-    void measureFont();
-    void measureUnits();
-    Width measure(int line, Width atLeast) const;
-    // The same, safe on several threads at once; a long line, which is
-    // measured through the index, is left for later.
-    Width measureShort(int line, Width atLeast) const;
-    std::int64_t lineChars(int line) const;
-    Spot spotAtChar(int line, std::int64_t column) const;
-    Spot spotAtX(int line, Width x) const;
-    Width xOf(int line, std::int64_t column) const;
-    std::int64_t columnAt(int line, Width x) const;
-    void appendSlice(int line, std::int64_t from, std::int64_t to, std::string& out) const;
+    std::int64_t lineChars(int line) const { return layout_.lineChars(line); }
 
-    void updateScrollBars();
-    void setHorizontalOffset(std::int64_t offset);
     void horizontalScrolled(int value);
-    int visibleLines() const;
-    Place placeAt(const QPoint& point) const;
     Place clamped(Place place) const;
     Place endPlace() const;
     void moveCaret(Place to, bool extend);
     // The caret and selection as character offsets, for assistive technology.
     std::int64_t offsetOf(Place place) const;
     Place placeOf(std::int64_t offset) const;
-    void tellCaret();
-    void selectWordAt(Place place);  // the code (or word) there
-    void selectLineAt(Place place);
-    void publishSelection() const;  // as the primary selection
-    void publishSoon();
-    void autoScroll();  // while a drag is past an edge
     void ensureCaretVisible();
     void drawLine(QPainter& painter, int index, int y, Place from, Place to);
     UnitPlace unitBefore(Place place) const;  // the unit the place is in
     UnitPlace unitAfter(Place place) const;  // the first boundary at or after
     QColor markColour() const;
 
-    std::unique_ptr<Lines> lines_;
     std::unique_ptr<StoredLines> own_;
     const LineSource* source_ = nullptr;  // own_ or a source shown
     Place anchor_;
     Place caret_;
-    bool selecting_ = false;
     UnitPlace markFrom_;
     UnitPlace markTo_;
 
-    FontWidths widths_;
-    std::array<Width, 256> unitWidth_ {};  // each unit's text
-    std::array<std::string, 256> unitText_;
-    std::int64_t sameChars_ = 0;  // characters of every unit, when all agree
-    Width widestUnit_ = 1;
-    double codeCharWidth_ = 8;  // a code line's widest character, in pixels
-
-    mutable WidestLine widest_;
-    mutable LineIndexes index_ {*this};
+    UnitLayout layout_;
     mutable std::string units_;  // scratch for reading units
 
     std::int64_t hOffset_ = 0;
-    WideScroll hScroll_;
     bool settingBar_ = false;
 
-    QBasicTimer publish_;
-    QBasicTimer autoScroll_;
-    QPoint lastMouse_;
-    QBasicTimer tripleClick_;
-    QPoint tripleClickPoint_;
-
     mutable accessible::LineOffsets offsets_;
-    accessible::CaretNotes toldCaret_;
 };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "panes/paneaccessible.h"
 
-#include "codepage/charkind.h"
 #include "codepage/cp1251.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
+#include "panes/paneview.h"
+#include "panes/wordbounds.h"
 #include "text/linesource.h"
 
 #include <QAccessibleWidget>
@@ -21,9 +22,6 @@ int ToInt(std::int64_t offset)
 {
     return int(std::clamp<std::int64_t>(offset, INT_MIN, INT_MAX));
 }
-
-using words::Kind;
-using words::KindOf;
 
 // A pane's text as a reader reads it: characters by offset, each a byte, and
 // the lines they lie in. The answers of the text interface that both panes
@@ -183,35 +181,29 @@ private:
         }
         const std::int64_t from = std::max(lineStart, offset - accessible::MaxAnswer / 2);
         const std::int64_t to = std::min(lineEnd, from + accessible::MaxAnswer);
-        std::string piece;
-        read(from, to - from, piece);
-        const std::size_t at = std::size_t(offset - from);
-        const Kind kind = KindOf(piece[at]);
-        std::size_t b = at, f = at + 1;
-        while (b > 0 && KindOf(piece[b - 1]) == kind)
-            --b;
-        while (f < piece.size() && KindOf(piece[f]) == kind)
-            ++f;
-        s = from + std::int64_t(b);
-        e = from + std::int64_t(f);
+        const auto [b, f] = WordAround(offset - from, to - from,
+            [&](Column a, Column z, std::string& out) { read(from + a, z - a, out); });
+        s = from + b;
+        e = from + f;
         return true;
     }
 };
 
-// ---- the input pane ---------------------------------------------------------
-
 }  // namespace
 
 // What both panes are to a reader: a text field with a name, multi-line,
-// whose text is read through the text interface, in pieces.
+// whose text, caret and selection are read through the text interface, in
+// pieces, as the pane's view tells them.
 class PaneAccessible : public QAccessibleWidget, public TextReader {
 public:
-    PaneAccessible(QWidget* pane, QString name, bool editable)
+    PaneAccessible(PaneView* pane, QString name, bool editable)
         : QAccessibleWidget(pane, QAccessible::EditableText)
         , name_(std::move(name))
         , editable_(editable)
     {
     }
+
+    PaneView* view() const { return static_cast<PaneView*>(widget()); }
 
     void* interface_cast(QAccessible::InterfaceType t) override
     {
@@ -240,11 +232,66 @@ public:
         return QAccessibleWidget::text(t);
     }
 
+    // QAccessibleTextInterface
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !view()->hasSelection())
+            return;
+        const std::int64_t anchor = view()->anchorOffset();
+        const std::int64_t caret = view()->caretOffset();
+        *startOffset = ToInt(std::min(anchor, caret));
+        *endOffset = ToInt(std::max(anchor, caret));
+    }
+    int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
+    void removeSelection(int) override
+    {
+        const std::int64_t caret = view()->caretOffset();
+        view()->selectOffsets(caret, caret);
+    }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        view()->selectOffsets(startOffset, endOffset);
+    }
+    int cursorPosition() const override { return ToInt(view()->caretOffset()); }
+    void setCursorPosition(int position) override { view()->selectOffsets(position, position); }
+    QRect characterRect(int offset) const override
+    {
+        // Known for the caret's place, where a reader looks, where the pane
+        // knows it.
+        if (offset != view()->caretOffset())
+            return {};
+        const QRect r = view()->caretBox();
+        if (r.isNull())
+            return {};
+        return QRect(view()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QPoint p = view()->viewport()->mapFromGlobal(point);
+        if (!view()->viewport()->rect().contains(p))
+            return -1;
+        return ToInt(view()->offsetAt(p));
+    }
+
 private:
+    // TextReader
+    std::int64_t size() const override { return view()->textSize(); }
+    void read(std::int64_t from, std::int64_t count, std::string& out) const override
+    {
+        view()->readText(from, count, out);
+    }
+    void lineAt(std::int64_t offset, std::int64_t& start, std::int64_t& end) const override
+    {
+        view()->lineAround(offset, start, end);
+    }
+    std::int64_t caret() const override { return view()->caretOffset(); }
+
     const QString name_;
     const bool editable_;
 };
 
+// The input pane adds editing.
 class InputPaneAccessible final : public PaneAccessible, public QAccessibleEditableTextInterface {
 public:
     explicit InputPaneAccessible(InputPane* pane)
@@ -265,43 +312,7 @@ public:
     {
         if (t != QAccessible::Value)
             return QAccessibleWidget::setText(t, text);
-        replaceText(0, ToInt(size()), text);
-    }
-
-    // QAccessibleTextInterface
-    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !pane()->hasSelection())
-            return;
-        *startOffset = ToInt(std::min(pane()->anchor_, pane()->caret_));
-        *endOffset = ToInt(std::max(pane()->anchor_, pane()->caret_));
-    }
-    int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
-    void removeSelection(int) override { pane()->setSelection(pane()->caret_, pane()->caret_); }
-    void setSelection(int, int startOffset, int endOffset) override
-    {
-        pane()->setSelection(startOffset, endOffset);
-    }
-    int cursorPosition() const override { return ToInt(pane()->caret_); }
-    void setCursorPosition(int position) override
-    {
-        pane()->moveCaret(position, InputPane::Move::Keep);
-    }
-    QRect characterRect(int offset) const override
-    {
-        // Known for the caret's place, where a reader looks.
-        if (offset != pane()->caret_)
-            return {};
-        const QRect r = pane()->caretRect();
-        return QRect(pane()->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override
-    {
-        const QPoint p = pane()->viewport()->mapFromGlobal(point);
-        if (!pane()->viewport()->rect().contains(p))
-            return -1;
-        return ToInt(pane()->positionAt(p));
+        replaceText(0, ToInt(pane()->textSize()), text);
     }
 
     // QAccessibleEditableTextInterface
@@ -318,108 +329,6 @@ public:
         else
             pane()->insertFromOutside(text, InputPane::EditKind::Other);
     }
-
-private:
-    // TextReader
-    std::int64_t size() const override { return pane()->text_.size(); }
-    void read(std::int64_t from, std::int64_t count, std::string& out) const override
-    {
-        from = std::clamp<std::int64_t>(from, 0, size());
-        pane()->text_.read(from, std::clamp<std::int64_t>(count, 0, size() - from), out);
-    }
-    void lineAt(std::int64_t offset, std::int64_t& start, std::int64_t& end) const override
-    {
-        const TextBuffer& text = pane()->text_;
-        const int line = text.lineOf(std::clamp<std::int64_t>(offset, 0, text.size()));
-        start = text.lineStart(line);
-        end = text.lineEnd(line);
-    }
-    std::int64_t caret() const override { return pane()->caret_; }
-};
-
-// ---- the output pane --------------------------------------------------------
-
-class OutputPaneAccessible final : public PaneAccessible {
-public:
-    explicit OutputPaneAccessible(OutputPane* pane)
-        : PaneAccessible(pane, QStringLiteral("Коды"), false)
-    {
-    }
-
-    OutputPane* pane() const { return static_cast<OutputPane*>(widget()); }
-
-    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !pane()->hasSelection())
-            return;
-        *startOffset = ToInt(pane()->offsetOf(std::min(pane()->anchor_, pane()->caret_)));
-        *endOffset = ToInt(pane()->offsetOf(std::max(pane()->anchor_, pane()->caret_)));
-    }
-    int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
-    void removeSelection(int) override { pane()->moveCaret(pane()->caret_, false); }
-    void setSelection(int, int startOffset, int endOffset) override
-    {
-        pane()->moveCaret(pane()->placeOf(startOffset), false);
-        pane()->moveCaret(pane()->placeOf(endOffset), true);
-    }
-    int cursorPosition() const override { return ToInt(pane()->offsetOf(pane()->caret_)); }
-    void setCursorPosition(int position) override
-    {
-        pane()->moveCaret(pane()->placeOf(position), false);
-    }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint& point) const override
-    {
-        const QPoint p = pane()->viewport()->mapFromGlobal(point);
-        if (!pane()->viewport()->rect().contains(p))
-            return -1;
-        return ToInt(pane()->offsetOf(pane()->placeAt(p)));
-    }
-
-private:
-    std::int64_t size() const override
-    {
-        return pane()->source_ ? pane()->offsets_.total(*pane()->source_) : 0;
-    }
-    void read(std::int64_t from, std::int64_t count, std::string& out) const override
-    {
-        out.clear();
-        const LineSource* source = pane()->source_;
-        if (!source || source->lineCount() == 0)
-            return;
-        accessible::LineOffsets& offsets = pane()->offsets_;
-        from = std::clamp<std::int64_t>(from, 0, size());
-        std::int64_t left = std::clamp<std::int64_t>(count, 0, size() - from);
-        int line = offsets.lineAt(*source, from);
-        std::int64_t column = from - offsets.lineStart(*source, line);
-        while (left > 0 && line < source->lineCount()) {
-            const std::int64_t chars = pane()->lineChars(line);
-            const std::int64_t take = std::min(left, chars - column);
-            if (take > 0) {
-                pane()->appendSlice(line, column, column + take, out);
-                left -= take;
-            }
-            if (left > 0) {
-                out += '\n';
-                --left;
-            }
-            ++line;
-            column = 0;
-        }
-    }
-    void lineAt(std::int64_t offset, std::int64_t& start, std::int64_t& end) const override
-    {
-        start = end = 0;
-        const LineSource* source = pane()->source_;
-        if (!source || source->lineCount() == 0)
-            return;
-        accessible::LineOffsets& offsets = pane()->offsets_;
-        const int line = offsets.lineAt(*source, offset);
-        start = offsets.lineStart(*source, line);
-        end = start + pane()->lineChars(line);
-    }
-    std::int64_t caret() const override { return pane()->offsetOf(pane()->caret_); }
 };
 
 namespace {
@@ -429,7 +338,7 @@ QAccessibleInterface* PaneFactory(const QString&, QObject* object)
     if (auto* input = qobject_cast<InputPane*>(object))
         return new InputPaneAccessible(input);
     if (auto* output = qobject_cast<OutputPane*>(object))
-        return new OutputPaneAccessible(output);
+        return new PaneAccessible(output, QStringLiteral("Коды"), false);
     return nullptr;
 }
 

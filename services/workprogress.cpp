@@ -14,22 +14,21 @@ void WorkProgress::report(std::int64_t done, std::int64_t total)
 
 void WorkProgress::checkCancel() const
 {
-    if (cancelled_.load(std::memory_order_relaxed))
+    if (cancelled())
         throw WorkCancelled();
 }
 
 void WorkProgress::forbidCancel()
 {
-    cancellable_.store(false, std::memory_order_relaxed);
+    int was = Open;
     // A cancel asked for just before still counts: the work has not yet
     // begun what cannot be undone.
-    checkCancel();
+    if (!state_.compare_exchange_strong(was, Forbidden) && was == Cancelled)
+        throw WorkCancelled();
 }
 
 bool WorkProgress::requestCancel()
 {
-    if (!cancellable_.load(std::memory_order_relaxed))
-        return false;
-    cancelled_.store(true, std::memory_order_relaxed);
-    return true;
+    int was = Open;
+    return state_.compare_exchange_strong(was, Cancelled) || was == Cancelled;
 }

@@ -23,19 +23,23 @@ public:
     void report(std::int64_t done, std::int64_t total);
     // Throws WorkCancelled once the user has cancelled.
     void checkCancel() const;
-    bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+    bool cancelled() const { return state_.load() == Cancelled; }
     // From here on the work can no longer be cancelled (a save that has begun
     // to write over the old file); the progress window says so.
     void forbidCancel();
 
     // Per mille of the work done, -1 while not known.
     int perMille() const { return perMille_.load(std::memory_order_relaxed); }
-    bool cancellable() const { return cancellable_.load(std::memory_order_relaxed); }
+    bool cancellable() const { return state_.load() != Forbidden; }
     // The window's side: asks the work to stop. False when too late.
     bool requestCancel();
 
 private:
+    // One word for both sides, changed only from Open: with two flags, a
+    // cancel and forbidCancel() on two threads could each miss the other's
+    // flag, so that the window said it cancelled while the work went on to
+    // overwrite the file, and was then stopped half-way by its next report.
+    enum State { Open, Cancelled, Forbidden };
     std::atomic<int> perMille_ {-1};
-    std::atomic<bool> cancelled_ {false};
-    std::atomic<bool> cancellable_ {true};
+    std::atomic<int> state_ {Open};
 };

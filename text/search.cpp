@@ -17,7 +17,18 @@ namespace {
 
 // Where the compiler can, the scan is made twice, once for processors with
 // AVX2, whose vectors are twice as wide, and picked as the program starts.
-#if defined(__x86_64__) && defined(__GNUC__)
+// Not under ThreadSanitizer: the loader runs the resolver that picks one while
+// it relocates, before the sanitizer's runtime is set up, and the program
+// crashes before main.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CHARCODES_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define CHARCODES_UNDER_TSAN 1
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(CHARCODES_UNDER_TSAN)
 #define SCAN_VERSIONS __attribute__((target_clones("avx2", "default")))
 #else
 #define SCAN_VERSIONS

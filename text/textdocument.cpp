@@ -129,8 +129,6 @@ bool TextDocument::LoadFromFile(TextBuffer&& text)
 void TextDocument::replaceWhole(TextBuffer&& fresh, Position anchorBefore, Position caretBefore,
     EditHistory::Kind kind, std::string_view typed)
 {
-    if (kind == EditHistory::Kind::Other)
-        history_.endTyping();
     EditHistory::Step step {0, {}, std::string(typed), anchorBefore, caretBefore, kind};
     step.whole = std::make_shared<TextBuffer>(std::move(fresh));
     const std::shared_ptr<TextBuffer> whole = step.whole;

@@ -253,6 +253,8 @@ void TForm1::createMenus()
     N14->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     N13 = N2->addAction(QStringLiteral("Перейти к строке…"));
     N13->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    N15 = N2->addAction(QStringLiteral("Что за символ у курсора"));
+    N15->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     findPrevious_ = new QAction(this);
     findPrevious_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     addAction(findPrevious_);
@@ -296,6 +298,7 @@ void TForm1::connectControls()
     connect(N12, &QAction::triggered, this, edge(&TForm1::N12Click));
     connect(N13, &QAction::triggered, this, edge(&TForm1::N13Click));
     connect(N14, &QAction::triggered, this, edge(&TForm1::N14Click));
+    connect(N15, &QAction::triggered, this, edge(&TForm1::N15Click));
     connect(findPrevious_, &QAction::triggered, this,
         [this] { FindDialog1->findNext(search::Direction::Backward); });
     // The menu flips the check mark itself; N10Click does the rest.

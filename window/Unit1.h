@@ -68,6 +68,7 @@ public:
     QAction* N12;  // "Найти далее", F3
     QAction* N13;  // "Перейти к строке…", Ctrl+G
     QAction* N14;  // "Заменить…", Ctrl+H
+    QAction* N15;  // "Что за символ у курсора", Ctrl+I
     // Owned by the window like its controls; shown and hidden, never modal.
     FindDialog* FindDialog1;
     ReplaceDialog* ReplaceDialog1;
@@ -102,6 +103,7 @@ public:
     void N12Click();
     void N13Click();
     void N14Click();
+    void N15Click();
     // Opens the file the system names by the bytes `localPath` as Open opens
     // the path chosen in its dialog.
     void OpenFile(const QByteArray& localPath);
@@ -142,6 +144,7 @@ private:
     void OpenFromDialog();  // N4Click
     void NewDocument();  // N9Click
     void AskAndGoToLine();  // N13Click
+    void TellCharacterAtCaret();  // N15Click
     // Shows the codes of the input pane in the output pane.
     void Encode();
     void radixToggled(int id, bool checked);

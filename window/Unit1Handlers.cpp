@@ -6,16 +6,19 @@
 
 #include "files/currentfilename.h"
 #include "services/busycursor.h"
+#include "window/charactertip.h"
 #include "window/encodedinput.h"
 #include "window/find.h"
 #include "window/gotoline.h"
 #include "window/replace.h"
 #include "window/utf8bar.h"
 
+#include <QAbstractScrollArea>
 #include <QButtonGroup>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QToolTip>
 
 #include <algorithm>
 #include <string>
@@ -242,4 +245,28 @@ void TForm1::AskAndGoToLine()
 void TForm1::N14Click()
 {
     ReplaceDialog1->start(radix());
+}
+
+void TForm1::N15Click()
+{
+    TellCharacterAtCaret();
+}
+
+void TForm1::TellCharacterAtCaret()
+{
+    // The output pane's caret sits on a code of the input while the panes
+    // are linked; otherwise the input caret says which character is meant.
+    QWidget* pane = Memo1;
+    Position pos = Memo1->caretPosition();
+    QRect at = Memo1->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (Memo2->hasFocus() && panesLinked()) {
+        const OutputPane::UnitPlace unit = Memo2->caretUnit();
+        const TextBuffer& text = text_->text();
+        const Line line = std::clamp(unit.line, 0, text.lineCount() - 1);
+        pos = text.lineStart(line) + std::clamp<Column>(unit.unit, 0, text.lineLength(line));
+        pane = Memo2;
+        at = Memo2->unitRect(unit.line, unit.unit).toAlignedRect();
+    }
+    QWidget* viewport = static_cast<QAbstractScrollArea*>(pane)->viewport();
+    QToolTip::showText(viewport->mapToGlobal(at.bottomLeft()), CharacterTip(*text_, pos), viewport);
 }

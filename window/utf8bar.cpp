@@ -96,7 +96,8 @@ Utf8Bar::Stamp Utf8Bar::StampOf(int descriptor)
     if (::fstat(descriptor, &info) != 0)
         return {};
     return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
-        std::int64_t(info.st_mtim.tv_sec), std::int64_t(info.st_mtim.tv_nsec)};
+        std::int64_t(info.st_mtim.tv_sec), std::int64_t(info.st_mtim.tv_nsec),
+        std::int64_t(info.st_ctim.tv_sec), std::int64_t(info.st_ctim.tv_nsec)};
 }
 
 void Utf8Bar::offerFor(const files::FileName& file)

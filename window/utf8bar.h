@@ -67,6 +67,10 @@ private:
         std::int64_t size = -1;
         std::int64_t modifiedSeconds = 0;
         std::int64_t modifiedNanoseconds = 0;
+        // A rewrite can set the modification time back (cp -p, touch -r),
+        // but not the change time.
+        std::int64_t changedSeconds = 0;
+        std::int64_t changedNanoseconds = 0;
         bool operator==(const Stamp&) const = default;
     };
     static Stamp StampOf(int descriptor);

@@ -9,10 +9,10 @@
 
 #include "bench/timing.h"
 #include "disk/asciiformat.h"
-#include "files/commands.h"
 #include "disk/writefile.h"
-#include "services/errorreport.h"
+#include "files/commands.h"
 #include "randomlines.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
 
 #include <QDir>

@@ -8,9 +8,10 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench/timing.h"
+#include "codepage/cp1251.h"
 #include "convert/convert.h"
 #include "disk/readfile.h"
-#include "codepage/cp1251.h"
+#include "helpers.h"
 #include "services/errorreport.h"
 #include "window/Unit1.h"
 
@@ -64,11 +65,6 @@ QString PlainText(const std::string& text)
         start = end + 2;
     }
     return plain;
-}
-
-const char* RadixName(convert::Radix radix)
-{
-    return radix == convert::Radix::Dec ? "Dec" : radix == convert::Radix::Hex ? "Hex" : "Bin";
 }
 
 // One keystroke and its undoing, alternately, so the text keeps its size.

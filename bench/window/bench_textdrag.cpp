@@ -12,6 +12,7 @@
 //
 //   bench_textdrag [MB]   (default 1024)
 
+#include "panepoint.h"
 #include "services/errorreport.h"
 #include "window/Unit1.h"
 
@@ -61,15 +62,6 @@ std::string MakeText(std::size_t bytes)
     while (text.size() < bytes)
         text += block;
     return text;
-}
-
-QPoint PointAt(InputPane& pane, std::int64_t pos)
-{
-    const std::int64_t caret = pane.caretPosition(), anchor = pane.anchorPosition();
-    pane.setSelection(pos, pos);
-    const QRect r = pane.inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    pane.setSelection(anchor, caret);
-    return pane.viewport()->mapFrom(&pane, r.center());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,6 +47,7 @@ struct Setup {
     long long maxFileSize = 0;  // RLIMIT_FSIZE when not 0
     bool brokenPipe = false;  // standard output a pipe nobody reads
     QString outputFile;  // standard output to this file
+    QString workingDirectory;
 };
 
 struct Result {
@@ -72,6 +74,8 @@ Result RunCli(
     program.setProcessEnvironment(env);
     if (!setup.outputFile.isEmpty())
         program.setStandardOutputFile(setup.outputFile);
+    if (!setup.workingDirectory.isEmpty())
+        program.setWorkingDirectory(setup.workingDirectory);
     program.setChildProcessModifier([setup] {
         if (setup.brokenPipe) {
             int ends[2];
@@ -144,6 +148,74 @@ QByteArray ReferenceDecode(const QByteArray& text, Radix radix, bool lf)
     for (const std::string& line : ReferenceSplit(text.toStdString()))
         lines.push_back(ReferenceDecodeLine(line, radix));
     return Joined(lines, lf);
+}
+
+// What the line decoder reads no code from, by its rule read plainly: every
+// byte but spaces and line breaks that no look after a space collects.
+struct Passed {
+    qint64 count = 0;
+    qint64 line = 0;
+    qint64 column = 0;
+    char first = 0;
+};
+
+Passed ReferencePassed(const QByteArray& text, Radix radix)
+{
+    const std::size_t look = radix == Radix::Dec ? 3 : radix == Radix::Hex ? 2 : 8;
+    const auto qualifies = [radix](char c) {
+        const bool decimal = c >= '0' && c <= '9';
+        return radix == Radix::Dec ? decimal
+            : radix == Radix::Hex  ? decimal || (c >= 'A' && c <= 'F')
+                                   : c == '0' || c == '1';
+    };
+    Passed passed;
+    qint64 number = 0;
+    for (const std::string& line : ReferenceSplit(text.toStdString())) {
+        ++number;
+        std::vector<bool> read(line.size());
+        for (std::size_t p = 0; p < line.size(); ++p) {
+            if (line[p] != ' ')
+                continue;
+            for (std::size_t q = p + 1; q <= p + look && q < line.size(); ++q) {
+                if (radix == Radix::Dec && line[q] == ' ')
+                    break;
+                if (qualifies(line[q]))
+                    read[q] = true;
+            }
+        }
+        for (std::size_t q = 0; q < line.size(); ++q) {
+            if (line[q] == ' ' || read[q])
+                continue;
+            if (passed.count++ == 0) {
+                passed.line = number;
+                passed.column = qint64(q) + 1;
+                passed.first = line[q];
+            }
+        }
+    }
+    return passed;
+}
+
+// A byte as the messages show it: a control byte or one that is no UTF-8 as
+// \xHH.
+QString ShownByte(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x20 || value >= 0x7F)
+        return QStringLiteral("\\x%1").arg(uint(value), 2, 16, QChar(u'0'));
+    return QString(QChar(value));
+}
+
+// The line a decode ends with when it passed over something.
+QString PassedLine(
+    qint64 count, const QString& first, const QString& where, qint64 line, qint64 column)
+{
+    return QStringLiteral("charcodes: пропущено символов, не прочитанных как коды: %1 (первый - "
+                          "\"%2\": %3, строка %4, позиция %5)\n")
+        .arg(count)
+        .arg(first, where)
+        .arg(line)
+        .arg(column);
 }
 
 QByteArray RandomBytes(qsizetype size, quint32 seed, bool breaks = true)
@@ -239,6 +311,17 @@ private slots:
     void failedSaveLeavesOldFile_data();
     void failedSaveLeavesOldFile();
     void brokenPipeIsQuiet();
+    void notations_data();
+    void notations();
+    void cArrayAsXxd_data();
+    void cArrayAsXxd();
+    void rawDecode_data();
+    void rawDecode();
+    void rawRoundTrip_data();
+    void rawRoundTrip();
+    void rawInPieces();
+    void badValues_data();
+    void badValues();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -351,30 +434,52 @@ void CliTest::decode_data()
         for (const std::string& line : ReferenceSplit(RandomBytes(150000, 5).toStdString()))
             codes += QByteArray::fromStdString(ReferenceEncodeLine(line, radix)) + "\r\n";
         add("the codes of random bytes", codes, radix);
+        // What was passed over is counted and its first byte placed, however
+        // far in: past reads and lines, in the middle of 64 bytes.
+        QByteArray stray = codes;
+        stray.insert(stray.size() / 2 + 37, 'x');
+        add("the codes of random bytes, one stray byte far in", stray, radix);
+        add("random bytes read as codes", RandomBytes(qsizetype(Piece) + 3000, 13), radix);
+        // The place of the first is counted 64 bytes at a time: a break just
+        // before it, one in the 64 bytes before, a CR LF across two of them.
+        add("a stray byte just after breaks", " 1\r\n 1\n\r  x", radix);
+        add("a stray byte a line of spaces on", " 1\n" + QByteArray(100, ' ') + "x", radix);
+        add("a CR LF across 64 bytes", QByteArray(63, ' ') + "\r\nx", radix);
+        add("a lower-case letter, a tab, a code at the start of a line", " 1 1\t5a 0 \r\n101 1\n\n",
+            radix);
     }
     // A one-digit Dec code keeps to itself: the space after it ends its look.
     add("a tab between letters", " 97 9 98", Radix::Dec);
 }
 
-// As "Перевести в символы" reads code lines, and as Save writes the text.
+// As "Перевести в символы" reads code lines, and as Save writes the text;
+// what no code was read from is counted, the first of it placed, and the
+// status says so.
 void CliTest::decode()
 {
     QFETCH(QByteArray, text);
     QFETCH(Radix, radix);
     QFETCH(bool, lf);
     const QByteArray expected = ReferenceDecode(text, radix, lf);
+    const Passed passed = ReferencePassed(text, radix);
+    const auto said = [&](const QString& where) {
+        return passed.count == 0
+            ? QString()
+            : PassedLine(passed.count, ShownByte(passed.first), where, passed.line, passed.column);
+    };
     QVERIFY(WriteBytes(path("in"), text));
     QStringList arguments {"--decode=" + RadixOption(radix)};
     if (lf)
         arguments << "--lf";
 
     const Result fromFile = RunCli(arguments + QStringList {path("in")});
-    QCOMPARE(fromFile.err, QByteArray());
-    QCOMPARE(fromFile.status, 0);
+    QCOMPARE(QString::fromUtf8(fromFile.err), said(path("in")));
+    QCOMPARE(fromFile.status, passed.count == 0 ? 0 : 3);
     COMPARE_BYTES(fromFile.out, expected);
 
     const Result fromInput = RunCli(arguments, text);
-    QCOMPARE(fromInput.status, 0);
+    QCOMPARE(QString::fromUtf8(fromInput.err), said(QStringLiteral("стандартный ввод")));
+    QCOMPARE(fromInput.status, passed.count == 0 ? 0 : 3);
     COMPARE_BYTES(fromInput.out, expected);
 }
 
@@ -463,7 +568,7 @@ void CliTest::sameAsWindowSave()
 
     const QString option = (decode ? "--decode=" : "--encode=") + RadixOption(radix);
     const Result run = RunCli({option, path("in.txt")});
-    QCOMPARE(run.status, 0);
+    QCOMPARE(run.status, decode && ReferencePassed(text, radix).count > 0 ? 3 : 0);
     COMPARE_BYTES(run.out, ReadBytes(saved));
 }
 
@@ -481,9 +586,12 @@ void CliTest::severalFiles()
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray(" 97\r\n 115\r\n 98\r\n\r\n 99\r\n"));
 
-    const Result decoded = RunCli({"--decode=hex", path("a"), path("c"), "-"}, " 41");
-    QCOMPARE(decoded.status, 0);
+    // What is passed over is counted over all files, and the first of it
+    // named with its file.
+    const Result decoded = RunCli({"--decode=hex", path("a"), path("c"), "-"}, " 41 c");
+    QCOMPARE(decoded.status, 3);
     QCOMPARE(decoded.out, QByteArray("\r\n\r\n\r\nA\r\n"));
+    QCOMPARE(QString::fromUtf8(decoded.err), PassedLine(3, "a", path("a"), 1, 1));
 }
 
 // Reading a pipe, the codes of a line come out while the writer still holds
@@ -594,9 +702,8 @@ void CliTest::errors_data()
         << QStringList {"--encode=bin", "-o", "<dir>/none/x", "<dir>/good"} << "" << 1
         << QByteArray() << "charcodes: <dir>/none/x: не сохранен: нет такого файла или папки\n";
     QTest::newRow("an unknown radix")
-        << QStringList {"--encode=oct", "<dir>/good"} << "" << 2 << QByteArray()
-        << "charcodes: неизвестное основание \"oct\": нужно dec, hex или bin\n"
-           "Использование: charcodes...";
+        << QStringList {"--encode=7", "<dir>/good"} << "" << 2 << QByteArray()
+        << "charcodes: неизвестное основание \"7\": нужно dec, hex, oct или bin\n";
     QTest::newRow("no radix") << QStringList {"--decode"} << "" << 2 << QByteArray()
                               << "charcodes: у параметра --decode нет значения\n...";
     QTest::newRow("an unknown option beside --encode") << QStringList {"--encode=hex",
@@ -604,6 +711,23 @@ void CliTest::errors_data()
     QTest::newRow("--lf alone") << QStringList {"--lf", "<dir>/good"} << "" << 2 << QByteArray()
                                 << "charcodes: --lf действует только вместе с --encode или "
                                    "--decode\n...";
+    QTest::newRow("--width without --raw")
+        << QStringList {"--encode=hex", "--width=8"} << "" << 2 << QByteArray()
+        << "charcodes: --width действует только вместе с --raw или --c-array\n...";
+    QTest::newRow("a notation with --decode")
+        << QStringList {"-d", "hex", "--lower"} << "" << 2 << QByteArray()
+        << "charcodes: --lower действует только вместе с --encode\n...";
+    QTest::newRow("oct by the window's rule")
+        << QStringList {"--decode=oct"} << "" << 2 << QByteArray()
+        << "charcodes: основание oct читается только с "
+           "--raw\n...";
+    QTest::newRow("--lf with --decode --raw")
+        << QStringList {"--decode=hex", "--raw", "--lf"} << "" << 2 << QByteArray()
+        << "charcodes: --lf не действует вместе с --decode --raw: выводятся только байты "
+           "кодов\n...";
+    QTest::newRow("--array-name without --c-array")
+        << QStringList {"--encode=hex", "--raw", "--array-name=x"} << "" << 2 << QByteArray()
+        << "charcodes: --array-name действует только вместе с --c-array\n...";
     QTest::newRow("both ways") << QStringList {"--encode=hex", "--decode=hex"} << "" << 2
                                << QByteArray()
                                << "charcodes: --encode и --decode не указываются вместе\n...";
@@ -699,6 +823,403 @@ void CliTest::brokenPipeIsQuiet()
     QCOMPARE(run.err, QByteArray());
     QVERIFY(run.signalled);
     QCOMPARE(run.status, SIGPIPE);
+}
+
+void CliTest::notations_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QByteArray seventeen;
+    for (int code = 0; code < 17; ++code)
+        seventeen += char(code);
+
+    QTest::newRow("--raw: CR and LF are codes too") << QStringList {"--encode=hex",
+        "--raw"} << QByteArray("Hi\r\n") << QByteArray("48 69 0D 0A\r\n");
+    QTest::newRow("--raw: 16 codes to a line") << QStringList {"--encode=hex", "--raw",
+        "--lf"} << seventeen << QByteArray("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n10\n");
+    QTest::newRow("--width=2") << QStringList {"--encode=hex", "--raw", "--width=2"}
+                               << QByteArray("Hi\r\n") << QByteArray("48 69\r\n0D 0A\r\n");
+    QTest::newRow("--width=0: one line") << QStringList {"--encode=hex", "--raw", "--width=0",
+        "--lf"} << seventeen << QByteArray("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10\n");
+    QTest::newRow("--raw, empty") << QStringList {"--encode=hex", "--raw"} << QByteArray()
+                                  << QByteArray();
+    QTest::newRow("--raw dec") << QStringList {"--encode=dec", "--raw"} << QByteArray("\0\xFF\n", 3)
+                               << QByteArray("0 255 10\r\n");
+    QTest::newRow("--raw bin") << QStringList {"--encode=bin", "--raw", "--lf"}
+                               << QByteArray("\x01\x80") << QByteArray("00000001 10000000\n");
+    QTest::newRow("--raw oct") << QStringList {"--encode=oct", "--raw"} << QByteArray("Hi\0", 3)
+                               << QByteArray("110 151 000\r\n");
+    QTest::newRow("the radix as a number")
+        << QStringList {"--encode=8", "--raw"} << QByteArray("\xFF") << QByteArray("377\r\n");
+    QTest::newRow("--lower") << QStringList {"--encode=hex", "--raw", "--lower"}
+                             << QByteArray("\xAB\xCD") << QByteArray("ab cd\r\n");
+    QTest::newRow("--prefix and --separator")
+        << QStringList {"--encode=hex", "--raw", "--prefix=0x", "--separator=, "}
+        << QByteArray("Hi") << QByteArray("0x48, 0x69\r\n");
+    QTest::newRow("a line ends with the separator's comma, not its space")
+        << QStringList {"--encode=dec", "--raw", "--separator=, ", "--width=2", "--lf"}
+        << QByteArray("Hi!") << QByteArray("72, 105,\n33\n");
+    QTest::newRow("packed, as xxd -p writes")
+        << QStringList {"--encode=hex", "--raw", "--lower", "--separator=", "--width=4", "--lf"}
+        << QByteArray("Hello") << QByteArray("48656c6c\n6f\n");
+    QTest::newRow("all the notations at once")
+        << QStringList {"--encode=bin", "--raw", "--prefix=0b", "--separator=;", "--width=0"}
+        << QByteArray("\x05\xF0") << QByteArray("0b00000101;0b11110000\r\n");
+    QTest::newRow("--skip and --length")
+        << QStringList {"--encode=hex", "--raw", "--skip=1", "--length=3"} << QByteArray("Hello")
+        << QByteArray("65 6C 6C\r\n");
+    QTest::newRow("--length past the end") << QStringList {"--encode=hex", "--raw", "--length=9"}
+                                           << QByteArray("Hi") << QByteArray("48 69\r\n");
+    QTest::newRow("--skip to the very end")
+        << QStringList {"--encode=hex", "--raw", "--skip=2"} << QByteArray("Hi") << QByteArray();
+    QTest::newRow("--length=0") << QStringList {"--encode=dec", "--length=0"} << QByteArray("Hi")
+                                << QByteArray();
+    QTest::newRow("-e and its radix")
+        << QStringList {"-e", "hex", "--raw"} << QByteArray("Hi") << QByteArray("48 69\r\n");
+    QTest::newRow("-e=") << QStringList {"-e=dec"} << QByteArray("Hi") << QByteArray(" 72 105\r\n");
+    // Without --raw the codes stay one line for each line of text, each
+    // after a space.
+    QTest::newRow("lines, --lower and --prefix") << QStringList {"--encode=hex", "--lower",
+        "--prefix=0x"} << QByteArray("Hi\n\xAB") << QByteArray(" 0x48 0x69\r\n 0xab\r\n");
+    QTest::newRow("lines, oct") << QStringList {"--encode=oct", "--lf"} << QByteArray("Hi\r\n\r\n!")
+                                << QByteArray(" 110 151\n\n 041\n");
+    QTest::newRow("lines, --skip counts bytes, breaks too") << QStringList {
+        "--encode=dec", "--skip=2"} << QByteArray("ab\ncd") << QByteArray("\r\n 99 100\r\n");
+    QTest::newRow("--c-array in dec, from standard input")
+        << QStringList {"--encode=dec", "--c-array"} << QByteArray("Hi")
+        << QByteArray("unsigned char stdin[] = {\r\n  72, 105\r\n};\r\nunsigned int "
+                      "stdin_len = 2;\r\n");
+    QTest::newRow("--c-array in oct, named, four to a line")
+        << QStringList {"--encode=oct", "--c-array", "--array-name=codes", "--width=4", "--lf"}
+        << QByteArray("Hello")
+        << QByteArray("unsigned char codes[] = {\n  0110, 0145, 0154, 0154,\n  0157\n};\n"
+                      "unsigned int codes_len = 5;\n");
+    QTest::newRow("--c-array in bin, upper-case prefix given")
+        << QStringList {"--encode=bin", "--c-array", "--prefix=0B", "--lf"} << QByteArray("\x81")
+        << QByteArray("unsigned char stdin[] = {\n  0B10000001\n};\nunsigned int stdin_len = "
+                      "1;\n");
+    QTest::newRow("--c-array, --skip and --length")
+        << QStringList {"--encode=hex", "--c-array", "--skip=1", "--length=1", "--lf"}
+        << QByteArray("Hi!")
+        << QByteArray("unsigned char stdin[] = {\n  0x69\n};\nunsigned int "
+                      "stdin_len = 1;\n");
+}
+
+// Each notation against the very bytes it writes, from standard input; and
+// from two files, each of which ends its own last line.
+void CliTest::notations()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    const Result run = RunCli(arguments, text);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    COMPARE_BYTES(run.out, expected);
+
+    if (arguments.contains("--c-array"))
+        return;
+    QVERIFY(WriteBytes(path("in"), text));
+    const Result twice = RunCli(arguments + QStringList {path("in"), path("in")});
+    QCOMPARE(twice.status, 0);
+    COMPARE_BYTES(twice.out, expected + expected);
+}
+
+void CliTest::cArrayAsXxd_data()
+{
+    QTest::addColumn<QString>("name");  // as given, in the test's folder
+    QTest::addColumn<QByteArray>("text");
+    QByteArray all;
+    for (int code = 0; code < 256; ++code)
+        all += char(code);
+    QTest::newRow("empty") << "in" << QByteArray();
+    QTest::newRow("one byte") << "in" << QByteArray("\n");
+    QTest::newRow("a full line of 12") << "in" << QByteArray("Hello, world");
+    QTest::newRow("13 bytes") << "in" << QByteArray("Hello, world!");
+    QTest::newRow("all 256 bytes") << "in" << all;
+    QTest::newRow("random bytes") << "in" << RandomBytes(5000, 17);
+    QTest::newRow("a name with a leading digit and dots") << "9x-y.z" << QByteArray("ab");
+    QTest::newRow("a path in a folder, with a space") << "sub/a b" << QByteArray("ab");
+}
+
+// The C array form is what xxd -i writes for the same file, byte for byte.
+void CliTest::cArrayAsXxd()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, text);
+    const QString xxd = QStandardPaths::findExecutable("xxd");
+    if (xxd.isEmpty())
+        QSKIP("xxd is not installed");
+    QVERIFY(QDir(dir_->path()).mkpath("sub"));
+    QVERIFY(WriteBytes(path(name), text));
+    QProcess reference;
+    reference.setWorkingDirectory(dir_->path());
+    reference.start(xxd, {"-i", name});
+    QVERIFY(reference.waitForFinished(30000));
+    QCOMPARE(reference.exitCode(), 0);
+    const QByteArray expected = reference.readAllStandardOutput();
+    QVERIFY(expected.startsWith("unsigned char "));
+
+    Setup here;
+    here.workingDirectory = dir_->path();
+    const Result run = RunCli({"--encode=hex", "--c-array", "--lf", name}, QByteArray(), here);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    COMPARE_BYTES(run.out, expected);
+}
+
+void CliTest::rawDecode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("err");  // <in> is standard input
+
+    QTest::newRow("packed, as xxd -p writes")
+        << QStringList {"--decode=hex", "--raw"} << QByteArray("4869\n0d0a\n")
+        << QByteArray("Hi\r\n") << "";
+    QTest::newRow("at the start of a line, any separators, either case")
+        << QStringList {"--decode=hex", "--raw"} << QByteArray("48 69,,\t6c\r\n  6C  ,0a")
+        << QByteArray("Hill\n") << "";
+    QTest::newRow("a prefix, or none") << QStringList {"--decode=hex", "--raw"}
+                                       << QByteArray("0x48, 0X69,0b") << QByteArray("Hi\x0B") << "";
+    QTest::newRow("a short code is a whole one")
+        << QStringList {"--decode=hex", "--raw"} << QByteArray("A 0x7 0") << QByteArray("\n\a\0", 3)
+        << "";
+    QTest::newRow("dec, leading zeros")
+        << QStringList {"--decode=dec", "--raw"} << QByteArray("72 105 007 0 255")
+        << QByteArray("Hi\a\0\xFF", 5) << "";
+    QTest::newRow("bin, packed and with a prefix")
+        << QStringList {"-d", "bin", "--raw"} << QByteArray("0100100001101001 0b1 1")
+        << QByteArray("Hi\x01\x01") << "";
+    QTest::newRow("oct, as od -b and C write it")
+        << QStringList {"--decode=oct", "--raw"} << QByteArray("110 0151 0o41 377")
+        << QByteArray("Hi!\xFF") << "";
+    QTest::newRow("the C array form read back: its words passed over")
+        << QStringList {"--decode=hex", "--raw"}
+        << QByteArray("unsigned char in[] = {\n  0x48, 0x69\n};\n") << QByteArray("Hi")
+        << PassedLine(20, "u", "<in>", 1, 1);
+    QTest::newRow("a value over 255")
+        << QStringList {"--decode=dec", "--raw"} << QByteArray("72 256 105") << QByteArray("Hi")
+        << PassedLine(3, "2", "<in>", 1, 4);
+    QTest::newRow("octal over 255") << QStringList {"--decode=oct", "--raw"} << QByteArray("400")
+                                    << QByteArray() << PassedLine(3, "4", "<in>", 1, 1);
+    QTest::newRow("a digit left after packed codes")
+        << QStringList {"--decode=hex", "--raw"} << QByteArray("48\n486") << QByteArray("HH")
+        << PassedLine(1, "6", "<in>", 2, 3);
+    QTest::newRow("a word that is no code, all of it")
+        << QStringList {"--decode=hex", "--raw"} << QByteArray("48 4g8 69") << QByteArray("Hi")
+        << PassedLine(3, "4", "<in>", 1, 4);
+    QTest::newRow("codes before a stray letter stay")
+        << QStringList {"--decode=hex", "--raw"} << QByteArray("4869zz 21") << QByteArray("Hi!")
+        << PassedLine(2, "z", "<in>", 1, 5);
+    QTest::newRow("a prefix alone") << QStringList {"--decode=hex", "--raw"} << QByteArray("0x")
+                                    << QByteArray() << PassedLine(2, "0", "<in>", 1, 1);
+    QTest::newRow("the wrong radix: hex read as dec")
+        << QStringList {"--decode=dec", "--raw"} << QByteArray("48 6C\r\n4F") << QByteArray("0")
+        << PassedLine(4, "6", "<in>", 1, 4);
+    QTest::newRow("lines counted for every kind of break")
+        << QStringList {"--decode=hex", "--raw"} << QByteArray("41\r\n41\r41\n\n  q")
+        << QByteArray("AAA") << PassedLine(1, "q", "<in>", 5, 3);
+    QTest::newRow("the window's rule: a lower-case letter and the start of a line")
+        << QStringList {"--decode=hex"} << QByteArray(" 48 5a\r\nHi") << QByteArray("HP\r\n\r\n")
+        << PassedLine(3, "a", "<in>", 1, 6);
+}
+
+// Codes read anywhere: whatever is not read is counted, and the first of it
+// placed, in one line at the end, with a status of its own.
+void CliTest::rawDecode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, err);
+    const Result run = RunCli(arguments, text);
+    COMPARE_BYTES(run.out, expected);
+    QCOMPARE(QString::fromUtf8(run.err), err.replace("<in>", "стандартный ввод"));
+    QCOMPARE(run.status, err.isEmpty() ? 0 : 3);
+
+    // Saved all the same, and said the same way.
+    const Result saved = RunCli(arguments + QStringList {"-o", path("out")}, text);
+    QCOMPARE(saved.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(saved.err), err);
+    QCOMPARE(saved.status, err.isEmpty() ? 0 : 3);
+    COMPARE_BYTES(ReadBytes(path("out")), expected);
+}
+
+void CliTest::rawRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const auto add = [](const char* name, const QByteArray& text) { QTest::newRow(name) << text; };
+    QByteArray all;
+    for (int code = 0; code < 256; ++code)
+        all += char(code);
+    add("empty", QByteArray());
+    add("only CR", QByteArray(5000, '\r'));
+    add("only LF", QByteArray(5000, '\n'));
+    add("only CR LF", QByteArray("\r\n").repeated(3000));
+    add("one byte", "x");
+    add("all 256 bytes", all);
+    // More than one read of the encoder, and its codes more than one read of
+    // the decoder, cut anywhere.
+    add("random bytes", RandomBytes(qsizetype(Piece) + 777, 23));
+}
+
+// Byte for byte back, by ourselves and beside xxd either way: every byte a
+// code, the breaks too; through pipes, in every radix and notation.
+void CliTest::rawRoundTrip()
+{
+    QFETCH(QByteArray, text);
+    const QList<QStringList> notations {
+        {"hex"},
+        {"dec"},
+        {"bin"},
+        {"oct"},
+        {"hex", "--lower", "--prefix=0x", "--separator=, ", "--width=0"},
+        {"hex", "--separator=", "--width=30"},
+        {"bin", "--prefix=0b", "--separator=,", "--width=7", "--lf"},
+        {"dec", "--separator=\t", "--width=1"},
+    };
+    for (const QStringList& notation : notations) {
+        const QString radix = notation.front();
+        const Result codes = RunCli(QStringList {"-e", radix, "--raw"} + notation.mid(1), text);
+        QCOMPARE(codes.status, 0);
+        const Result back = RunCli({"-d", radix, "--raw"}, codes.out);
+        QCOMPARE(back.err, QByteArray());
+        QCOMPARE(back.status, 0);
+        COMPARE_BYTES(back.out, text);
+    }
+
+    const QString xxd = QStandardPaths::findExecutable("xxd");
+    if (xxd.isEmpty())
+        QSKIP("xxd is not installed");
+    QVERIFY(WriteBytes(path("in"), text));
+    const Result ours = RunCli({"--encode=hex", "--raw", path("in")});
+    QCOMPARE(ours.status, 0);
+    QProcess reverse;
+    reverse.start(xxd, {"-r", "-p"});
+    QVERIFY(reverse.waitForStarted(30000));
+    reverse.write(ours.out);
+    reverse.closeWriteChannel();
+    QVERIFY(reverse.waitForFinished(60000));
+    COMPARE_BYTES(reverse.readAllStandardOutput(), text);
+
+    QProcess plain;
+    plain.start(xxd, {"-p", path("in")});
+    QVERIFY(plain.waitForFinished(60000));
+    const QByteArray xxdCodes = plain.readAllStandardOutput();
+    const Result read = RunCli({"--decode=hex", "--raw"}, xxdCodes);
+    QCOMPARE(read.err, QByteArray());
+    QCOMPARE(read.status, 0);
+    COMPARE_BYTES(read.out, text);
+
+    // And xxd -p's own layout, as --help says, byte for byte.
+    const Result asXxd =
+        RunCli({"-e", "hex", "--raw", "--lower", "--separator=", "--width=30", "--lf", path("in")});
+    QCOMPARE(asXxd.status, 0);
+    COMPARE_BYTES(asXxd.out, xxdCodes);
+}
+
+// A pipe that brings the codes in pieces, a code cut between two of them:
+// each byte comes out once its code is whole, and the cut code still reads
+// as one. Each piece is written only once the output shows the one before
+// was read.
+void CliTest::rawInPieces()
+{
+    struct Step {
+        QByteArray write;
+        QByteArray output;  // what has come out once it is read
+    };
+    const QList<std::pair<QStringList, QList<Step>>> runs {
+        {{"--decode=hex", "--raw"}, {{"48 6", "H"}, {"9 0", "Hi"}, {"x4", "Hi"}, {"1\n", "HiA"}}},
+        {{"--decode=dec", "--raw"}, {{"72 1", "H"}, {"0", "H"}, {"5 3", "Hi"}, {"3", "Hi"}}},
+        {{"--decode=bin", "--raw"}, {{"0100", ""}, {"1000 1", "H"}}},
+        {{"--encode=hex", "--raw", "--width=2", "--lf"},
+            {{"H", "48"}, {"i", "48 69"}, {"!", "48 69\n21"}}},
+    };
+    for (const auto& [arguments, steps] : runs) {
+        QProcess program;
+        program.start(QStringLiteral(CHARCODES_PROGRAM), arguments);
+        QVERIFY(program.waitForStarted(30000));
+        QByteArray out;
+        for (const Step& step : steps) {
+            program.write(step.write);
+            QVERIFY(program.waitForBytesWritten(10000));
+            for (int i = 0; i < 50 && out.size() < step.output.size(); ++i)
+                if (program.waitForReadyRead(200))
+                    out += program.readAllStandardOutput();
+            QCOMPARE(out, step.output);
+        }
+        program.closeWriteChannel();
+        QVERIFY(program.waitForFinished(30000));
+        out += program.readAllStandardOutput();
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardError(), QByteArray());
+        const QByteArray whole = arguments.contains("--decode=hex") ? "HiA"
+            : arguments.contains("--decode=dec")                    ? "Hi!"
+            : arguments.contains("--decode=bin")                    ? "H\x01"
+                                                                    : "48 69\n21\n";
+        QCOMPARE(out, whole);
+    }
+}
+
+void CliTest::badValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // <dir> is the test's folder
+    QTest::addColumn<bool>("throughPipe");  // the input on standard input, not named
+    QTest::addColumn<QString>("err");  // all of it, one line
+
+    QTest::newRow("a width of -1")
+        << QStringList {"--encode=hex", "--raw", "--width=-1"} << false
+        << "charcodes: неверное значение --width: \"-1\": нужно целое число, 0 или больше\n";
+    QTest::newRow("a radix of 7") << QStringList {"-e", "7", "--raw"} << false
+                                  << "charcodes: неизвестное основание \"7\": нужно dec, hex, "
+                                     "oct или bin\n";
+    QTest::newRow("a skip that is no number") << QStringList {"--encode=hex", "--skip=1k"} << false
+                                              << "charcodes: неверное значение --skip: \"1k\": "
+                                                 "нужно целое число, 0 или больше\n";
+    QTest::newRow("an empty length") << QStringList {"--encode=hex", "--length="} << false
+                                     << "charcodes: неверное значение --length: \"\": нужно "
+                                        "целое число, 0 или больше\n";
+    QTest::newRow("a prefix too long")
+        << QStringList {"--encode=hex", "--raw", "--prefix=0123456789abcdefg"} << false
+        << "charcodes: слишком длинное значение --prefix: не "
+           "больше 16 байт\n";
+    QTest::newRow("a skip past the end of a file") << QStringList {"--encode=hex", "--raw",
+        "--skip=6"} << false << "charcodes: <in>: --skip=6 дальше конца: в нем всего 5 байт\n";
+    QTest::newRow("a skip past the end of a pipe")
+        << QStringList {"--encode=hex", "--c-array", "--skip=1001"} << true
+        << "charcodes: стандартный ввод: --skip=1001 дальше конца: в нем всего 5 байт\n";
+}
+
+// A value no option can take: one line, status 2, and the file -o names is
+// neither made nor changed.
+void CliTest::badValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, throughPipe);
+    QFETCH(QString, err);
+    QVERIFY(WriteBytes(path("in"), "Hello"));
+    err.replace("<in>", path("in"));
+    const QStringList input = throughPipe ? QStringList {} : QStringList {path("in")};
+    const QByteArray piped = throughPipe ? "Hello" : "";
+
+    const Result run = RunCli(arguments + input, piped);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err), err);
+    QCOMPARE(run.status, 2);
+
+    const Result created = RunCli(arguments + QStringList {"-o", path("new")} + input, piped);
+    QCOMPARE(QString::fromUtf8(created.err), err);
+    QCOMPARE(created.status, 2);
+    QVERIFY(!QFileInfo::exists(path("new")));
+
+    QVERIFY(WriteBytes(path("old"), "old"));
+    const Result kept = RunCli(arguments + QStringList {"-o", path("old")} + input, piped);
+    QCOMPARE(kept.status, 2);
+    QCOMPARE(ReadBytes(path("old")), QByteArray("old"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 CHARCODES_TEST_MAIN(CliTest)

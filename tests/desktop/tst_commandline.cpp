@@ -6,11 +6,11 @@
 #include "modalscript.h"
 #include "testmain.h"
 
-#include "services/errorreport.h"
+#include "cli/commandline.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
+#include "services/errorreport.h"
 #include "window/Unit1.h"
-#include "cli/commandline.h"
 #include "window/startup.h"
 
 #include <QFile>
@@ -153,8 +153,8 @@ void CommandLineTest::parse_data()
     QTest::newRow("--decode and its radix apart, -o")
         << QStringList {"--decode", "bin", "-o", "out"} << convert << ""
         << "";
-    QTest::newRow("an unknown radix") << QStringList {"--encode=oct"} << refuse << ""
-                                      << "неизвестное основание \"oct\"";
+    QTest::newRow("an unknown radix") << QStringList {"--encode=7"} << refuse << ""
+                                      << "неизвестное основание \"7\"";
     QTest::newRow("--encode without its radix") << QStringList {"--encode"} << refuse << ""
                                                 << "у параметра --encode нет значения";
     QTest::newRow("--lf without a conversion")
@@ -437,21 +437,30 @@ void CommandLineTest::withoutDisplay()
 }
 
 // Over a file-size limit a write must fail and be dealt with, not end the
-// program by SIGXFSZ: --version, with its output going to a file that may
-// not grow at all.
+// program by SIGXFSZ: --version, with its output appended to a file already
+// past the limit. The limit leaves room for the half-megabyte temporary file
+// ThreadSanitizer's runtime writes before main, which a limit of nothing
+// would make the kernel end by SIGXFSZ before the program could ignore it.
 void CommandLineTest::fileSizeLimitDoesNotKill()
 {
+    constexpr rlim_t Limit = 1 << 20;
     QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(Limit + 1, 'x')), qint64(Limit + 1));
+    }
     QProcess program;
-    program.setStandardOutputFile(dir.filePath("out"));
+    program.setStandardOutputFile(out, QIODevice::Append);
     program.setChildProcessModifier([] {
-        const rlimit none {0, 0};
-        setrlimit(RLIMIT_FSIZE, &none);
+        const rlimit limit {Limit, Limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
     });
     program.start(QStringLiteral(CHARCODES_PROGRAM), {"--version"});
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(QFileInfo(dir.filePath("out")).size(), 0);
+    QCOMPARE(QFileInfo(out).size(), qint64(Limit + 1));
 }
 
 CHARCODES_TEST_MAIN(CommandLineTest)

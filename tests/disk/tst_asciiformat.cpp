@@ -4,8 +4,8 @@
 
 #include "childprocess.h"
 #include "disk/asciiformat.h"
-#include "files/commands.h"
 #include "disk/writefile.h"
+#include "files/commands.h"
 #include "services/errorreport.h"
 #include "testfiles.h"
 #include "testmain.h"

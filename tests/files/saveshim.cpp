@@ -13,7 +13,10 @@
 //                                 unset: never again)
 //   CHARCODES_SHIM_PAUSE_MS=N     the first write to a regular file waits N ms
 //                                 first, so that the save lives that long
+//   CHARCODES_SHIM_PWRITE_PAUSE_MS=N the first pwrite (the copy of the old
+//                                 text that a save in place makes) waits N ms
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,13 +38,17 @@ struct Faults {
     long long writeLimit = -1;
     long long failures = 0;  // left; negative: for ever
     long long written = 0;
-    long long pauseMs = 0;  // still to come
+    // Still to come. The window's thread writes too (to its own pipes),
+    // beside the save's.
+    std::atomic<long long> pauseMs {0};
+    std::atomic<long long> pwritePauseMs {0};
 };
 
 Faults& TheFaults()
 {
-    static Faults faults = [] {
-        Faults f;
+    static Faults faults;
+    static const bool read = [] {
+        Faults& f = faults;
         f.fsync = std::getenv("CHARCODES_SHIM_FSYNC");
         f.rename = std::getenv("CHARCODES_SHIM_RENAME") != nullptr;
         f.noFallocate = std::getenv("CHARCODES_SHIM_NO_FALLOCATE") != nullptr;
@@ -56,10 +63,13 @@ Faults& TheFaults()
             f.writeLimit = std::atoll(limit);
         if (const char* pause = std::getenv("CHARCODES_SHIM_PAUSE_MS"))
             f.pauseMs = std::atoll(pause);
+        if (const char* pause = std::getenv("CHARCODES_SHIM_PWRITE_PAUSE_MS"))
+            f.pwritePauseMs = std::atoll(pause);
         const char* failures = std::getenv("CHARCODES_SHIM_WRITE_FAILURES");
         f.failures = failures && std::atoll(failures) > 0 ? std::atoll(failures) : -1;
-        return f;
+        return true;
     }();
+    (void)read;
     return faults;
 }
 
@@ -172,9 +182,9 @@ int fallocate64(int fd, int mode, off_t offset, off_t length)
 ssize_t write(int fd, const void* data, size_t size)
 {
     struct stat status { };
-    if (TheFaults().pauseMs > 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        ::usleep(useconds_t(TheFaults().pauseMs * 1000));
-        TheFaults().pauseMs = 0;
+    if (TheFaults().pauseMs.load() > 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (const long long ms = TheFaults().pauseMs.exchange(0); ms > 0)
+            ::usleep(useconds_t(ms * 1000));
     }
     const ssize_t allowed = Allowed(fd, size);
     if (allowed < 0)
@@ -187,6 +197,8 @@ ssize_t write(int fd, const void* data, size_t size)
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
+    if (const long long ms = TheFaults().pwritePauseMs.exchange(0); ms > 0)
+        ::usleep(useconds_t(ms * 1000));
     const ssize_t allowed = Allowed(fd, size);
     if (allowed < 0)
         return -1;

@@ -7,8 +7,8 @@
 #include "formfixture.h"
 #include "modalscript.h"
 #include "panes/inputpane.h"
-#include "services/longwork.h"
 #include "panes/outputpane.h"
+#include "services/longwork.h"
 #include "testfiles.h"
 #include "typing.h"
 

@@ -4,9 +4,9 @@
 
 #include "childprocess.h"
 #include "convert/convert.h"
+#include "disk/readfile.h"
 #include "files/commands.h"
 #include "files/currentfilename.h"
-#include "disk/readfile.h"
 #include "files/title.h"
 #include "formfixture.h"
 #include "lines.h"
@@ -107,6 +107,7 @@ private slots:
     void readsWhatTheFileHolds();
     void tooLargeForMemoryLeft();
     void nameThatIsNotUtf8();
+    void nameWithControlCharacters();
     void newEmptiesPanesAndTitle();
 
 private:
@@ -637,6 +638,8 @@ void OpenCommandTest::tooLargeForMemoryLeft()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer maps more than any address-space limit leaves");
+#elif defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer's allocator ends the program where new would throw std::bad_alloc");
 #endif
     const QString path = fixture.path("large.bin");
     {
@@ -725,6 +728,41 @@ void OpenCommandTest::nameThatIsNotUtf8()
     ::close(fd);
     QCOMPARE(QByteArray(text, int(length)), QByteArray("Hi\r\n"));
     QCOMPARE(RawFolderEntries(folder), (QList<QByteArray> {"\xff\xfe", "\xff\xfe.ASCII"}));
+}
+
+// A line break, ESC or BEL in a name shows as the converter writes it, in
+// the title and in each message, and the title still names the file.
+void OpenCommandTest::nameWithControlCharacters()
+{
+    const QString folder = fixture.folder();
+    const QString codes = folder
+        + "/a\nb\x1b"
+          "c\x07\u0085.ASCII";
+    const QString shown = folder + "/a\\x0ab\\x1bc\\x07\\xc2\\x85.ASCII";
+    WriteBytes(codes, " 72 105\r\n");
+    files::OpenPath(form().document(), codes);
+    QCOMPARE(form().windowTitle(), shown);
+    form().N7->trigger();
+    {
+        ModalScript script(&form());
+        script.answerMessage();
+        form().N5->trigger();
+        QVERIFY2(script.finished(), qPrintable(script.problems()));
+        QCOMPARE(script.messageTexts(), QStringList {"Cохранен Файл " + shown});
+    }
+    QCOMPARE(ReadBytes(codes), QByteArray("Hi\r\n"));
+    QCOMPARE(form().windowTitle(), shown);
+
+    const FormState before = FormState::of(form());
+    ModalScript script(&form());
+    script.answerMessage();
+    files::OpenPath(form().document(), folder + "/gone\n");
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(script.messageTexts(), QStringList {OpenFailed + folder + "/gone\\x0a"});
+    QCOMPARE(FormState::of(form()), before);
+    QCOMPARE(FolderEntries(folder),
+        QStringList {"a\nb\x1b"
+                     "c\x07\u0085.ASCII"});
 }
 
 CHARCODES_TEST_MAIN_WITH_CHILD(OpenCommandTest, ChildFlag, ChildMain)

@@ -2,8 +2,8 @@
 // The title rule, the texts of the file commands and the probe for reading,
 // without a window.
 
-#include "files/messages.h"
 #include "disk/readfile.h"
+#include "files/messages.h"
 #include "files/title.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 // The input pane's text store, and the layout that follows its edits,
 // against a plain std::string of the same text.
 #include "layout/textlayout.h"
+#include "testwidths.h"
 #include "text/textbuffer.h"
 
 #include <QTest>
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Every byte its own width, so a wrong sum shows which bytes it took.
-FontWidths::Table TestAdvances()
-{
-    FontWidths::Table a {};
-    for (int b = 0; b < 256; ++b)
-        a[std::size_t(b)] = 64 + b;
-    return a;
-}
 
 std::vector<std::string> SplitModel(const std::string& text)
 {
@@ -36,7 +28,7 @@ std::vector<std::string> SplitModel(const std::string& text)
 
 std::int64_t UnitsOf(std::string_view s)
 {
-    const FontWidths::Table a = TestAdvances();
+    const FontWidths::Table a = TestWidths();
     // Walked byte by byte: a tab to the next multiple of its entry.
     std::int64_t sum = 0;
     for (unsigned char c : s)
@@ -136,7 +128,7 @@ void TextLayoutTest::loadTurnsBreaksIntoOne()
     QFETCH(QByteArray, text);
     TextBuffer buffer = TextBuffer::fromFileBytes(file.toStdString());
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     CheckAgainst(buffer, layout, text.toStdString());
 }
 
@@ -184,7 +176,7 @@ void TextLayoutTest::largeLoadAgreesWithModel()
     model += "tail";
     TextBuffer buffer = TextBuffer::fromFileBytes(std::string(file));
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     CheckAgainst(buffer, layout, model);
     // A break typed far from the end moves half the index across the gap.
     buffer.replace(std::int64_t(Seam) + 5, 3, "x\ny");
@@ -219,7 +211,7 @@ void TextLayoutTest::randomEditsAgreeWithModel()
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     TextBuffer buffer = TextBuffer::fromFileBytes(start.toStdString());
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     std::string model = buffer.text();
     const char* pieces[] = {
         "a", "\n", "bc\nd", "\n\n\n", "", "\xff\x00z", "long piece of text\n", "\t", "x\ty\t"};
@@ -281,7 +273,7 @@ void TextLayoutTest::changeNamesTheLinesTouched()
     QFETCH(QList<int>, change);
     TextBuffer buffer = TextBuffer::fromFileBytes(text.toStdString());
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     const TextBuffer::Change c = buffer.replace(pos, removed, inserted.toStdString());
     QCOMPARE((QList<int> {c.first, c.removedLines, c.addedLines}), change);
 }
@@ -296,7 +288,7 @@ void TextLayoutTest::longLineWidthsFollowEdits()
         line[i] = char('a' + i % 26);
     TextBuffer buffer = TextBuffer::fromFileBytes("top\n" + line);
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     std::string model = "top\n" + line;
     auto checkLine = [&](int index) {
         const std::vector<std::string> lines = SplitModel(model);
@@ -364,7 +356,7 @@ void TextLayoutTest::indexesFollowTheLinesAnEditMoves()
     }
     TextBuffer buffer = TextBuffer::fromFileBytes(std::string(model));
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     // Every long line's index is made before the edit.
     for (int line = 1; line <= 3; ++line)
         layout.xOf(line, buffer.lineLength(line));
@@ -388,7 +380,7 @@ void TextLayoutTest::columnAtIsTheNearestEdge()
 {
     TextBuffer buffer = TextBuffer::fromFileBytes("ab");
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     const std::int64_t a = UnitsOf("a"), b = UnitsOf("b");
     QCOMPARE(layout.columnAt(0, -5), std::int64_t(0));
     QCOMPARE(layout.columnAt(0, a / 2 - 1), std::int64_t(0));
@@ -416,8 +408,8 @@ void TextLayoutTest::tabsReachTheNextStop()
     const std::string text = "top\n" + line.toStdString() + "\n\tlast";
     TextBuffer buffer = TextBuffer::fromFileBytes(std::string(text));
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
-    const std::int64_t stop = TestAdvances()['\t'];
+    layout.setTable(TestWidths());
+    const std::int64_t stop = TestWidths()['\t'];
     std::int64_t tabs = 0;
     for (std::int64_t column = 0; column <= line.size(); ++column) {
         const std::int64_t x = UnitsOf(line.left(column).toStdString());
@@ -437,7 +429,7 @@ void TextLayoutTest::clickOnATabsRightHalfIsAfterIt()
 {
     TextBuffer buffer = TextBuffer::fromFileBytes("a\tb");
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     const std::int64_t a = UnitsOf("a"), stop = UnitsOf("a\t");
     // The tab runs from a to the stop: its halves split there.
     const std::int64_t middle = (a + stop) / 2;
@@ -474,8 +466,8 @@ void TextLayoutTest::hugeLineIsIndexedSideBySide()
         line[std::size_t(tabAt)] = '\t';
     TextBuffer buffer = TextBuffer::fromFileBytes(std::string(line));
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
-    const FontWidths::Table a = TestAdvances();
+    layout.setTable(TestWidths());
+    const FontWidths::Table a = TestWidths();
     std::vector<std::pair<std::int64_t, std::int64_t>> places;  // column, x
     std::int64_t x = 0;
     for (std::int64_t column = 0; column < std::int64_t(line.size()); ++column) {
@@ -513,7 +505,7 @@ void TextLayoutTest::longTabbedLineFollowsEdits()
     std::string model = "top\n" + line;
     TextBuffer buffer = TextBuffer::fromFileBytes(std::string(model));
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     auto checkLine = [&] {
         const std::string l = SplitModel(model)[1];
         QCOMPARE(layout.lineWidth(1), UnitsOf(l));
@@ -548,7 +540,7 @@ void TextLayoutTest::readClipsToText()
 {
     TextBuffer buffer = TextBuffer::fromFileBytes("hello\nworld");
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     buffer.replace(3, 0, "XY");  // puts the gap in the middle of a read
     std::string out;
     buffer.read(1, 6, out);
@@ -590,7 +582,7 @@ void TextLayoutTest::maximaFollowEditsThatGrowTheIndex()
     }
     TextBuffer buffer = TextBuffer::fromFileBytes(std::string(model));
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     for (int e = 0; e + 3 < edits.size(); e += 4) {
         // What the pane asks after every edit.
         QVERIFY(buffer.maxLineLength() > 0);
@@ -615,7 +607,7 @@ void TextLayoutTest::xLeftOfTheLineIsColumnZero()
     QFETCH(int, length);
     TextBuffer buffer = TextBuffer::fromFileBytes(std::string(std::size_t(length), 'x'));
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     for (const std::int64_t x : {std::int64_t(-1), std::int64_t(-100000)}) {
         std::int64_t left = 12345;
         QCOMPARE(layout.firstColumnEndingAfter(0, x, left), std::int64_t(0));
@@ -651,7 +643,7 @@ void TextLayoutTest::newWidthsMeasureEveryLine()
     const std::int64_t at = pos < 0 ? buffer.size() : pos;
     buffer.replace(at, 0, "xy");
     model.insert(std::size_t(at), "xy");
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     CheckAgainst(buffer, layout, model);
 }
 
@@ -680,7 +672,7 @@ void TextLayoutTest::tooManyLinesAreRefused()
     }
     TextBuffer buffer = TextBuffer::fromFileBytes(std::move(bytes), Limit);
     TextLayout layout(buffer);
-    layout.setTable(TestAdvances());
+    layout.setTable(TestWidths());
     // An edit past the limit leaves the text as it was; one within it is made.
     const std::string before = buffer.text();
     const std::string breaks(std::size_t(Limit - std::size_t(buffer.lineCount()) + 1), '\n');

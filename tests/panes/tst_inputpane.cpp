@@ -6,8 +6,8 @@
 
 #include "disk/readfile.h"
 #include "markedtext.h"
-#include "services/fileerror.h"
 #include "panes/inputpane.h"
+#include "services/fileerror.h"
 
 #include <QAction>
 #include <QApplication>
@@ -704,7 +704,7 @@ void InputPaneTest::loadRunsOutOfMemory_data()
 // names the file, and the text that was there survives and still edits.
 void InputPaneTest::loadRunsOutOfMemory()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     QSKIP("the sanitizer's allocator does not report running out as std::bad_alloc");
 #endif
     QFETCH(QByteArray, fill);

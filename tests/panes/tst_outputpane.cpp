@@ -2,8 +2,8 @@
 // The output pane: exact lines, drawing, selection by real mouse and key
 // events, and saving.
 #include "disk/asciiformat.h"
-#include "services/fileerror.h"
 #include "panes/outputpane.h"
+#include "services/fileerror.h"
 #include "tests/support/panewindow.h"
 
 #include <QApplication>
@@ -186,6 +186,8 @@ private slots:
     void selectionAndCopyOverALongLine();
     void doubleAndTripleClickSelect_data();
     void doubleAndTripleClickSelect();
+    void dragAfterDoubleClickGrowsByWholeCodes_data();
+    void dragAfterDoubleClickGrowsByWholeCodes();
     void pageKeysMoveByTheLinesInSight();
     void autoScrollGrowsWithTheDistance();
     void contextMenuCopiesAndSelectsAll_data();
@@ -808,6 +810,50 @@ void OutputPaneTest::doubleAndTripleClickSelect()
     QTest::mouseDClick(pane_->viewport(), Qt::LeftButton, {}, at);
     if (triple)
         QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(pane_->selectedText(), selection);
+}
+
+// A drag with the button of a double click held grows the selection by
+// whole codes, the first one always in; of a triple click, by whole lines.
+void OutputPaneTest::dragAfterDoubleClickGrowsByWholeCodes_data()
+{
+    QTest::addColumn<int>("from");  // in characters of the first line
+    QTest::addColumn<int>("toLine");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("triple");
+    QTest::addColumn<QString>("selection");
+    QTest::newRow("on to a later code") << 1 << 0 << 5 << false << "72 105";
+    QTest::newRow("back to an earlier code") << 5 << 0 << 1 << false << "72 105";
+    QTest::newRow("within the first code") << 1 << 0 << 2 << false << "72";
+    QTest::newRow("lines on to the next") << 5 << 1 << 1 << true << " 72 105 32\n 1";
+}
+
+void OutputPaneTest::dragAfterDoubleClickGrowsByWholeCodes()
+{
+    QFETCH(int, from);
+    QFETCH(int, toLine);
+    QFETCH(int, to);
+    QFETCH(bool, triple);
+    QFETCH(QString, selection);
+    fill({" 72 105 32", " 1"});
+    const QString line = QStringLiteral(" 72 105 32");
+    auto at = [&](int l, int x) {
+        return pointAt(l, 3 + pane_->fontMetrics().horizontalAdvance(line.left(x)));
+    };
+    QWidget* vp = pane_->viewport();
+    const auto send = [vp](QEvent::Type type, QPoint p, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, vp->mapToGlobal(p), button, buttons, {});
+        QApplication::sendEvent(vp, &e);
+    };
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at(0, from));
+    send(QEvent::MouseButtonDblClick, at(0, from), Qt::LeftButton, Qt::LeftButton);
+    if (triple) {
+        send(QEvent::MouseButtonRelease, at(0, from), Qt::LeftButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, at(0, from), Qt::LeftButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseMove, at(toLine, to), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at(toLine, to), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(pane_->selectedText(), selection);
 }
 

@@ -6,6 +6,7 @@
 // accessibility bus of a real display: the AT-SPI check in tests/desktop runs
 // this program there too, and offscreen those cases are skipped.
 #include "testmain.h"
+#include "tests/support/codelines.h"
 #include "typing.h"
 
 #include "disk/readfile.h"
@@ -84,49 +85,6 @@ const Seen* Last(QAccessible::Event type)
             return &*it;
     return nullptr;
 }
-
-// Codes as the output pane shows those of the input pane: each unit a space
-// and its decimal code.
-class CodeLines final : public LineSource {
-public:
-    explicit CodeLines(std::vector<std::string> lines)
-        : lines_(std::move(lines))
-    {
-        for (int u = 0; u < 256; ++u)
-            texts_[std::size_t(u)] = std::to_string(u).insert(0, 1, ' ');
-    }
-    int lineCount() const override { return int(lines_.size()); }
-    std::int64_t unitCount(int index) const override
-    {
-        return std::int64_t(lines_[std::size_t(index)].size());
-    }
-    std::int64_t maxUnitCount() const override
-    {
-        std::int64_t n = 0;
-        for (const std::string& l : lines_)
-            n = std::max(n, std::int64_t(l.size()));
-        return n;
-    }
-    void readUnits(
-        int index, std::int64_t from, std::int64_t count, std::string& out) const override
-    {
-        out = lines_[std::size_t(index)].substr(std::size_t(from), std::size_t(count));
-    }
-    std::string_view unitText(unsigned char unit) const override { return texts_[unit]; }
-
-    // Lines [first, first + removed) become `lines`, and the pane is told.
-    void replace(int first, int removed, std::vector<std::string> lines)
-    {
-        const int added = int(lines.size());
-        lines_.erase(lines_.begin() + first, lines_.begin() + first + removed);
-        lines_.insert(lines_.begin() + first, lines.begin(), lines.end());
-        notifyReplaced(first, removed, added);
-    }
-
-private:
-    std::vector<std::string> lines_;
-    std::array<std::string, 256> texts_;
-};
 
 QAccessibleTextInterface* TextOf(QWidget* w)
 {

@@ -7,6 +7,7 @@
 #include "testmain.h"
 
 #include "markedtext.h"
+#include "panepoint.h"
 #include "panes/inputpane.h"
 
 #include <QApplication>
@@ -27,16 +28,6 @@ const Qt::DropActions CopyOrMove = Qt::CopyAction | Qt::MoveAction;
 void Load(InputPane& pane, const QByteArray& bytes)
 {
     pane.LoadFromFile(TextBuffer::fromFileBytes(bytes.toStdString()));
-}
-
-// The viewport point of the place before byte `pos`.
-QPoint PointAt(InputPane& pane, std::int64_t pos)
-{
-    const std::int64_t caret = pane.caretPosition(), anchor = pane.anchorPosition();
-    pane.setSelection(pos, pos);
-    const QRect r = pane.inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    pane.setSelection(anchor, caret);
-    return pane.viewport()->mapFrom(&pane, r.center());
 }
 
 // What the runner saw of the drag the pane started.

@@ -12,8 +12,8 @@
 #include "typing.h"
 #include "window.h"
 
-#include "convert/convert.h"
 #include "codepage/cp1251.h"
+#include "convert/convert.h"
 #include "tests/reference/codes.h"
 #include "window/Unit1.h"
 

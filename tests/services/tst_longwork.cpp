@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,8 @@ private slots:
     void slowWorkShowsWhatAndHowFar();
     void cancelStopsTheWork();
     void cancelTooLateIsRefused();
+    void cancelJustBeforeNoReturnStops();
+    void cancelAndRefusalAgreeAcrossThreads();
     void windowPaintsButTakesNoInput();
     void failureReachesTheCaller();
 };
@@ -165,6 +168,78 @@ void LongWorkTest::cancelTooLateIsRefused()
     QVERIFY(ended);
     QCOMPARE(note, Text.noCancel);
     QVERIFY(!buttonShown);
+}
+
+// Cancel pressed while the work does something that reports nothing (a
+// save that copies the old file aside before it overwrites it) still
+// stops the work at the point of no return, before it goes past it.
+void LongWorkTest::cancelJustBeforeNoReturnStops()
+{
+    QWidget window;
+    window.show();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* w = LongWorkWindow()) {
+            if (auto* button = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+                button && button->isEnabled())
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    poll.start(20);
+    std::atomic<bool> pressed {false};
+    std::atomic<bool> pastNoReturn {false};
+    const bool ended = RunLongWork(
+        &window, Text,
+        [&](WorkProgress& progress) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!progress.cancelled() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            pressed = progress.cancelled();
+            progress.forbidCancel();
+            pastNoReturn = true;
+        },
+        20);
+    QVERIFY2(pressed, "the window's Cancel never reached the work");
+    QVERIFY(!ended);
+    QVERIFY(!pastNoReturn);
+}
+
+// A cancel on the window's thread and forbidCancel() on the work's, at the
+// same moment, agree on which came first: either the cancel is accepted and
+// the work stops at forbidCancel(), or the cancel is refused and the work
+// goes on. A cancel accepted that the work did not see would leave the
+// window saying "Отмена" over a save that goes on to overwrite the file, and
+// is then stopped half-way by its next report. Many rounds, each one started
+// on both threads together, so that the two calls overlap.
+void LongWorkTest::cancelAndRefusalAgreeAcrossThreads()
+{
+    constexpr int Rounds = 100000;
+    std::vector<WorkProgress> progress(Rounds);
+    std::vector<char> accepted(Rounds);
+    std::vector<char> stopped(Rounds);
+    std::atomic<int> windowAt {-1};
+    std::atomic<int> workAt {-1};
+    std::thread windowSide([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            windowAt.store(i);
+            while (workAt.load() < i) { }
+            accepted[std::size_t(i)] = progress[std::size_t(i)].requestCancel();
+        }
+    });
+    for (int i = 0; i < Rounds; ++i) {
+        workAt.store(i);
+        while (windowAt.load() < i) { }
+        try {
+            progress[std::size_t(i)].forbidCancel();
+        } catch (const WorkCancelled&) {
+            stopped[std::size_t(i)] = 1;
+        }
+    }
+    windowSide.join();
+    int disagreed = 0;
+    for (int i = 0; i < Rounds; ++i)
+        disagreed += accepted[std::size_t(i)] != stopped[std::size_t(i)];
+    QCOMPARE(disagreed, 0);
 }
 
 void LongWorkTest::windowPaintsButTakesNoInput()

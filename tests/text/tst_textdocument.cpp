@@ -92,6 +92,7 @@ private slots:
     void redoOfAMoveCarriesTheCaret();
     void aListenerRemovedWhileToldIsToldNoMore();
     void readsAsTheFileWrites();
+    void aSwapTellsTheObserversOfBothTexts();
 };
 
 void TextDocumentTest::everyListenerIsToldInOrder()
@@ -154,12 +155,17 @@ void TextDocumentTest::loadingTheSameTextTellsNothing()
 {
     TextDocument document;
     QVERIFY(document.LoadFromFile(Text("ab\r\ncd")));
+    document.history().add({0, {}, "x", 0, 0, EditHistory::Kind::Other});
     document.replace(0, 0, "x");
+    document.history().add({0, "x", {}, 1, 1, EditHistory::Kind::Other});
     document.replace(0, 1, {});  // the same bytes again, with the gap inside
     std::vector<std::string> log;
     Recorder recorder(document, "r", log);
+    // The same text again keeps everything, its undo history too; another
+    // text starts a history of its own.
     QVERIFY(!document.LoadFromFile(Text("ab\ncd")));
     QVERIFY(log.empty());
+    QVERIFY(document.history().canUndo());
     QVERIFY(document.LoadFromFile(Text("ab\ncd\n")));
     QCOMPARE(Lines(log), QStringList({"r: reset from 2 [ab|cd|]", "r: changed whole [ab|cd|]"}));
     QVERIFY(!document.history().canUndo());
@@ -267,6 +273,35 @@ void TextDocumentTest::readsAsTheFileWrites()
     std::vector<std::string> lines;
     document.forEachLine([&](std::string_view l) { lines.emplace_back(l); });
     QCOMPARE(lines, (std::vector<std::string> {"ab", "", "cd"}));
+}
+
+// What measures a text follows it through the store's observers, which stay
+// with their text through a swap and are told on both sides.
+void TextDocumentTest::aSwapTellsTheObserversOfBothTexts()
+{
+    struct Counter : TextBuffer::Observer {
+        std::vector<std::string> told;
+        void textReplacing(const TextBuffer&, Position, Position) override { }
+        void linesReplaced(const TextBuffer& text, const TextBuffer::Change& c) override
+        {
+            told.push_back(text.text() + " " + std::to_string(c.removedLines) + "->"
+                + std::to_string(c.addedLines));
+        }
+    };
+    TextBuffer one = Text("a\nb\nc");
+    TextBuffer two = Text("z");
+    Counter first, second, third;
+    one.addObserver(&first);
+    two.addObserver(&second);
+    two.addObserver(&third);
+    one.swap(two);
+    QCOMPARE(first.told, std::vector<std::string> {"z 3->1"});
+    QCOMPARE(second.told, std::vector<std::string> {"a\nb\nc 1->3"});
+    QCOMPARE(third.told, second.told);
+    two.removeObserver(&third);
+    two.replace(0, 1, "y");
+    QCOMPARE(third.told.size(), std::size_t(1));
+    QCOMPARE(second.told.size(), std::size_t(2));
 }
 
 QTEST_APPLESS_MAIN(TextDocumentTest)

@@ -15,6 +15,7 @@
 #include "window/encodedinput.h"
 
 #include <QFontMetricsF>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -222,9 +223,14 @@ private slots:
         QCOMPARE(form->Memo1->lines().count(), 2);
         QCOMPARE(Shown(ReadLines(form->Memo2->lines())), Shown(ExpectedCodes(*form)));
         QCOMPARE(form->Memo2->lines().line(0), std::string(" 90"));
+        form->Memo1->lines().append(std::string(200, '\n'));
+        QVERIFY(form->Memo2->verticalScrollBar()->maximum() > 0);
         form->inputText().clear();
         QCOMPARE(form->Memo1->caretPosition(), std::int64_t(0));
         QCOMPARE(form->Memo2->lines().count(), 0);
+        // Emptied without a change event: the codes themselves tell the
+        // output pane that their lines went.
+        QCOMPARE(form->Memo2->verticalScrollBar()->maximum(), 0);
     }
 
     void longLineEndMovesByTheNewCode_data()

@@ -180,13 +180,15 @@ private slots:
     void menuItems()
     {
         const QList<QAction*> edit = form->N2->actions();
-        QCOMPARE(edit.size(), 6);
+        QCOMPARE(edit.size(), 7);
         QCOMPARE(edit[0], form->N7);
         QCOMPARE(edit[1], form->N10);
         QCOMPARE(edit[2], form->N11);
         QCOMPARE(edit[3], form->N12);
         QCOMPARE(edit[4], form->N14);
         QCOMPARE(edit[5], form->N13);
+        QCOMPARE(edit[6], form->N15);
+        QCOMPARE(form->N15->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
         QCOMPARE(form->N11->text(), QStringLiteral("Найти…"));
         QCOMPARE(form->N12->text(), QStringLiteral("Найти далее"));
         QCOMPARE(form->N14->text(), QStringLiteral("Заменить…"));

@@ -11,11 +11,11 @@
 #include "typing.h"
 #include "window.h"
 
-#include "files/currentfilename.h"
+#include "cli/commandline.h"
 #include "codepage/cp1251.h"
+#include "files/currentfilename.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
-#include "cli/commandline.h"
 #include "window/startup.h"
 #include "window/utf8bar.h"
 
@@ -40,6 +40,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using Strings = std::vector<std::string>;
 Q_DECLARE_METATYPE(Strings)
@@ -491,6 +494,9 @@ void Utf8BarTest::changedOrGoneFile_data()
     QTest::addColumn<QString>("message");
     const QString changed = QStringLiteral("Файл изменился после открытия, его текст не показан: ");
     QTest::newRow("rewritten") << "rewrite" << changed;
+    // As cp -p and touch -r do: only the change time, which nobody can set,
+    // still tells.
+    QTest::newRow("rewritten, its time set back") << "rewrite back" << changed;
     QTest::newRow("replaced by another file") << "replace" << changed;
     QTest::newRow("grown") << "append" << changed;
     QTest::newRow("gone") << "remove" << QStringLiteral("Файл больше не удается прочитать: ");
@@ -506,13 +512,18 @@ void Utf8BarTest::changedOrGoneFile()
     open(file);
     QVERIFY(barShown());
     const std::string before = form_->Memo1->bytes();
-    if (change == "rewrite") {
-        // The same size, other letters, and a later time.
+    if (change.startsWith("rewrite")) {
+        // The same size, other letters, and a later time or, to the
+        // nanosecond, the old one.
+        struct stat old { };
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &old), 0);
         QByteArray other = bytes;
         other.replace("\xD0\x9F", "\xD0\x96");
         WriteFile(file, other);
-        QFile(file).setFileTime(
-            QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+        timespec times[2] = {old.st_atim, old.st_mtim};
+        if (change == "rewrite")
+            times[1].tv_sec += 5;
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
     } else if (change == "replace") {
         WriteFile(path("new.txt"), bytes);
         QVERIFY(QFile::remove(file));

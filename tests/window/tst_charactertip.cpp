@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// What the window says a character is, asked from the keyboard in either
+// pane: the character, its codes, Unicode's code point and name, its UTF-8
+// bytes and its place.
+#include "testmain.h"
+#include "typing.h"
+#include "window.h"
+
+#include "window/charactertip.h"
+
+#include <QTest>
+#include <QToolTip>
+
+#include <string>
+
+class CharacterTipTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { form = MakeForm(); }
+    void cleanup()
+    {
+        QToolTip::hideText();
+        form.reset();
+    }
+
+    void saysWhatTheCharacterIs_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("tip");
+        const QByteArray text("Ab\n\xC6\x1B\x98", 6);
+        QTest::newRow("a Latin letter")
+            << text << 0
+            << "Символ «A»\nКод: 65 (Dec), 41 (Hex), 101 (Oct), 01000001 (Bin)\n"
+               "Юникод: U+0041 LATIN CAPITAL LETTER A\nUTF-8: 41\n"
+               "Строка 1, столбец 1, байт 0 от начала текста";
+        QTest::newRow("a Cyrillic letter")
+            << text << 3
+            << "Символ «Ж»\nКод: 198 (Dec), C6 (Hex), 306 (Oct), 11000110 (Bin)\n"
+               "Юникод: U+0416 CYRILLIC CAPITAL LETTER ZHE\nUTF-8: D0 96\n"
+               "Строка 2, столбец 1, байт 3 от начала текста";
+        QTest::newRow("a control character")
+            << text << 4
+            << "Символ «\u241B»\nКод: 27 (Dec), 1B (Hex), 33 (Oct), 00011011 (Bin)\n"
+               "Юникод: U+001B <control-001B>\nUTF-8: 1B\n"
+               "Строка 2, столбец 2, байт 4 от начала текста";
+        QTest::newRow("the byte Windows-1251 leaves undefined")
+            << text << 5
+            << "Символ «\uFFFD»\nКод: 152 (Dec), 98 (Hex), 230 (Oct), 10011000 (Bin)\n"
+               "В Windows-1251 байт 98 не определен: символа у него нет\n"
+               "Строка 2, столбец 3, байт 5 от начала текста";
+        QTest::newRow("a line break")
+            << text << 2
+            << "Конец строки (в файле CR LF, CR или LF; кода в строке кодов нет)\n"
+               "Строка 1, столбец 3, байт 2 от начала текста";
+        QTest::newRow("the end of the text")
+            << text << 6 << "Конец текста\nСтрока 2, столбец 4, байт 6 от начала текста";
+    }
+    void saysWhatTheCharacterIs()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, pos);
+        QFETCH(QString, tip);
+        form->inputText().replace(0, 0, text.toStdString());
+        form->Memo1->setFocus();
+        form->Memo1->setSelection(pos, pos);
+        QTest::keyClick(form->Memo1, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(QToolTip::text(), tip);
+    }
+
+    // The output pane's caret on a code names the same character, at the
+    // end of a long line as at its start.
+    void theOutputPaneNamesTheCodeAtItsCaret()
+    {
+        std::string line(std::size_t(3) << 20, 'a');
+        line.back() = '\xC6';
+        form->inputText().replace(0, 0, line);
+        form->Memo2->setFocus();
+        QTest::keyClick(form->Memo2, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(form->Memo2, Qt::Key_Left);
+        QTest::keyClick(form->Memo2, Qt::Key_I, Qt::ControlModifier);
+        const QString tip = QToolTip::text();
+        QVERIFY2(tip.startsWith("Символ «Ж»"), qPrintable(tip));
+        QVERIFY2(tip.endsWith(QStringLiteral("Строка 1, столбец %1, байт %2 от начала текста")
+                                  .arg(line.size())
+                                  .arg(line.size() - 1)),
+            qPrintable(tip));
+        QTest::keyClick(form->Memo2, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(form->Memo2, Qt::Key_I, Qt::ControlModifier);
+        QVERIFY2(QToolTip::text().startsWith("Символ «a»"), qPrintable(QToolTip::text()));
+    }
+
+private:
+    Form form;
+};
+
+CHARCODES_TEST_MAIN(CharacterTipTest)
+
+#include "tst_charactertip.moc"
