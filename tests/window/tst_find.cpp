@@ -11,6 +11,7 @@
 #include "window.h"
 #include "window/find.h"
 #include "window/gotoline.h"
+#include "window/replace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -259,6 +260,15 @@ private slots:
         QTRY_VERIFY(dialog().isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), dialog().what);
         QCOMPARE(dialog().what->textCursor().selectedText(), QStringLiteral("ab"));
+
+        // Ctrl+H opens the replace window, from wherever the focus is.
+        if (focused != "find field")
+            dialog().close();
+        Focus(target);
+        QTest::keyClick(target, Qt::Key_H, Qt::ControlModifier);
+        QTRY_VERIFY(form->ReplaceDialog1->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), form->ReplaceDialog1->what);
+        QCOMPARE(form->Memo1->lines().count(), 2);
     }
 
     void find_data()
