@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 using search::Direction;
@@ -94,6 +95,39 @@ Outcome Reference(const std::string& text, const std::string& pattern, bool case
                 return {s, true};
     }
     return {};
+}
+
+// The plain rule of replacing: from the left, each match in [from, to)
+// replaced, the next looked for after it; and where `mark` goes.
+std::pair<std::string, std::int64_t> ReferenceReplace(const std::string& text,
+    const std::string& pattern, bool caseless, std::int64_t from, std::int64_t to,
+    const std::string& with, std::int64_t mark)
+{
+    const std::int64_t m = std::int64_t(pattern.size());
+    auto same = [&](unsigned char a, unsigned char b) {
+        return caseless ? Fold()[a] == Fold()[b] : a == b;
+    };
+    std::string out;
+    std::int64_t marked = -1;
+    std::int64_t s = 0;
+    while (s < std::int64_t(text.size())) {
+        bool match = s >= from && s + m <= to && m > 0;
+        for (std::int64_t k = 0; match && k < m; ++k)
+            match = same(
+                (unsigned char)text[std::size_t(s + k)], (unsigned char)pattern[std::size_t(k)]);
+        if (marked < 0 && (s == mark || (match && mark > s && mark < s + m)))
+            marked = std::int64_t(out.size());
+        if (match) {
+            out += with;
+            s += m;
+        } else {
+            out += text[std::size_t(s)];
+            ++s;
+        }
+    }
+    if (marked < 0)
+        marked = std::int64_t(out.size());
+    return {out, marked};
 }
 
 }  // namespace
@@ -328,6 +362,106 @@ private slots:
         const std::string edited = "abc" + text;
         QCOMPARE(find.step(Split(edited, 0), 1000), search::Find::State::NotFound);
         QCOMPARE(find.matchStart(), std::int64_t(-1));
+    }
+
+    // Replacing all: the count and the new text as the plain rule gives them,
+    // the gap anywhere, inside a range or the whole text, written in pieces
+    // of any size.
+    void replaceAllAgainstThePlainRule()
+    {
+        std::mt19937 random(866);
+        const std::string alphabet = Bytes(QStringLiteral("aAбБ\nЁё "));
+        auto pick = [&](std::size_t n) {
+            std::string s;
+            for (std::size_t i = 0; i < n; ++i)
+                s += alphabet[random() % alphabet.size()];
+            return s;
+        };
+        for (int round = 0; round < 3000; ++round) {
+            // Now and then a text long enough for more matches than one scan
+            // hands on at a time.
+            const std::string text = pick(random() % (round % 10 == 0 ? 4000 : 300));
+            const std::string pattern = pick(1 + random() % 4);
+            const std::string with = pick(random() % 5);
+            const bool caseless = random() % 2;
+            const std::int64_t n = std::int64_t(text.size());
+            std::int64_t from = 0, to = n;
+            if (round % 2) {
+                from = std::int64_t(random() % (text.size() + 1));
+                to = from + std::int64_t(random() % (text.size() - std::size_t(from) + 1));
+            }
+            const std::int64_t mark = std::int64_t(random() % (text.size() + 1));
+            const search::Halves halves = Split(text, random() % (text.size() + 1));
+            const search::Pattern p(pattern, caseless ? &Fold() : nullptr);
+            const std::int64_t every = std::int64_t(1 + random() % 50);
+            const auto [expected, marked] =
+                ReferenceReplace(text, pattern, caseless, from, to, with, mark);
+            int reports = 0;
+            const search::Replacement counted = search::CountReplacements(
+                halves, p, from, to, std::int64_t(with.size()), mark,
+                [&](std::int64_t) { ++reports; }, every);
+            QCOMPARE(counted.size, std::int64_t(expected.size()));
+            QCOMPARE(counted.marked, marked);
+            std::string out(std::size_t(counted.size), '?');
+            const std::int64_t matches = search::WriteReplaced(
+                halves, p, from, to, with, counted.size, out.data(), {}, every);
+            if (out != expected)
+                QFAIL(
+                    qPrintable(QStringLiteral("round %1: wrote \"%2\", expected \"%3\"")
+                                   .arg(round)
+                                   .arg(QString::fromLatin1(out), QString::fromLatin1(expected))));
+            QCOMPARE(matches, counted.matches);
+            // A long range is reported on as it goes, every `every` places
+            // (or a little more, where a match runs past them).
+            const std::int64_t m = std::int64_t(pattern.size());
+            const std::int64_t places = std::min(to, n) - from - m + 1;
+            QVERIFY(reports >= (places - m) / every);
+        }
+    }
+
+    // Matches that overlap, more of them than a scan hands on at once.
+    void replaceAllOfOverlappingMatches()
+    {
+        const std::string text(5001, 'a');
+        const search::Halves halves = Split(text, 2500);
+        const search::Pattern two("aa");
+        const search::Replacement counted = search::CountReplacements(halves, two, 0, 5001, 1);
+        QCOMPARE(counted.matches, std::int64_t(2500));
+        std::string out(std::size_t(counted.size), '?');
+        QCOMPARE(search::WriteReplaced(halves, two, 0, 5001, "b", counted.size, out.data()),
+            std::int64_t(2500));
+        QCOMPARE(out, std::string(2500, 'b') + "a");
+        std::string same(text.size(), '?');
+        QCOMPARE(search::WriteReplaced(halves, search::Pattern("a"), 0, 5001, "c",
+                     std::int64_t(text.size()), same.data()),
+            std::int64_t(5001));
+        QCOMPARE(same, std::string(5001, 'c'));
+    }
+
+    // A report that throws stops either pass where it is; a size other
+    // than the one counted is refused rather than written past.
+    void replaceAllStopsAndChecks()
+    {
+        const std::string text(1000, 'a');
+        const search::Halves halves = Split(text, 333);
+        const search::Pattern p("a");
+        struct Stop { };
+        int reports = 0;
+        auto stopThird = [&](std::int64_t) {
+            if (++reports == 3)
+                throw Stop {};
+        };
+        QVERIFY_THROWS_EXCEPTION(
+            Stop, search::CountReplacements(halves, p, 0, 1000, 2, 0, stopThird, 100));
+        QCOMPARE(reports, 3);
+        std::string out(2000, '?');
+        reports = 0;
+        QVERIFY_THROWS_EXCEPTION(Stop,
+            search::WriteReplaced(halves, p, 0, 1000, "bb", 2000, out.data(), stopThird, 100));
+        QVERIFY_THROWS_EXCEPTION(
+            std::length_error, search::WriteReplaced(halves, p, 0, 1000, "bb", 1999, out.data()));
+        QVERIFY_THROWS_EXCEPTION(
+            std::length_error, search::WriteReplaced(halves, p, 0, 1000, "bb", 2001, out.data()));
     }
 
     // The text store's own gap, moved by an edit into the middle of the
