@@ -20,6 +20,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -327,24 +329,39 @@ bool AskDuringLongWork(const std::function<bool()>& question)
     Run* const run = CurrentRun;
     if (!run || QThread::currentThread() == qApp->thread())
         return question();
-    bool answer = false;
+    // The answer comes back through a promise rather than a blocking queued
+    // call, so that the work's thread waits on an ordering the standard
+    // library gives, which the thread checker sees as well as the program.
+    // The call holds the promise, which thus outlives its last use there.
+    const auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
     QMetaObject::invokeMethod(
         run->context,
-        [&] {
+        [run, answer, &question] {
             // The question has the screen and the input to itself: the
             // progress window would stand over it and take its keys.
             run->asking = true;
             if (run->shown)
                 run->shown->hide();
-            answer = question();
+            bool value = false;
+            std::exception_ptr failure;
+            try {
+                value = question();
+            } catch (...) {
+                failure = std::current_exception();
+            }
             run->asking = false;
             if (run->shown)
                 run->shown->show();
             else if (run->showDue)
                 run->showNow();
+            if (failure)
+                answer->set_exception(failure);
+            else
+                answer->set_value(value);
         },
-        Qt::BlockingQueuedConnection);
-    return answer;
+        Qt::QueuedConnection);
+    return answered.get();
 }
 
 QWidget* LongWorkWindow()
