@@ -509,6 +509,18 @@ std::int64_t Matches::next(std::int64_t until)
     }
 }
 
+Halves PartOf(const Halves& text, std::int64_t from, std::int64_t to)
+{
+    const std::int64_t a = std::int64_t(text.before.size());
+    from = std::clamp<std::int64_t>(from, 0, text.size());
+    to = std::clamp<std::int64_t>(to, from, text.size());
+    const auto run = [](std::string_view bytes, std::int64_t lo, std::int64_t hi) {
+        return bytes.substr(std::size_t(lo), std::size_t(hi - lo));
+    };
+    return {run(text.before, std::min(from, a), std::min(to, a)),
+        run(text.after, std::max(from, a) - a, std::max(to, a) - a)};
+}
+
 void CopyOut(const Halves& text, std::int64_t from, std::int64_t to, char* dest)
 {
     const std::int64_t a = std::int64_t(text.before.size());
@@ -535,6 +547,9 @@ Replacement CountReplacements(const Halves& text, const Pattern& pattern, std::i
         until = std::min(matches.end(), until + std::max<std::int64_t>(reportEvery, 1));
         for (std::int64_t s; (s = matches.next(until)) >= 0;) {
             ++out.matches;
+            if (out.first < 0)
+                out.first = s;
+            out.end = s + m;
             if (s + m <= mark)
                 ++before;
             else if (s < mark)

@@ -165,6 +165,8 @@ private:
 
 // Bytes [from, to) of `text` into `dest`.
 void CopyOut(const Halves& text, std::int64_t from, std::int64_t to, char* dest);
+// Bytes [from, to) of `text` as a text of their own, where they lie.
+Halves PartOf(const Halves& text, std::int64_t from, std::int64_t to);
 
 // The text with every match that lies wholly in [from, to) replaced by
 // `with`, made in two passes: one counts the matches, so that the new text
@@ -180,6 +182,10 @@ struct Replacement {
     // Where `mark` of the old text lies in the new one; a place inside a
     // match goes to the start of what replaced it.
     std::int64_t marked = 0;
+    // Where the first match starts and the last one ends, -1 without any:
+    // all that changes lies between.
+    std::int64_t first = -1;
+    std::int64_t end = -1;
 };
 Replacement CountReplacements(const Halves& text, const Pattern& pattern, std::int64_t from,
     std::int64_t to, std::int64_t withSize, std::int64_t mark = 0,

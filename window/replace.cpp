@@ -306,11 +306,15 @@ void ReplaceDialog::replaceAll()
 
     const search::Halves halves = search::HalvesOf(text_.text());
     const std::string& put = parsed.replacement;
+    const std::int64_t grows = std::int64_t(put.size()) - p.size();
+    // The new text whole, taking the old one's place; or, when all the
+    // matches lie in a small part of it, that part alone, replaced as an
+    // edit, which neither copies nor keeps the rest.
     std::optional<TextBuffer> fresh;
+    std::string part;
+    bool partly = false;
     std::int64_t matches = 0;
     search::Replacement counted;
-    Position caretAfter = caret;
-    Position selectionEnd = to;
     bool tooMany = false;
     bool noMemory = false;
     bool ran = false;
@@ -320,30 +324,41 @@ void ReplaceDialog::replaceAll()
             const auto done = [&](std::int64_t place) {
                 return double(place - from) / double(std::max<Position>(to - from, 1));
             };
-            const bool sameSize = p.size() == std::int64_t(put.size());
-            // A replacement as long as what it replaces keeps the size: no count
-            // is needed before the text can be written.
-            const double countShare = sameSize ? 0 : 0.4;
-            if (sameSize) {
-                counted.size = halves.size();
-                counted.marked = caret;
-            } else {
+            const std::int64_t small = halves.size() / 4;
+            // A replacement as long as what it replaces keeps the size: over
+            // a large range, no count is needed before the text is written.
+            const bool count = grows != 0 || to - from <= small;
+            const double countShare = count ? 0.4 : 0;
+            if (count) {
                 counted = search::CountReplacements(
                     halves, p, from, to, std::int64_t(put.size()), caret,
                     [&](std::int64_t place) { report(countShare * done(place)); }, reportPlaces_);
                 if (counted.matches == 0)
                     return;
+            } else {
+                counted.size = halves.size();
+                counted.marked = caret;
             }
-            const auto write = [&](char* dest, std::size_t) {
-                matches = search::WriteReplaced(
-                    halves, p, from, to, put, counted.size, dest,
-                    [&](std::int64_t place) {
-                        report(countShare + (0.9 - countShare) * done(place));
-                    },
-                    reportPlaces_);
-                return std::size_t(counted.size);
+            const auto writeReport = [&](std::int64_t place) {
+                report(countShare + (0.9 - countShare) * done(place));
             };
             try {
+                if (count && counted.end - counted.first <= small) {
+                    const search::Halves changed =
+                        search::PartOf(halves, counted.first, counted.end);
+                    part.resize(std::size_t(changed.size() + counted.matches * grows));
+                    matches = search::WriteReplaced(
+                        changed, p, 0, changed.size(), put, std::int64_t(part.size()), part.data(),
+                        [&](std::int64_t place) { writeReport(counted.first + place); },
+                        reportPlaces_);
+                    partly = true;
+                    return;
+                }
+                const auto write = [&](char* dest, std::size_t) {
+                    matches = search::WriteReplaced(
+                        halves, p, from, to, put, counted.size, dest, writeReport, reportPlaces_);
+                    return std::size_t(counted.size);
+                };
                 fresh.emplace(TextBuffer::fromFile(std::size_t(counted.size), write));
             } catch (const TextBuffer::TooManyLines&) {
                 tooMany = true;
@@ -352,9 +367,13 @@ void ReplaceDialog::replaceAll()
             }
             if (matches == 0)
                 fresh.reset();
-            selectionEnd = to + matches * (std::int64_t(put.size()) - p.size());
-            caretAfter = counted.marked;
         });
+        if (ran && partly)
+            text_.replaceAsStep(counted.first, counted.end - counted.first, part, anchor, caret);
+    } catch (const TextBuffer::TooManyLines&) {
+        tooMany = true;
+    } catch (const std::bad_alloc&) {
+        noMemory = true;
     } catch (const std::exception& e) {
         status->setText(QStringLiteral("Замена не удалась (%1); текст не изменился.")
                             .arg(QString::fromLocal8Bit(e.what())));
@@ -371,20 +390,23 @@ void ReplaceDialog::replaceAll()
                 : QStringLiteral("Недостаточно памяти для замены; текст не изменился."));
         return;
     }
-    if (!fresh) {
+    if (!fresh && !partly) {
         status->setText(notFound());
         return;
     }
-    text_.replaceWhole(std::move(*fresh), anchor, caret);
-    fresh.reset();
+    if (fresh) {
+        text_.replaceWhole(std::move(*fresh), anchor, caret);
+        fresh.reset();
+    }
     if (inside) {
         // The selection holds what it held, replaced.
+        const Position end = to + matches * grows;
         if (anchor <= caret)
-            pane_.setSelection(from, selectionEnd);
+            pane_.setSelection(from, end);
         else
-            pane_.setSelection(selectionEnd, from);
+            pane_.setSelection(end, from);
     } else {
-        pane_.setSelection(caretAfter, caretAfter);
+        pane_.setSelection(counted.marked, counted.marked);
     }
     status->setText(QStringLiteral("Заменено совпадений: %1.").arg(matches));
 }

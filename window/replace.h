@@ -9,8 +9,11 @@
 // history; all of them are one step too, however many: the new text is
 // written in one pass over the old one, straight from where its bytes lie,
 // and takes the old one's place whole, the old one going into the history
-// as it is. On a large text that work runs as long work, with its progress
-// and "Отмена"; cancelled, it leaves the text as it was.
+// as it is. When the matches all lie in a small part of the text, that part
+// alone is written anew and replaced as an edit, so a few lines replaced in
+// a large text copy no more than those lines. On a large text the work runs
+// as long work, with its progress and "Отмена"; cancelled, it leaves the
+// text as it was.
 
 #include "convert/convert.h"
 #include "text/search.h"

@@ -411,6 +411,27 @@ private slots:
                                    .arg(round)
                                    .arg(QString::fromLatin1(out), QString::fromLatin1(expected))));
             QCOMPARE(matches, counted.matches);
+            // All that changes lies from the first match to the end of the
+            // last: that part replaced alone, between the rest, is the same.
+            if (counted.matches > 0) {
+                const search::Halves part = search::PartOf(halves, counted.first, counted.end);
+                QCOMPARE(std::string(part.before) + std::string(part.after),
+                    text.substr(
+                        std::size_t(counted.first), std::size_t(counted.end - counted.first)));
+                std::string middle(
+                    std::size_t(part.size()
+                        + counted.matches
+                            * (std::int64_t(with.size()) - std::int64_t(pattern.size()))),
+                    '?');
+                QCOMPARE(search::WriteReplaced(part, p, 0, part.size(), with,
+                             std::int64_t(middle.size()), middle.data()),
+                    counted.matches);
+                QCOMPARE(text.substr(0, std::size_t(counted.first)) + middle
+                        + text.substr(std::size_t(counted.end)),
+                    expected);
+            } else {
+                QCOMPARE(counted.first, std::int64_t(-1));
+            }
             // A long range is reported on as it goes, every `every` places
             // (or a little more, where a match runs past them).
             const std::int64_t m = std::int64_t(pattern.size());

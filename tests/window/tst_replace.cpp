@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -247,6 +248,55 @@ private slots:
         QCOMPARE(paneText(), before);
         QTest::keyClick(form->Memo1, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(paneText(), after);
+    }
+
+    // Matches in a small part of a long text: that part alone is edited,
+    // as one step, the lines around it left as they were.
+    void aSmallPartOfALongText_data()
+    {
+        QTest::addColumn<bool>("inSelection");
+        QTest::newRow("three lines of four hundred") << false;
+        QTest::newRow("within a selection of ten lines") << true;
+    }
+    void aSmallPartOfALongText()
+    {
+        QFETCH(bool, inSelection);
+        std::string before;
+        for (int i = 1; i <= 400; ++i) {
+            const std::string line =
+                "line " + std::to_string(i) + (i >= 200 && i <= 202 ? " ab" : "");
+            form->Memo1->lines().append(line);
+            before += line + "\n";
+        }
+        const TextBuffer& text = form->Memo1->textBuffer();
+        const qint64 from = text.lineStart(99), to = text.lineStart(109);
+        form->Memo1->setSelection(inSelection ? from : 0, inSelection ? to : 0);
+        openReplace(inSelection ? "line" : "ab", inSelection ? "LINE" : "xyz");
+        if (inSelection && !dialog().inSelection->isChecked())
+            dialog().inSelection->click();
+        QSignalSpy lines(form->Memo1, &InputPane::linesReplaced);
+        dialog().allButton->click();
+        std::string expected;
+        for (int i = 1; i <= 400; ++i) {
+            if (inSelection)
+                expected += (i >= 100 && i < 110 ? "LINE " : "line ") + std::to_string(i)
+                    + (i >= 200 && i <= 202 ? " ab" : "") + "\n";
+            else
+                expected +=
+                    "line " + std::to_string(i) + (i >= 200 && i <= 202 ? " xyz" : "") + "\n";
+        }
+        QVERIFY(text.text() == expected);
+        QCOMPARE(
+            dialog().note(), QStringLiteral("Заменено совпадений: %1.").arg(inSelection ? 10 : 3));
+        // An edit of the lines from the first match to the last, not a new text.
+        QCOMPARE(lines.count(), 1);
+        QCOMPARE(lines.at(0).at(0).toInt(), inSelection ? 99 : 199);
+        QCOMPARE(lines.at(0).at(1).toInt(), inSelection ? 10 : 3);
+        if (inSelection)
+            QCOMPARE(selection(), qMakePair(from, to));
+        Focus(form->Memo1);
+        QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(text.text() == before);
     }
 
     // "Заменить": the match the selection holds, then the next.
