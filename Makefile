@@ -36,7 +36,7 @@ TEST_ENV = CHARCODES_REQUIRE_TOOLS=1
 # libFuzzer targets, built with clang; each runs for FUZZ_SECONDS.
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZERS = fuzz_decode fuzz_roundtrip fuzz_cp1251 fuzz_load
+FUZZERS = fuzz_decode fuzz_roundtrip fuzz_cp1251 fuzz_load fuzz_edits
 
 # Where `make install` puts the program; DESTDIR stages it, for packaging.
 PREFIX ?= /usr/local

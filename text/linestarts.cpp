@@ -133,7 +133,9 @@ std::int64_t LineStarts::startInShort(std::int64_t first, std::size_t j, const G
 
 void LineStarts::assignGroups(std::size_t lines)
 {
-    const std::size_t capacity = std::max(G, (lines + G - 1) / G * G);
+    // A group of room past the last line, so that the first moves of the
+    // gap find the starts they move and their new slots apart.
+    const std::size_t capacity = (lines + G - 1) / G * G + G;
     // Zeroed by the system as it faults them in: every group Empty, and the
     // offsets of groups that never keep any never touched.
     auto* heads = static_cast<Head*>(std::calloc(capacity / G, sizeof(Head)));
@@ -222,13 +224,21 @@ void LineStarts::makeWhole(std::size_t g, const GapArray<char>& text)
             CopyText(text, std::size_t(from), n, copy);
             bytes = copy;
         }
-        std::size_t j = 0;
-        slab[j++] = h.base;
-        breakscan::ForEach(bytes, n, '\n', [&](std::size_t i) {
-            const std::int64_t pos = from + std::int64_t(i) + 1;
-            slab[j++] = before ? pos : size - pos;
-            return j == G;
-        });
+        // Stored as positions before the gap, distances after it.
+        const std::int64_t sign = before ? 1 : -1, offset = before ? 0 : size;
+        slab[0] = h.base;
+        std::size_t j = 1;
+        if (n >= 64 && (~breakscan::Mask64(bytes, '\n') & (~std::uint64_t(0) >> 1)) == 0) {
+            // 64 empty lines, as in a run of blank ones: one after another.
+            for (std::size_t k = 1; k < G; ++k)
+                slab[k] = offset + sign * (from + std::int64_t(k));
+            j = G;
+        }
+        if (j < G)
+            breakscan::ForEach(bytes, n, '\n', [&](std::size_t i) {
+                slab[j++] = offset + sign * (from + std::int64_t(i) + 1);
+                return j == G;
+            });
         assert(j == G);
         break;
     }
@@ -316,6 +326,33 @@ void LineStarts::reserve(std::size_t n)
     keepSpares(Spares);
 }
 
+void LineStarts::moveRuns(std::size_t from, std::size_t to, std::size_t n, std::int64_t size)
+{
+    if (gapLength_ < n) {
+        // The two ranges overlap: one at a time, from the end that moves first.
+        if (to > from) {
+            for (std::size_t k = n; k-- > 0;)
+                whole(to + k) = size - whole(from + k);
+        } else {
+            for (std::size_t k = 0; k < n; ++k)
+                whole(to + k) = size - whole(from + k);
+        }
+        return;
+    }
+    // Apart, in at most two runs of whole words each way: loops the compiler
+    // turns into wide ones.
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t a = from + done, b = to + done;
+        const std::size_t run = std::min({n - done, G - a % G, G - b % G});
+        const std::int64_t* __restrict src = slabOf(heads_[a / G]) + a % G;
+        std::int64_t* __restrict dst = slabOf(heads_[b / G]) + b % G;
+        for (std::size_t k = 0; k < run; ++k)
+            dst[k] = size - src[k];
+        done += run;
+    }
+}
+
 void LineStarts::moveGap(std::size_t to, const GapArray<char>& text)
 {
     const auto size = std::int64_t(text.size());
@@ -328,8 +365,7 @@ void LineStarts::moveGap(std::size_t to, const GapArray<char>& text)
                 from / G, (from + gapLength_) / G, (gapStart_ + gapLength_ - 1) / G};
             for (const std::size_t g : groups)
                 makeWhole(g, text);
-            for (std::size_t s = gapStart_; s-- > from;)
-                whole(s + gapLength_) = size - whole(s);
+            moveRuns(from, from + gapLength_, gapStart_ - from, size);
             gapStart_ = from;
             for (const std::size_t g : groups)
                 settle(g);
@@ -339,8 +375,7 @@ void LineStarts::moveGap(std::size_t to, const GapArray<char>& text)
             const std::size_t groups[] = {gapEnd / G, gapStart_ / G, (until - 1) / G};
             for (const std::size_t g : groups)
                 makeWhole(g, text);
-            for (std::size_t s = gapStart_; s < until; ++s)
-                whole(s) = size - whole(s + gapLength_);
+            moveRuns(gapEnd, gapStart_, until - gapStart_, size);
             gapStart_ = until;
             for (const std::size_t g : groups)
                 settle(g);

@@ -129,6 +129,8 @@ private:
     void keepSpares(std::size_t n);
     void freeAll() noexcept;
     void grow(std::size_t atLeast);
+    // Starts [from, from + n) to slots [to, to + n), turned to the other side.
+    void moveRuns(std::size_t from, std::size_t to, std::size_t n, std::int64_t size);
     // Group `g` with its starts whole, as stored, read from what it kept.
     void makeWhole(std::size_t g, const GapArray<char>& text);
     // Group `g` in the least room its starts and the gap now allow.

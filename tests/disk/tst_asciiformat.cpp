@@ -187,6 +187,12 @@ void AsciiFormatTest::longLinesGoInPieces_data()
     QTest::newRow("long among short and empty") << Lengths {3, 0, 50000, 1, 0, 70001} << 1000;
     QTest::newRow("writes of a byte") << Lengths {5000, 2} << 1;
     QTest::newRow("line of exactly a piece and one more") << Lengths {28, 29, 27} << 512;
+    // Enough lines to be made on several threads, in batches written in turn.
+    Lengths many;
+    for (int i = 0; i < 30000; ++i)
+        many.push_back(i % 7 == 0 ? 0 : i % 50);
+    QTest::newRow("many short lines, small writes") << many << 300;
+    QTest::newRow("many short lines, writes of the save") << many << int(files::AsciiWriteSize);
 }
 
 // Whatever the lines, the bytes are those of the lines in order, and no call
