@@ -336,6 +336,11 @@ void Utf8Test::inParallelAsWhole_data()
     std::string across = ascii;
     across.replace(size / 4 - 1, 2, "\xD0\x96");
     QTest::newRow("a letter across a part's start") << across;
+    for (const std::size_t before : {1, 2, 3}) {
+        std::string four = ascii;
+        four.replace(size / 4 - before, 4, "\xF0\x9F\x98\x80");
+        QTest::addRow("a four-byte letter across a part's start, from %zu before", before) << four;
+    }
     std::string run = ascii;
     run.replace(size / 2 - 2, 4, "\x80\x80\x80\x80");
     QTest::newRow("four continuation bytes across a part's start") << run;
