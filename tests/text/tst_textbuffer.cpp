@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class TextBufferTest : public QObject {
 private slots:
     void largeInsertIntoText_data();
     void largeInsertIntoText();
+    void longestLineThroughEdits();
 };
 
 namespace {
@@ -86,6 +88,39 @@ void TextBufferTest::largeInsertIntoText()
         for (std::size_t i = 0; i < starts.size(); ++i)
             QCOMPARE(text.lineStart(Line(i)), starts[i]);
     }
+}
+
+// The longest line's length through random edits all over a text of some
+// blocks of lines: the gap of the line index goes back and forth over the
+// blocks, long lines come and go, and the longest one is shortened, so that
+// every block's own longest must follow its lines wherever they move.
+void TextBufferTest::longestLineThroughEdits()
+{
+    std::mt19937 random(29);
+    std::string model = Lines(12000, 8, 'a');
+    TextBuffer text = TextBuffer::fromFileBytes(std::string(model));
+    const auto longest = [](const std::string& t) {
+        Column best = 0, at = 0;
+        for (const char c : t) {
+            at = c == '\n' ? 0 : at + 1;
+            best = std::max(best, at);
+        }
+        return best;
+    };
+    const std::string Pieces[] = {"\n", "xy\nz", ""};
+    for (int edit = 0; edit < 1500; ++edit) {
+        const auto pos = Position(random() % (model.size() + 1));
+        const auto removed = Position(std::min<std::size_t>(
+            random() % 3 == 0 ? random() % 400 : random() % 4, model.size() - std::size_t(pos)));
+        const std::size_t kind = random() % 4;
+        const std::string inserted =
+            kind == 0 ? std::string(std::size_t(20 + random() % 300), 'L') : Pieces[kind - 1];
+        text.replace(pos, removed, inserted);
+        model.replace(std::size_t(pos), std::size_t(removed), inserted);
+        if (edit % 5 == 0)
+            QCOMPARE(text.maxLineLength(), longest(model));
+    }
+    QVERIFY(text.text() == model);
 }
 
 QTEST_APPLESS_MAIN(TextBufferTest)
