@@ -359,7 +359,7 @@ private slots:
         const std::string text = std::string(500, 'x') + "abc";
         search::Find find(search::Pattern("abc"), Direction::Forward, 0, 503);
         QCOMPARE(find.step(Split(text, 0), 10), search::Find::State::Running);
-        const std::string edited = "abc" + text;
+        const std::string edited = std::string(text).insert(100, "abc");
         QCOMPARE(find.step(Split(edited, 0), 1000), search::Find::State::NotFound);
         QCOMPARE(find.matchStart(), std::int64_t(-1));
     }

@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class TextBufferTest : public QObject {
 private slots:
     void largeInsertIntoText_data();
     void largeInsertIntoText();
+    void longestLineThroughEdits();
+    void longestLineMovedWithTheIndexGap();
 };
 
 namespace {
@@ -86,6 +89,78 @@ void TextBufferTest::largeInsertIntoText()
         for (std::size_t i = 0; i < starts.size(); ++i)
             QCOMPARE(text.lineStart(Line(i)), starts[i]);
     }
+}
+
+// The longest line's length through random edits all over a text of some
+// blocks of lines: the gap of the line index goes back and forth over the
+// blocks, long lines come and go, and the longest one is shortened, so that
+// every block's own longest must follow its lines wherever they move.
+void TextBufferTest::longestLineThroughEdits()
+{
+    std::mt19937 random(29);
+    std::string model = Lines(12000, 8, 'a');
+    TextBuffer text = TextBuffer::fromFileBytes(std::string(model));
+    const auto longest = [](const std::string& t) {
+        Column best = 0, at = 0;
+        for (const char c : t) {
+            at = c == '\n' ? 0 : at + 1;
+            best = std::max(best, at);
+        }
+        return best;
+    };
+    const std::string Pieces[] = {"\n", "xy\nz", ""};
+    for (int edit = 0; edit < 1500; ++edit) {
+        const auto pos = Position(random() % (model.size() + 1));
+        const auto removed = Position(std::min<std::size_t>(
+            random() % 3 == 0 ? random() % 400 : random() % 4, model.size() - std::size_t(pos)));
+        const std::size_t kind = random() % 4;
+        const std::string inserted =
+            kind == 0 ? std::string(std::size_t(20 + random() % 300), 'L') : Pieces[kind - 1];
+        text.replace(pos, removed, inserted);
+        model.replace(std::size_t(pos), std::size_t(removed), inserted);
+        if (edit % 5 == 0)
+            QCOMPARE(text.maxLineLength(), longest(model));
+    }
+    QVERIFY(text.text() == model);
+}
+
+// Lines that the line index's gap carries from one block of slots to another
+// still count for their new block: many lines removed make the gap wide, an
+// edit near the start then moves the lines before it across the gap, and
+// the longest of those must still be found once the longer ones are cut.
+void TextBufferTest::longestLineMovedWithTheIndexGap()
+{
+    std::string model = Lines(12000, 8, 'a');
+    TextBuffer text = TextBuffer::fromFileBytes(std::string(model));
+    const auto startOf = [&](int line) {
+        std::size_t at = 0;
+        for (int i = 0; i < line; ++i)
+            at = model.find('\n', at) + 1;
+        return Position(at);
+    };
+    const auto edit = [&](Position pos, Position removed, const std::string& inserted) {
+        text.replace(pos, removed, inserted);
+        model.replace(std::size_t(pos), std::size_t(removed), inserted);
+    };
+    // Three long lines: 500 near the start, 300 further on, 600 near the end.
+    edit(startOf(11000), 0, std::string(600, 'L'));
+    edit(startOf(1500), 0, std::string(300, 'M'));
+    edit(startOf(5), 0, std::string(500, 'L'));
+    QCOMPARE(text.maxLineLength(), Column(608));
+    // 7000 lines go: the index's gap is as wide.
+    edit(startOf(2000), startOf(9000) - startOf(2000), "");
+    // The longest, after the gap, is cut: every block is looked at again,
+    // and all are clean.
+    edit(startOf(4000), 600, "");
+    QCOMPARE(text.maxLineLength(), Column(508));
+    // An edit near the start moves the lines after it, the line of 300
+    // among them, across the wide gap into other blocks.
+    edit(startOf(10), 0, "x");
+    // The next longest is cut: the line of 300 is the longest, in its new
+    // block.
+    edit(startOf(5), 500, "");
+    QCOMPARE(text.maxLineLength(), Column(308));
+    QVERIFY(text.text() == model);
 }
 
 QTEST_APPLESS_MAIN(TextBufferTest)
