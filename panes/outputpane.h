@@ -88,6 +88,16 @@ public:
     void setMarked(UnitPlace from, UnitPlace to);
     void clearMarked();
     bool hasMarked() const { return markFrom_ != markTo_; }
+    // Frames unit `unit` of line `line` (the code of the input caret's
+    // character) in the text's colour, while the pane has no selection;
+    // clearCaretUnit frames none. Dropped with the lines, as marks are.
+    void markCaretUnit(int line, std::int64_t unit);
+    void clearCaretUnit();
+    bool hasCaretUnit() const { return framedLine_ >= 0; }
+
+    // The unit under `point` of the viewport (its box holds the point);
+    // false past a line's end and below the lines.
+    bool unitAt(const QPoint& point, UnitPlace& place) const;
     UnitPlace markedFrom() const { return markFrom_; }
     UnitPlace markedTo() const { return markTo_; }
 
@@ -137,6 +147,8 @@ private:
     std::int64_t caretOffset() const override { return offsetOf(caret_); }
     void selectOffsets(std::int64_t anchor, std::int64_t caret) override;
     std::int64_t offsetAt(const QPoint& point) const override { return offsetOf(placeAt(point)); }
+    QRectF characterBox(std::int64_t offset) const override;
+    Line caretLine() const override { return clamped(caret_).line; }
 
     void attach(const LineSource* source);
     void rebuild();
@@ -171,6 +183,8 @@ private:
     Place caret_;
     UnitPlace markFrom_;
     UnitPlace markTo_;
+    int framedLine_ = -1;  // the unit framed, none when the line is -1
+    std::int64_t framedUnit_ = 0;
 
     UnitLayout layout_;
     mutable std::string units_;  // scratch for reading units

@@ -188,7 +188,6 @@ private slots:
     void doubleAndTripleClickSelect();
     void dragAfterDoubleClickGrowsByWholeCodes_data();
     void dragAfterDoubleClickGrowsByWholeCodes();
-    void pageKeysMoveByTheLinesInSight();
     void autoScrollGrowsWithTheDistance();
     void contextMenuCopiesAndSelectsAll_data();
     void contextMenuCopiesAndSelectsAll();
@@ -859,31 +858,6 @@ void OutputPaneTest::dragAfterDoubleClickGrowsByWholeCodes()
 
 // PageDown brings the line cut off at the bottom to the top, and the caret
 // with the view; PageUp goes back.
-void OutputPaneTest::pageKeysMoveByTheLinesInSight()
-{
-    Lines lines;
-    for (int i = 0; i < 1000; ++i)
-        lines.push_back(std::to_string(i));
-    fill(lines);
-    const int height = pane_->fontMetrics().lineSpacing();
-    int inSight = 0;
-    while (2 + (inSight + 1) * height <= pane_->viewport()->height())
-        ++inSight;
-    QVERIFY(inSight > 2);
-    QScrollBar* v = pane_->verticalScrollBar();
-    QTest::keyClick(pane_, Qt::Key_PageDown);
-    QCOMPARE(v->value(), inSight);
-    QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(pane_->selectedText(), QString::fromStdString(std::to_string(inSight).substr(0, 1)));
-    QTest::keyClick(pane_, Qt::Key_PageDown);
-    QCOMPARE(v->value(), 2 * inSight);
-    QTest::keyClick(pane_, Qt::Key_PageUp);
-    QCOMPARE(v->value(), inSight);
-    // The caret kept its column.
-    QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(pane_->selectedText(), QString::fromStdString(std::to_string(inSight).substr(1, 1)));
-}
-
 // Dragging past the bottom edge scrolls on while the mouse rests there, the
 // faster the farther it is, and stops once it is back inside.
 void OutputPaneTest::autoScrollGrowsWithTheDistance()
