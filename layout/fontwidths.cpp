@@ -84,7 +84,8 @@ void FontWidths::draw(QPainter& painter, double x, double top, std::string_view 
         if (i < bytes.size() && !control)
             continue;
         if (i > from)
-            painter.drawText(QPointF(at, top + ascent_), cp1251::ToPane(bytes.substr(from, i - from)));
+            painter.drawText(
+                QPointF(at, top + ascent_), cp1251::ToPane(bytes.substr(from, i - from)));
         for (std::size_t j = from; j < i; ++j)
             at += double(table_[(unsigned char)bytes[j]]) / double(UnitsPerPixel);
         if (control) {

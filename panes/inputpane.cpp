@@ -433,11 +433,12 @@ QRectF InputPane::characterRect(std::int64_t pos) const
     const std::int64_t column = pos - text_.lineStart(line);
     const Width left = layout_.xOf(line, column);
     // A break, and the end of the text, a space wide.
-    const Width right = column < text_.lineLength(line) ? layout_.xOf(line, column + 1)
-                                                        : left + widths_.of(' ');
+    const Width right =
+        column < text_.lineLength(line) ? layout_.xOf(line, column + 1) : left + widths_.of(' ');
     const double x = Margin + double(left - xOffset() * UnitsPerPixel) / UnitsPerPixel;
     const int row = line - verticalScrollBar()->value();
-    return QRectF(x, Margin + row * lineHeight(), double(right - left) / UnitsPerPixel, lineHeight());
+    return QRectF(
+        x, Margin + row * lineHeight(), double(right - left) / UnitsPerPixel, lineHeight());
 }
 
 QRectF InputPane::characterBox(std::int64_t offset) const

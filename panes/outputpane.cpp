@@ -412,8 +412,8 @@ QRectF OutputPane::characterBox(std::int64_t offset) const
         ? layout_.xOf(place.line, place.column + 1)
         : left + layout_.charWidth(' ');  // a break, or the end
     const double x = Margin + double(left - hOffset_ * UnitsPerPixel) / double(UnitsPerPixel);
-    const QRectF box(x, Margin + row * lineHeight(), double(right - left) / double(UnitsPerPixel),
-        lineHeight());
+    const QRectF box(
+        x, Margin + row * lineHeight(), double(right - left) / double(UnitsPerPixel), lineHeight());
     if (!box.intersects(QRectF(viewport()->rect())))
         return {};
     return box;

@@ -281,12 +281,14 @@ public:
         QString out = QStringLiteral("font-family:\"%1\";").arg(family);
         if (const int points = font.pointSize(); points > 0)
             out += QStringLiteral("font-size:%1pt;").arg(points);
-        out += QStringLiteral("font-weight:%1;font-style:%2;text-position:baseline;text-align:left;")
-                   .arg(font.weight() > QFont::Normal ? QStringLiteral("bold") : QStringLiteral("normal"),
-                       font.style() == QFont::StyleItalic
-                           ? QStringLiteral("italic")
-                           : (font.style() == QFont::StyleOblique ? QStringLiteral("oblique")
-                                                                  : QStringLiteral("normal")));
+        out +=
+            QStringLiteral("font-weight:%1;font-style:%2;text-position:baseline;text-align:left;")
+                .arg(font.weight() > QFont::Normal ? QStringLiteral("bold")
+                                                   : QStringLiteral("normal"),
+                    font.style() == QFont::StyleItalic
+                        ? QStringLiteral("italic")
+                        : (font.style() == QFont::StyleOblique ? QStringLiteral("oblique")
+                                                               : QStringLiteral("normal")));
         return out;
     }
     int offsetAtPoint(const QPoint& point) const override

@@ -211,7 +211,9 @@ void PaneView::pageMove(int direction, bool extend)
     // A line's top in the view as QPlainTextEdit counts it, whose margin
     // lies above the first line alone.
     const int h = lineHeight();
-    auto rowTop = [&](Line line, int first) { return (line - first) * h + (first == 0 ? margin_ : 0); };
+    auto rowTop = [&](Line line, int first) {
+        return (line - first) * h + (first == 0 ? margin_ : 0);
+    };
     if (!pageYKnown_)
         pageY_ = rowTop(caret, top);
     Line target = caret;

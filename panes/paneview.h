@@ -142,7 +142,7 @@ protected:
     void caretTold(bool extend);
     // Sets a selection as the program, not the user, makes it: `set` runs
     // and nothing it selects is published.
-    template <class Set>
+    template<class Set>
     void setQuietly(Set&& set)
     {
         const bool was = quiet_;

@@ -145,7 +145,8 @@ void BesidePlainTextTest::pageKeysMoveAsQtsField()
     // Nine lines wholly in sight and a part of the tenth, in each.
     const int h = plain_->fontMetrics().lineSpacing();
     QCOMPARE(input_->fontMetrics().lineSpacing(), h);
-    for (QAbstractScrollArea* view : std::initializer_list<QAbstractScrollArea*> {plain_, input_, output_})
+    for (QAbstractScrollArea* view :
+        std::initializer_list<QAbstractScrollArea*> {plain_, input_, output_})
         SetViewportHeight(view, InSight * h + 4 + h / 2);
 
     QString done;
@@ -154,22 +155,36 @@ void BesidePlainTextTest::pageKeysMoveAsQtsField()
         for (QWidget* w : std::initializer_list<QWidget*> {plain_, input_, output_}) {
             w->setFocus();
             switch (key.unicode()) {
-            case 'D': QTest::keyClick(w, Qt::Key_PageDown); break;
-            case 'U': QTest::keyClick(w, Qt::Key_PageUp); break;
-            case 'S': QTest::keyClick(w, Qt::Key_PageDown, Qt::ShiftModifier); break;
-            case 's': QTest::keyClick(w, Qt::Key_PageUp, Qt::ShiftModifier); break;
-            case 'j': QTest::keyClick(w, Qt::Key_Down); break;
-            case 'E': QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier); break;
-            case 'H': QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier); break;
+            case 'D':
+                QTest::keyClick(w, Qt::Key_PageDown);
+                break;
+            case 'U':
+                QTest::keyClick(w, Qt::Key_PageUp);
+                break;
+            case 'S':
+                QTest::keyClick(w, Qt::Key_PageDown, Qt::ShiftModifier);
+                break;
+            case 's':
+                QTest::keyClick(w, Qt::Key_PageUp, Qt::ShiftModifier);
+                break;
+            case 'j':
+                QTest::keyClick(w, Qt::Key_Down);
+                break;
+            case 'E':
+                QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+                break;
+            case 'H':
+                QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier);
+                break;
             }
         }
         const Spot qt = plainSpot();
         QVERIFY2(inputSpot() == qt,
             qPrintable(QStringLiteral("after %1: input pane %2, QPlainTextEdit %3")
-                    .arg(done, Describe(inputSpot()), Describe(qt))));
+                           .arg(done, Describe(inputSpot()), Describe(qt))));
         QVERIFY2(outputSpot() == qt,
             qPrintable(QStringLiteral("after %1: output pane %2, QPlainTextEdit %3")
-                    .arg(done, Describe(outputSpot()), Describe(qt))));
+                           .arg(done, Describe(outputSpot()), Describe(qt))));
     }
 }
 
@@ -196,7 +211,8 @@ void BesidePlainTextTest::paceTableIsQtsOwn()
     QFETCH(int, interval);
     const QRect area(0, 0, 200, 100);
     // `below` pixels under the viewport's last row, as Qt measures it.
-    QCOMPARE(AutoScrollInterval(area, QPoint(50, area.top() + area.height() - 1 + below)), interval);
+    QCOMPARE(
+        AutoScrollInterval(area, QPoint(50, area.top() + area.height() - 1 + below)), interval);
     QCOMPARE(AutoScrollInterval(area, QPoint(50, area.top() - below)), interval);
 }
 

@@ -355,8 +355,8 @@ void OutputPaneTest::noTintAfterTheLinesAboveTheMark()
     for (int line = 0; line < 8; ++line)
         QVERIFY2(tintedAfterEnd(line) == 0,
             qPrintable(QStringLiteral("%1 tinted pixels after the end of line %2")
-                    .arg(tintedAfterEnd(line))
-                    .arg(line + 1)));
+                           .arg(tintedAfterEnd(line))
+                           .arg(line + 1)));
     // The mark itself shows.
     const QRectF marked = pane_->unitRect(4, 0);
     QVERIFY(image.pixel(int(marked.left()) + 1, int(marked.top()) + 1) != black);
@@ -387,9 +387,9 @@ void OutputPaneTest::controlBytesAreDrawnAtTheTextsSize()
         const QRect box = pane_->unitRect(0, i).toAlignedRect();
         QVERIFY2(box.width() >= letter.width(),
             qPrintable(QStringLiteral("byte %1 is %2 px wide, M %3")
-                    .arg(i)
-                    .arg(box.width())
-                    .arg(letter.width())));
+                           .arg(i)
+                           .arg(box.width())
+                           .arg(letter.width())));
         int top = INT_MAX, bottom = -1;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x)
@@ -399,15 +399,16 @@ void OutputPaneTest::controlBytesAreDrawnAtTheTextsSize()
                 }
         QVERIFY2(bottom - top + 1 >= height * 2 / 3,
             qPrintable(QStringLiteral("byte %1 is drawn %2 px high in a line of %3")
-                    .arg(i)
-                    .arg(bottom - top + 1)
-                    .arg(height)));
+                           .arg(i)
+                           .arg(bottom - top + 1)
+                           .arg(height)));
         drawn.push_back(image.copy(box.adjusted(2, 2, -2, -2)));
     }
     // Each reads differently.
     for (std::size_t a = 0; a < drawn.size(); ++a)
         for (std::size_t b = a + 1; b < drawn.size(); ++b)
-            QVERIFY2(drawn[a] != drawn[b], qPrintable(QStringLiteral("bytes %1 and %2 look the same").arg(a).arg(b)));
+            QVERIFY2(drawn[a] != drawn[b],
+                qPrintable(QStringLiteral("bytes %1 and %2 look the same").arg(a).arg(b)));
     // One character each: three steps select three of them.
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);

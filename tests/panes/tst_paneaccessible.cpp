@@ -582,9 +582,9 @@ void PaneAccessibleTest::everyCharacterInSightHasItsBox()
             QCOMPARE(box.top(), previous.top());
             QVERIFY2(std::abs(box.left() - (previous.right() + 1)) <= 1,
                 qPrintable(QStringLiteral("box %1 at %2, the one before ends at %3")
-                        .arg(i)
-                        .arg(box.left())
-                        .arg(previous.right())));
+                               .arg(i)
+                               .arg(box.left())
+                               .arg(previous.right())));
         }
         QCOMPARE(t->offsetAtPoint(box.center()), i);
         previous = box;
@@ -633,9 +633,7 @@ void PaneAccessibleTest::theDescriptionIsWhatTheWindowSays()
     load("abc");
     QAccessibleInterface* in = QAccessible::queryAccessibleInterface(input_);
     QVERIFY(in->text(QAccessible::Description).isEmpty());
-    input_->setDescriber([this] {
-        return QStringLiteral("at %1").arg(input_->caretPosition());
-    });
+    input_->setDescriber([this] { return QStringLiteral("at %1").arg(input_->caretPosition()); });
     QCOMPARE(in->text(QAccessible::Description), QStringLiteral("at 0"));
     QTest::keyClick(input_, Qt::Key_Right);
     QCOMPARE(in->text(QAccessible::Description), QStringLiteral("at 1"));

@@ -197,9 +197,8 @@ void PrimarySelectionTest::linkedOutputSelectionKeepsTheCodes()
     QFETCH(QString, selected);
     load("l02 alpha");
     output_->setLines({"108 48 50 32 97"});
-    connect(output_, &OutputPane::selectionChanged, input_, [this] {
-        input_->setSelection(output_->anchorUnit().unit, output_->caretUnit().unit);
-    });
+    connect(output_, &OutputPane::selectionChanged, input_,
+        [this] { input_->setSelection(output_->anchorUnit().unit, output_->caretUnit().unit); });
     output_->setFocus();
     QWidget* vp = output_->viewport();
     const QFontMetrics metrics = output_->fontMetrics();
