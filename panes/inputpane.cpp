@@ -468,6 +468,12 @@ std::int64_t InputPane::characterAt(const QPoint& point) const
     return text_.lineStart(line) + column;
 }
 
+std::int64_t InputPane::offsetAt(const QPoint& point) const
+{
+    const std::int64_t under = characterAt(point);
+    return under >= 0 ? under : positionAt(point);
+}
+
 void InputPane::markCharacter(std::int64_t pos)
 {
     if (pos < 0 || pos >= text_.size())

@@ -207,7 +207,7 @@ private:
     std::int64_t anchorOffset() const override { return anchor_; }
     std::int64_t caretOffset() const override { return caret_; }
     void selectOffsets(std::int64_t anchor, std::int64_t caret) override;
-    std::int64_t offsetAt(const QPoint& point) const override { return positionAt(point); }
+    std::int64_t offsetAt(const QPoint& point) const override;
     QRect caretBox() const override { return caretRect(); }
     QRectF characterBox(std::int64_t offset) const override;
     Line caretLine() const override { return text_.lineOf(caret_); }

@@ -399,6 +399,16 @@ bool OutputPane::unitAt(const QPoint& point, UnitPlace& place) const
     return true;
 }
 
+std::int64_t OutputPane::offsetAt(const QPoint& point) const
+{
+    // The nearest boundary, less one where the point lies left of it.
+    Place place = placeAt(point);
+    const Width x = (std::int64_t(point.x()) - Margin + hOffset_) * UnitsPerPixel;
+    if (place.column > 0 && x < layout_.xOf(place.line, place.column))
+        --place.column;
+    return offsetOf(place);
+}
+
 QRectF OutputPane::characterBox(std::int64_t offset) const
 {
     if (!source_ || lineCount() == 0 || offset < 0 || offset > textSize())

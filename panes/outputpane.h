@@ -146,7 +146,7 @@ private:
     std::int64_t anchorOffset() const override { return offsetOf(anchor_); }
     std::int64_t caretOffset() const override { return offsetOf(caret_); }
     void selectOffsets(std::int64_t anchor, std::int64_t caret) override;
-    std::int64_t offsetAt(const QPoint& point) const override { return offsetOf(placeAt(point)); }
+    std::int64_t offsetAt(const QPoint& point) const override;
     QRectF characterBox(std::int64_t offset) const override;
     Line caretLine() const override { return clamped(caret_).line; }
 

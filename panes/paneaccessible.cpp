@@ -9,10 +9,12 @@
 #include "text/linesource.h"
 
 #include <QAccessibleWidget>
+#include <QFontInfo>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -279,7 +281,11 @@ public:
         for (const QChar c : {u'\\', u':', u',', u'=', u';', u'"'})
             family.replace(c, QString(u'\\') + c);
         QString out = QStringLiteral("font-family:\"%1\";").arg(family);
-        if (const int points = font.pointSize(); points > 0)
+        // A font set in pixels is told in the points it comes to, where Qt's
+        // own field would tell "-1pt".
+        const int points = font.pointSize() > 0 ? font.pointSize()
+                                                : int(std::lround(QFontInfo(font).pointSizeF()));
+        if (points > 0)
             out += QStringLiteral("font-size:%1pt;").arg(points);
         out +=
             QStringLiteral("font-weight:%1;font-style:%2;text-position:baseline;text-align:left;")

@@ -123,6 +123,8 @@ protected:
     virtual std::int64_t anchorOffset() const = 0;
     virtual std::int64_t caretOffset() const = 0;
     virtual void selectOffsets(std::int64_t anchor, std::int64_t caret) = 0;
+    // The character under `point` (whose box holds it), as a reader's mouse
+    // review asks; past a line's end, its break.
     virtual std::int64_t offsetAt(const QPoint& point) const = 0;
     // The caret's box in the viewport, for a reader; none where unknown.
     virtual QRect caretBox() const { return {}; }

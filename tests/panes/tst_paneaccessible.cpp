@@ -587,6 +587,7 @@ void PaneAccessibleTest::everyCharacterInSightHasItsBox()
                                .arg(previous.right())));
         }
         QCOMPARE(t->offsetAtPoint(box.center()), i);
+        QCOMPARE(t->offsetAtPoint(QPoint(box.right() - 1, box.center().y())), i);
         previous = box;
     }
     // The next line's first character lies under the first line's.
