@@ -6,8 +6,9 @@
 //
 // It always shows one LineSource: the codes of the input pane, made on
 // demand, or lines put in with setLines, which it keeps in a source of its
-// own. Control bytes inside a line are drawn as visible symbols, never as
-// line breaks: the pane's lines are exactly the lines that were put in.
+// own. Control bytes inside a line are drawn as boxed abbreviations (NUL,
+// ESC), never as line breaks: the pane's lines are exactly the lines that
+// were put in.
 //
 // Its caret and selection lie between characters of the lines' text, and
 // it marks whole units; where each lies is asked of layout/'s UnitLayout.

@@ -108,9 +108,9 @@ void TForm1::markInputSelection(bool follow)
     const OutputPane::UnitPlace caret = unitAt(Memo1->caretPosition());
     Memo2->setMarked(unitAt(Memo1->anchorPosition()), caret);
     // With no selection, the caret's character and its code are framed:
-    // the code while the input pane is where the user looks, the character
-    // while the output pane's caret sits on its code.
-    const bool bare = !Memo1->hasSelection() && !Memo2->hasSelection();
+    // the code (which the output pane draws while it has no selection of its
+    // own), and the character while the output pane's caret sits on it.
+    const bool bare = !Memo1->hasSelection();
     if (bare)
         Memo2->markCaretUnit(caret.line, caret.unit);
     else
