@@ -8,8 +8,10 @@
 
 #include <algorithm>
 
-// Milliseconds between steps with the pointer at `p` and the text in `area`:
-// every 100 ms just past an edge, every 10 ms at 22 pixels and on; 0 inside.
+// Milliseconds between steps with the pointer at `p` and the text in `area`,
+// as QPlainTextEdit paces them: every 100 ms up to 8 pixels past an edge,
+// then 4900 / d² ms, d counted from the first pixel past the edge (60 ms at
+// 10 pixels, 13 ms at 20); 0 inside.
 inline int AutoScrollInterval(const QRect& area, const QPoint& p)
 {
     const int dy = std::max({0, area.top() - p.y(), p.y() - area.bottom()});
@@ -17,7 +19,7 @@ inline int AutoScrollInterval(const QRect& area, const QPoint& p)
     const int distance = std::max(dx, dy);
     if (distance == 0)
         return 0;
-    const int near = std::max(distance, 7);
+    const int near = std::max(distance - 1, 7);
     return std::max(1, 4900 / (near * near));
 }
 

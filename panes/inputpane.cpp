@@ -332,8 +332,10 @@ void InputPane::redo()
 
 void InputPane::setSelection(std::int64_t anchor, std::int64_t caret)
 {
-    anchor_ = std::clamp<std::int64_t>(anchor, 0, text_.size());
-    moveCaret(caret, Move::Extend);
+    setQuietly([&] {
+        anchor_ = std::clamp<std::int64_t>(anchor, 0, text_.size());
+        moveCaret(caret, Move::Extend);
+    });
 }
 
 void InputPane::selectAll()
@@ -422,6 +424,64 @@ QRect InputPane::caretRect() const
     if (preedit_.isEmpty())
         return plain;
     return plain.translated(int(std::lround(preeditAdvance(preeditCaret_))), 0);
+}
+
+QRectF InputPane::characterRect(std::int64_t pos) const
+{
+    pos = std::clamp<std::int64_t>(pos, 0, text_.size());
+    const int line = text_.lineOf(pos);
+    const std::int64_t column = pos - text_.lineStart(line);
+    const Width left = layout_.xOf(line, column);
+    // A break, and the end of the text, a space wide.
+    const Width right =
+        column < text_.lineLength(line) ? layout_.xOf(line, column + 1) : left + widths_.of(' ');
+    const double x = Margin + double(left - xOffset() * UnitsPerPixel) / UnitsPerPixel;
+    const int row = line - verticalScrollBar()->value();
+    return QRectF(
+        x, Margin + row * lineHeight(), double(right - left) / UnitsPerPixel, lineHeight());
+}
+
+QRectF InputPane::characterBox(std::int64_t offset) const
+{
+    if (offset < 0 || offset > text_.size())
+        return {};
+    const QRectF box = characterRect(offset);
+    if (!box.intersects(QRectF(viewport()->rect())))
+        return {};
+    return box;
+}
+
+std::int64_t InputPane::characterAt(const QPoint& point) const
+{
+    if (point.y() < Margin)
+        return -1;
+    const int line = verticalScrollBar()->value() + (point.y() - Margin) / lineHeight();
+    if (line >= text_.lineCount())
+        return -1;
+    const std::int64_t x = (std::int64_t(point.x()) - Margin + xOffset()) * UnitsPerPixel;
+    if (x < 0)
+        return -1;
+    std::int64_t left = 0;
+    const std::int64_t column = layout_.firstColumnEndingAfter(line, x, left);
+    if (column >= text_.lineLength(line))
+        return -1;
+    return text_.lineStart(line) + column;
+}
+
+std::int64_t InputPane::offsetAt(const QPoint& point) const
+{
+    const std::int64_t under = characterAt(point);
+    return under >= 0 ? under : positionAt(point);
+}
+
+void InputPane::markCharacter(std::int64_t pos)
+{
+    if (pos < 0 || pos >= text_.size())
+        pos = -1;
+    if (pos == markedChar_)
+        return;
+    markedChar_ = pos;
+    viewport()->update();
 }
 
 QRect InputPane::lineRect(int line) const
@@ -1055,6 +1115,8 @@ void InputPane::paintEvent(QPaintEvent* e)
     for (int i = first + top; i < last; ++i)
         drawLine(painter, i, Margin + (i - first) * lineHeight());
 
+    if (markedChar_ >= 0 && markedChar_ < text_.size() && !hasSelection())
+        drawFrame(painter, characterRect(markedChar_));
     const QRect caret = caretRect();
     const bool caretHidden = !preedit_.isEmpty() && !preeditCaretShown_;
     if (hasFocus() && caretShown_ && !caretHidden && caret.intersects(e->rect()))
@@ -1142,11 +1204,10 @@ void InputPane::drawSpan(
     const QColor highlighted = palette().color(QPalette::HighlightedText);
     const QColor highlight = palette().color(QPalette::Highlight);
     const FontWidths::Table& advances = widths_.table();
-    const double baseline = y + widths_.ascent();
     auto screenX = [&](std::int64_t units) { return double(units - left) / UnitsPerPixel; };
 
     std::string chunk;
-    QString run;
+    std::string run;
     while (column < length && x <= right) {
         text_.read(start + column, std::min<std::int64_t>(1024, length - column), chunk);
         std::size_t i = 0;
@@ -1164,7 +1225,7 @@ void InputPane::drawSpan(
                     const std::int64_t p = start + column + std::int64_t(i);
                     if ((p >= selFrom && p < selTo) != selected)
                         break;
-                    run += QChar(cp1251::ToPaneChar((unsigned char)chunk[i]));
+                    run += chunk[i];
                     x += advances[(unsigned char)chunk[i]];
                     ++i;
                 }
@@ -1175,7 +1236,7 @@ void InputPane::drawSpan(
                     highlight);
             if (!tab) {
                 painter.setPen(selected ? highlighted : text);
-                painter.drawText(QPointF(screenX(runStart), baseline), run);
+                widths_.draw(painter, screenX(runStart), y, run);
             }
         }
         column += std::int64_t(i);

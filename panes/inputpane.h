@@ -26,6 +26,7 @@
 #include <QBasicTimer>
 #include <QKeySequence>
 #include <QPoint>
+#include <QRectF>
 #include <QTextCharFormat>
 
 #include <cstdint>
@@ -83,6 +84,8 @@ public:
     // text (0 to its length; a break counts one).
     std::int64_t caretPosition() const { return caret_; }
     std::int64_t anchorPosition() const { return anchor_; }
+    // Selects as the program does (the other pane's selection, a match
+    // found): a reader is told, but it is not the primary selection.
     void setSelection(std::int64_t anchor, std::int64_t caret);
     bool hasSelection() const override { return anchor_ != caret_; }
     QString selectedText() const override;
@@ -105,6 +108,16 @@ public:
     void setDragRunner(DragRunner runner) { drag_.setRunner(std::move(runner)); }
     // Where a drag over the pane would drop, -1 when none would.
     std::int64_t dropPosition() const { return drag_.dropPosition(); }
+
+    // The character under `point` of the viewport (its box holds the point),
+    // or -1 past a line's end and below the text.
+    std::int64_t characterAt(const QPoint& point) const;
+    // Where character `pos` is drawn, in viewport coordinates.
+    QRectF characterRect(std::int64_t pos) const;
+    // Frames character `pos`, the one whose code the other pane's caret is
+    // on, in the text's colour; -1 frames none.
+    void markCharacter(std::int64_t pos);
+    std::int64_t markedCharacter() const { return markedChar_; }
 
     // The caret's place and the text around it, for input methods.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -194,8 +207,10 @@ private:
     std::int64_t anchorOffset() const override { return anchor_; }
     std::int64_t caretOffset() const override { return caret_; }
     void selectOffsets(std::int64_t anchor, std::int64_t caret) override;
-    std::int64_t offsetAt(const QPoint& point) const override { return positionAt(point); }
+    std::int64_t offsetAt(const QPoint& point) const override;
     QRect caretBox() const override { return caretRect(); }
+    QRectF characterBox(std::int64_t offset) const override;
+    Line caretLine() const override { return text_.lineOf(caret_); }
 
     Place placeOf(Position pos) const;
     Position positionOf(Place place) const;
@@ -237,6 +252,7 @@ private:
     TextLayout layout_ {text_};  // follows text_'s edits
     std::int64_t caret_ = 0;
     std::int64_t anchor_ = 0;
+    std::int64_t markedChar_ = -1;
     std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
     QKeySequence passThrough_;
     // What the input method composes: drawn at the caret, pushing the rest

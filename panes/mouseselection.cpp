@@ -149,6 +149,12 @@ void MouseSelection::autoScroll()
     else if (p.x() > r.right())
         view_.scrollSideways(1);
     p.setX(std::clamp(p.x(), view.left(), view.right()));
+    // Past the bottom, the selection reaches the last line wholly in sight,
+    // so that the step above is the only one: a line cut off there would
+    // scroll into sight as the caret came to it, a second line a step.
+    const int lastRow = view_.margin_ + view_.visibleLines() * view_.lineHeight() - 1;
+    if (p.y() > r.bottom())
+        p.setY(std::min(view.bottom(), lastRow));
     p.setY(std::clamp(p.y(), view.top(), view.bottom()));
     if (drop)
         view_.hoverDropAt(p);

@@ -47,6 +47,7 @@ void OutputPane::attach(const LineSource* source)
 {
     // Marks belong to the lines they were set on.
     markFrom_ = markTo_ = UnitPlace {};
+    framedLine_ = -1;
     if (source_ != source) {
         if (source_)
             source_->setObserver(nullptr);
@@ -360,6 +361,74 @@ void OutputPane::clearMarked()
     setMarked({}, {});
 }
 
+void OutputPane::markCaretUnit(int line, std::int64_t unit)
+{
+    if (line < 0 || line >= lineCount() || unit < 0 || unit >= source_->unitCount(line)) {
+        clearCaretUnit();
+        return;
+    }
+    if (line == framedLine_ && unit == framedUnit_)
+        return;
+    framedLine_ = line;
+    framedUnit_ = unit;
+    viewport()->update();
+}
+
+void OutputPane::clearCaretUnit()
+{
+    if (framedLine_ < 0)
+        return;
+    framedLine_ = -1;
+    viewport()->update();
+}
+
+bool OutputPane::unitAt(const QPoint& point, UnitPlace& place) const
+{
+    if (point.y() < Margin || lineCount() == 0)
+        return false;
+    const int line = verticalScrollBar()->value() + (point.y() - Margin) / lineHeight();
+    if (line >= lineCount())
+        return false;
+    const Width x = (std::int64_t(point.x()) - Margin + hOffset_) * UnitsPerPixel;
+    if (x < 0)
+        return false;
+    const Spot spot = layout_.atX(line, x);
+    if (spot.unit >= source_->unitCount(line))
+        return false;
+    place = {line, spot.unit};
+    return true;
+}
+
+std::int64_t OutputPane::offsetAt(const QPoint& point) const
+{
+    // The nearest boundary, less one where the point lies left of it.
+    Place place = placeAt(point);
+    const Width x = (std::int64_t(point.x()) - Margin + hOffset_) * UnitsPerPixel;
+    if (place.column > 0 && x < layout_.xOf(place.line, place.column))
+        --place.column;
+    return offsetOf(place);
+}
+
+QRectF OutputPane::characterBox(std::int64_t offset) const
+{
+    if (!source_ || lineCount() == 0 || offset < 0 || offset > textSize())
+        return {};
+    const Place place = placeOf(offset);
+    const int row = place.line - verticalScrollBar()->value();
+    if (row < 0 || row > visibleLines())
+        return {};
+    const Width left = layout_.xOf(place.line, place.column);
+    const Width right = place.column < lineChars(place.line)
+        ? layout_.xOf(place.line, place.column + 1)
+        : left + layout_.charWidth(' ');  // a break, or the end
+    const double x = Margin + double(left - hOffset_ * UnitsPerPixel) / double(UnitsPerPixel);
+    const QRectF box(
+        x, Margin + row * lineHeight(), double(right - left) / double(UnitsPerPixel), lineHeight());
+    if (!box.intersects(QRectF(viewport()->rect())))
+        return {};
+    return box;
+}
+
 OutputPane::UnitPlace OutputPane::unitBefore(Place place) const
 {
     if (lineCount() == 0)
@@ -470,6 +539,8 @@ void OutputPane::paintEvent(QPaintEvent*)
     const int last = std::min(lineCount(), first + visibleLines() + 1);
     for (int i = first; i < last; ++i)
         drawLine(painter, i, Margin + (i - first) * lineHeight(), from, to);
+    if (framedLine_ >= first && framedLine_ < last && framedLine_ < lineCount() && from == to)
+        drawFrame(painter, unitRect(framedLine_, framedUnit_));
     if (hasFocus() && caret_.line >= first && caret_.line < last) {
         const Place c = clamped(caret_);
         const double x = Margin
@@ -504,7 +575,7 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
         if (units.empty())
             break;
         for (const unsigned char u : units) {
-            if (!markStarted && unit == markBegin) {
+            if (marked && !markStarted && unit == markBegin) {
                 markStarted = true;
                 markLeft = end;
             }
@@ -540,7 +611,6 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
     const QColor plain = palette().color(QPalette::Text);
     const QColor highlighted = palette().color(QPalette::HighlightedText);
     const QColor highlight = palette().color(QPalette::Highlight);
-    const double baseline = y + widths_.ascent();
     auto screenX = [left](Width x) { return double(x - left) / double(UnitsPerPixel); };
 
     if (markStarted) {
@@ -575,8 +645,8 @@ void OutputPane::drawLine(QPainter& painter, int index, int y, Place from, Place
                 highlight);
         if (text[std::size_t(c)] != '\t') {
             painter.setPen(selected ? highlighted : plain);
-            painter.drawText(QPointF(screenX(x), baseline),
-                cp1251::ToPane(std::string_view(text).substr(std::size_t(c), std::size_t(e - c))));
+            widths_.draw(painter, screenX(x), y,
+                std::string_view(text).substr(std::size_t(c), std::size_t(e - c)));
         }
         x += runWidth;
         c = e;
@@ -685,7 +755,7 @@ void OutputPane::lineAround(std::int64_t offset, std::int64_t& start, std::int64
 
 void OutputPane::selectOffsets(std::int64_t anchor, std::int64_t caret)
 {
-    selectPlaces(placeOf(anchor), placeOf(caret));
+    setQuietly([&] { selectPlaces(placeOf(anchor), placeOf(caret)); });
 }
 
 void OutputPane::readPlaceLine(Line line, Column from, Column to, std::string& out) const

@@ -6,8 +6,9 @@
 //
 // It always shows one LineSource: the codes of the input pane, made on
 // demand, or lines put in with setLines, which it keeps in a source of its
-// own. Control bytes inside a line are drawn as visible symbols, never as
-// line breaks: the pane's lines are exactly the lines that were put in.
+// own. Control bytes inside a line are drawn as boxed abbreviations (NUL,
+// ESC), never as line breaks: the pane's lines are exactly the lines that
+// were put in.
 //
 // Its caret and selection lie between characters of the lines' text, and
 // it marks whole units; where each lies is asked of layout/'s UnitLayout.
@@ -88,6 +89,16 @@ public:
     void setMarked(UnitPlace from, UnitPlace to);
     void clearMarked();
     bool hasMarked() const { return markFrom_ != markTo_; }
+    // Frames unit `unit` of line `line` (the code of the input caret's
+    // character) in the text's colour, while the pane has no selection;
+    // clearCaretUnit frames none. Dropped with the lines, as marks are.
+    void markCaretUnit(int line, std::int64_t unit);
+    void clearCaretUnit();
+    bool hasCaretUnit() const { return framedLine_ >= 0; }
+
+    // The unit under `point` of the viewport (its box holds the point);
+    // false past a line's end and below the lines.
+    bool unitAt(const QPoint& point, UnitPlace& place) const;
     UnitPlace markedFrom() const { return markFrom_; }
     UnitPlace markedTo() const { return markTo_; }
 
@@ -136,7 +147,9 @@ private:
     std::int64_t anchorOffset() const override { return offsetOf(anchor_); }
     std::int64_t caretOffset() const override { return offsetOf(caret_); }
     void selectOffsets(std::int64_t anchor, std::int64_t caret) override;
-    std::int64_t offsetAt(const QPoint& point) const override { return offsetOf(placeAt(point)); }
+    std::int64_t offsetAt(const QPoint& point) const override;
+    QRectF characterBox(std::int64_t offset) const override;
+    Line caretLine() const override { return clamped(caret_).line; }
 
     void attach(const LineSource* source);
     void rebuild();
@@ -171,6 +184,8 @@ private:
     Place caret_;
     UnitPlace markFrom_;
     UnitPlace markTo_;
+    int framedLine_ = -1;  // the unit framed, none when the line is -1
+    std::int64_t framedUnit_ = 0;
 
     UnitLayout layout_;
     mutable std::string units_;  // scratch for reading units

@@ -9,10 +9,12 @@
 #include "text/linesource.h"
 
 #include <QAccessibleWidget>
+#include <QFontInfo>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -60,12 +62,6 @@ public:
         setSelection(0, startOffset, endOffset);
     }
     void scrollToSubstring(int startIndex, int) override { setCursorPosition(startIndex); }
-    QString attributes(int, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return {};
-    }
 
 protected:
     virtual std::int64_t size() const = 0;
@@ -227,6 +223,11 @@ public:
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return name_;
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            const QString said = view()->description();
+            if (!said.isEmpty())
+                return said;
+        }
         if (t == QAccessible::Value)
             return QString();
         return QAccessibleWidget::text(t);
@@ -257,14 +258,44 @@ public:
     void setCursorPosition(int position) override { view()->selectOffsets(position, position); }
     QRect characterRect(int offset) const override
     {
-        // Known for the caret's place, where a reader looks, where the pane
-        // knows it.
-        if (offset != view()->caretOffset())
-            return {};
-        const QRect r = view()->caretBox();
-        if (r.isNull())
+        // The box of any character in sight, which a magnifier follows and
+        // a reader's mouse review finds; none for what is scrolled away.
+        const QRect r = view()->characterBox(offset).toAlignedRect();
+        if (r.isEmpty())
             return {};
         return QRect(view()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    // One run over the whole text, in the pane's font, as Qt's own text
+    // field tells a run of plain text.
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        const std::int64_t n = size();
+        if (offset < 0 || offset > n) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        *startOffset = 0;
+        *endOffset = ToInt(n);
+        const QFont font = view()->font();
+        QString family = font.family();
+        for (const QChar c : {u'\\', u':', u',', u'=', u';', u'"'})
+            family.replace(c, QString(u'\\') + c);
+        QString out = QStringLiteral("font-family:\"%1\";").arg(family);
+        // A font set in pixels is told in the points it comes to, where Qt's
+        // own field would tell "-1pt".
+        const int points = font.pointSize() > 0 ? font.pointSize()
+                                                : int(std::lround(QFontInfo(font).pointSizeF()));
+        if (points > 0)
+            out += QStringLiteral("font-size:%1pt;").arg(points);
+        out +=
+            QStringLiteral("font-weight:%1;font-style:%2;text-position:baseline;text-align:left;")
+                .arg(font.weight() > QFont::Normal ? QStringLiteral("bold")
+                                                   : QStringLiteral("normal"),
+                    font.style() == QFont::StyleItalic
+                        ? QStringLiteral("italic")
+                        : (font.style() == QFont::StyleOblique ? QStringLiteral("oblique")
+                                                               : QStringLiteral("normal")));
+        return out;
     }
     int offsetAtPoint(const QPoint& point) const override
     {
@@ -380,6 +411,12 @@ void TextReplaced(QObject* pane, std::int64_t pos, std::int64_t removedLength,
             pane, ToInt(pos), cp1251::Decode(removed), cp1251::Decode(inserted));
         QAccessible::updateAccessibility(&e);
     }
+}
+
+void DescriptionChanged(QObject* pane)
+{
+    QAccessibleEvent e(pane, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&e);
 }
 
 void TextReset(QObject* pane, std::int64_t pos)

@@ -43,6 +43,8 @@ void TextReplaced(QObject* pane, std::int64_t pos, std::int64_t removedLength,
     std::string_view removed, std::string_view inserted);
 // An update whose text is not told (a new text as a whole).
 void TextReset(QObject* pane, std::int64_t pos = 0);
+// The pane's description (what the caret's character is) may have changed.
+void DescriptionChanged(QObject* pane);
 
 // The caret and the selection as last told, and the events when they move.
 class CaretNotes {

@@ -6,9 +6,11 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -48,15 +50,44 @@ void PaneView::publishSoon()
 
 void PaneView::tellCaret()
 {
-    if (accessible::Listening())
-        toldCaret_.update(this, anchorOffset(), caretOffset());
+    if (!accessible::Listening())
+        return;
+    toldCaret_.update(this, anchorOffset(), caretOffset());
+    if (describer_)
+        accessible::DescriptionChanged(this);
 }
 
 void PaneView::caretTold(bool extend)
 {
+    if (!paging_)
+        pageYKnown_ = false;
     tellCaret();
-    if (extend && !mouse_.selecting() && hasSelection())
+    // A selection the program sets (the other pane's, a match found) is
+    // not published, as QPlainTextEdit's setTextCursor does not: only the
+    // user's own.
+    if (extend && !quiet_ && !mouse_.selecting() && hasSelection())
         publishSoon();
+}
+
+void PaneView::setDescriber(std::function<QString()> describer)
+{
+    describer_ = std::move(describer);
+}
+
+QString PaneView::description() const
+{
+    return describer_ ? describer_() : QString();
+}
+
+void PaneView::drawFrame(QPainter& painter, const QRectF& box) const
+{
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    QPen pen(palette().color(QPalette::Text));
+    pen.setWidth(1);
+    painter.setPen(pen);
+    painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
 }
 
 // ---- scrolling ----------------------------------------------------------------
@@ -116,6 +147,16 @@ void PaneView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
+bool PaneView::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        emit tipAsked(help->pos(), help->globalPos());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
 void PaneView::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
@@ -150,16 +191,61 @@ void PaneView::keyPressEvent(QKeyEvent* e)
         moveLines(1, key->extend);
         return;
     case Navigation::PageUp:
-        v->setValue(v->value() - page);
-        moveLines(-page, key->extend);
+        pageMove(-1, key->extend);
         return;
     case Navigation::PageDown:
-        v->setValue(v->value() + page);
-        moveLines(page, key->extend);
+        pageMove(1, key->extend);
         return;
     default:
         navigate(key->move, key->extend);
     }
+}
+
+void PaneView::pageMove(int direction, bool extend)
+{
+    QScrollBar* v = verticalScrollBar();
+    const int page = pageLines();
+    const Line lines = placeLines();
+    const Line caret = caretLine();
+    const int top = v->value();
+    // A line's top in the view as QPlainTextEdit counts it, whose margin
+    // lies above the first line alone.
+    const int h = lineHeight();
+    auto rowTop = [&](Line line, int first) {
+        return (line - first) * h + (first == 0 ? margin_ : 0);
+    };
+    if (!pageYKnown_)
+        pageY_ = rowTop(caret, top);
+    Line target = caret;
+    if (direction > 0) {
+        if (lines - top <= page) {
+            target = lines - 1;  // the last line is in sight: the caret goes there
+        } else {
+            v->setValue(top + page);
+            const int now = v->value();
+            if (target + 1 < lines)
+                do
+                    ++target;
+                while (target + 1 < lines && rowTop(target, now) < pageY_);
+        }
+    } else {
+        if (top == 0) {
+            target = 0;
+        } else {
+            v->setValue(top - page);
+            const int now = v->value();
+            if (target > 0)
+                do
+                    --target;
+                while (target > 0 && rowTop(target, now) > pageY_);
+        }
+    }
+    {
+        paging_ = true;
+        moveLines(target - caret, extend);
+        paging_ = false;
+    }
+    pageYKnown_ = true;
 }
 
 void PaneView::otherKey(QKeyEvent* e)

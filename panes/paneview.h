@@ -19,11 +19,14 @@
 
 #include <QAbstractScrollArea>
 #include <QRect>
+#include <QRectF>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QMenu;
+class QPainter;
 
 class PaneView : public QAbstractScrollArea {
     Q_OBJECT
@@ -34,6 +37,17 @@ public:
     virtual QString selectedText() const = 0;  // real characters, lines joined by "\n"
     virtual void selectAll() = 0;
     void copy() const;
+
+    // What a reader is told as the pane's description, asked each time it
+    // is read: the window says there what the caret's character is. The
+    // pane tells a reader it changed whenever the caret moves.
+    void setDescriber(std::function<QString()> describer);
+    QString description() const;
+
+signals:
+    // The pointer rests at `point` of the viewport (a tool tip event): the
+    // window asks what lies there and shows its tip, or hides any.
+    void tipAsked(const QPoint& point, const QPoint& globalPoint);
 
 protected:
     using Place = PanePlace;
@@ -109,15 +123,35 @@ protected:
     virtual std::int64_t anchorOffset() const = 0;
     virtual std::int64_t caretOffset() const = 0;
     virtual void selectOffsets(std::int64_t anchor, std::int64_t caret) = 0;
+    // The character under `point` (whose box holds it), as a reader's mouse
+    // review asks; past a line's end, its break.
     virtual std::int64_t offsetAt(const QPoint& point) const = 0;
     // The caret's box in the viewport, for a reader; none where unknown.
     virtual QRect caretBox() const { return {}; }
+    // The box of character `offset` in the viewport (a break's is a space
+    // wide), for a reader; empty unless the character is in sight.
+    virtual QRectF characterBox(std::int64_t offset) const = 0;
+    // The line the caret is on, which PageUp and PageDown move from.
+    virtual Line caretLine() const = 0;
+    // A frame just inside `box`, in the text's colour: a character marked
+    // without selecting it.
+    void drawFrame(QPainter& painter, const QRectF& box) const;
     // Tells a reader where the caret and the selection are now.
     void tellCaret();
     // The caret moved, `extend`ing the selection or not: a reader is told,
     // and a selection made with the keys is published once they rest (the
     // mouse publishes when let go).
     void caretTold(bool extend);
+    // Sets a selection as the program, not the user, makes it: `set` runs
+    // and nothing it selects is published.
+    template<class Set>
+    void setQuietly(Set&& set)
+    {
+        const bool was = quiet_;
+        quiet_ = true;
+        set();
+        quiet_ = was;
+    }
 
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -131,6 +165,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* e) override;
 
     FontWidths widths_;
     WideScroll hScroll_;
@@ -140,7 +175,17 @@ private:
     friend class PrimarySelection;
     friend class PaneAccessible;
 
+    // PageUp and PageDown, as QPlainTextEdit moves: the view by the lines in
+    // sight, the caret to the line at the height it had in the view before
+    // the first of a run of page keys.
+    void pageMove(int direction, bool extend);
+
     const int margin_;
+    std::function<QString()> describer_;
+    bool quiet_ = false;
+    bool paging_ = false;
+    bool pageYKnown_ = false;
+    int pageY_ = 0;
     MouseSelection mouse_ {*this};
     PrimarySelection primary_;
     accessible::CaretNotes toldCaret_;

@@ -3,6 +3,7 @@
 
 #include "files/title.h"
 #include "services/errorreport.h"
+#include "window/charactertip.h"
 #include "window/classicdesktop.h"
 #include "window/classicstyle.h"
 #include "window/clientarea.h"
@@ -16,6 +17,7 @@
 #include "window/charcodes.xpm"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -284,6 +286,17 @@ void TForm1::connectControls()
     connect(Memo1, &InputPane::changed, this, edge(&TForm1::Memo1Change));
     connect(Memo1, &InputPane::caretMoved, this, [this] { markInputSelection(true); });
     connect(Memo2, &OutputPane::selectionChanged, this, &TForm1::outputSelectionChanged);
+    connect(Memo1, &PaneView::tipAsked, this,
+        [this](const QPoint& at, const QPoint& global) { showPaneTip(Memo1, at, global); });
+    connect(Memo2, &PaneView::tipAsked, this,
+        [this](const QPoint& at, const QPoint& global) { showPaneTip(Memo2, at, global); });
+    // Which pane the user is in decides which of the two is framed.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old == Memo2 || now == Memo2)
+            markInputSelection(false);
+    });
+    // A reader hears what the caret's character is.
+    Memo1->setDescriber([this] { return CharacterTip(*text_, Memo1->caretPosition()); });
     connect(radixGroup_, &QButtonGroup::idToggled, this, &TForm1::radixToggled);
     connect(Button1, &QPushButton::clicked, this, edge(&TForm1::Button1Click));
     connect(client_, &ClientArea::resized, this, &TForm1::layoutControls);

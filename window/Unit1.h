@@ -161,6 +161,10 @@ private:
     // caret's code as well.
     void markInputSelection(bool follow);
     void outputSelectionChanged();
+    // The input position of unit `unit` of the linked output pane.
+    Position inputPositionOf(OutputPane::UnitPlace unit) const;
+    // The tip of what lies under `point` of `pane`'s viewport.
+    void showPaneTip(QAbstractScrollArea* pane, const QPoint& point, const QPoint& global);
 
     // Made before every view of it and gone after them all (see ~TForm1).
     std::unique_ptr<TextDocument> text_;

@@ -95,6 +95,8 @@ void TForm1::markInputSelection(bool follow)
 {
     if (!panesLinked()) {
         Memo2->clearMarked();
+        Memo2->clearCaretUnit();
+        Memo1->markCharacter(-1);
         return;
     }
     // Two look-ups in the index of line starts, whatever the size of the
@@ -106,6 +108,15 @@ void TForm1::markInputSelection(bool follow)
     };
     const OutputPane::UnitPlace caret = unitAt(Memo1->caretPosition());
     Memo2->setMarked(unitAt(Memo1->anchorPosition()), caret);
+    // With no selection, the caret's character and its code are framed:
+    // the code (which the output pane draws while it has no selection of its
+    // own), and the character while the output pane's caret sits on it.
+    const bool bare = !Memo1->hasSelection();
+    if (bare)
+        Memo2->markCaretUnit(caret.line, caret.unit);
+    else
+        Memo2->clearCaretUnit();
+    Memo1->markCharacter(bare && Memo2->hasFocus() ? Memo1->caretPosition() : -1);
     // The codes on both sides of the caret, the one just typed and the one
     // after; not while the selection comes from the output pane, where the
     // user is looking then.
@@ -128,6 +139,37 @@ void TForm1::outputSelectionChanged()
     };
     const QScopedValueRollback guard(fromOutput_, true);
     Memo1->setSelection(positionOf(Memo2->anchorUnit()), positionOf(Memo2->caretUnit()));
+}
+
+Position TForm1::inputPositionOf(OutputPane::UnitPlace unit) const
+{
+    const TextBuffer& text = text_->text();
+    const Line line = std::clamp(unit.line, 0, text.lineCount() - 1);
+    return text.lineStart(line) + std::clamp<Column>(unit.unit, 0, text.lineLength(line));
+}
+
+void TForm1::showPaneTip(QAbstractScrollArea* pane, const QPoint& point, const QPoint& global)
+{
+    // What lies under the pointer: a character of the input, or a code of
+    // it while the panes are linked; nothing past a line's end.
+    Position pos = -1;
+    QRect box;
+    if (pane == Memo1) {
+        pos = Memo1->characterAt(point);
+        if (pos >= 0)
+            box = Memo1->characterRect(pos).toAlignedRect();
+    } else if (panesLinked()) {
+        OutputPane::UnitPlace unit;
+        if (Memo2->unitAt(point, unit)) {
+            pos = inputPositionOf(unit);
+            box = Memo2->unitRect(unit.line, unit.unit).toAlignedRect();
+        }
+    }
+    if (pos < 0) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(global, CharacterTip(*text_, pos), pane->viewport(), box);
 }
 
 void TForm1::N7Click()

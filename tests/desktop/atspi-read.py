@@ -5,8 +5,12 @@
 # accessibility bus, its two panes by role and name, and checks that the
 # input pane is editable text whose line at the caret is FIRSTLINE (with its
 # break) at caret offset 0, and that the output pane is read-only text whose
-# first line begins with CODES. Then it presses End in the window through the
-# X server (xdotool) and checks that the caret offset moved to the line's end.
+# first line begins with CODES. Each character in sight has its box on the
+# screen (getCharacterExtents, getRangeExtents, getOffsetAtPoint) in both
+# panes, the text's attributes name its font, and the input pane's
+# description says what the caret's character is. Then it presses End in the
+# window through the X server (xdotool) and checks that the caret offset
+# moved to the line's end.
 import subprocess
 import sys
 import time
@@ -94,6 +98,42 @@ if not code_line.startswith(codes):
     fail("the output pane's first line is %r" % code_line)
 if codes_text.characterCount < len(code_line):
     fail("the output pane counts %d characters" % codes_text.characterCount)
+
+
+def boxes_of(pane_text, count, what):
+    # One box per character, each after the one before on the same row,
+    # and the point inside each is its own offset.
+    boxes = []
+    for i in range(count):
+        x, y, w, h = pane_text.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)
+        if w <= 0 or h <= 0:
+            fail("%s: character %d has the box %r" % (what, i, (x, y, w, h)))
+        if boxes and (y != boxes[-1][1] or abs(x - (boxes[-1][0] + boxes[-1][2])) > 1):
+            fail("%s: character %d at %r does not follow %r" % (what, i, (x, y, w, h), boxes[-1]))
+        at = pane_text.getOffsetAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
+        if at != i:
+            fail("%s: the point inside character %d's box is offset %d" % (what, i, at))
+        boxes.append((x, y, w, h))
+    # Qt's bridge takes the range's end offset in as well.
+    x, y, w, h = pane_text.getRangeExtents(0, count - 1, pyatspi.DESKTOP_COORDS)
+    right = boxes[-1][0] + boxes[-1][2]
+    if (x, y) != boxes[0][:2] or abs(x + w - right) > 1 or h != boxes[0][3]:
+        fail("%s: the range's box %r is not its characters' %r..%r" % (what, (x, y, w, h), boxes[0], boxes[-1]))
+    print("   %s: %d character boxes from %r, the range %r" % (what, count, boxes[0], (x, y, w, h)))
+
+
+boxes_of(text, len(first_line) + 1, "input pane")
+boxes_of(codes_text, len(codes), "output pane")
+
+for what, pane_text in (("input", text), ("output", codes_text)):
+    attributes = pane_text.getAttributes(0)[0]
+    print("   %s attributes: %r" % (what, attributes))
+    if "family-name:" not in attributes or "size:" not in attributes:
+        fail("the %s pane's attributes %r name no font family and size" % (what, attributes))
+description = text_pane.description
+print("   input description: %r" % description.split("\n")[0])
+if not description.startswith("Символ «%s»" % first_line[0]):
+    fail("the input pane's description is %r" % description)
 
 windows = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
                           "--name", "^Нет файла$|text"], capture_output=True, text=True).stdout.split()

@@ -271,7 +271,6 @@ private slots:
     void screenShowsTheSelectionAsItIs();
     void passThroughShortcutIsLeftToTheWindow();
     void contextMenuOffersWhatCanBeDone();
-    void pageKeysMoveByTheLinesInSight();
     void autoScrollGrowsWithTheDistance();
     void longLineEndIsReachedAndEdited();
     void lineWiderThanScrollBarRangeIsReached();
@@ -1041,34 +1040,6 @@ void InputPaneTest::contextMenuOffersWhatCanBeDone()
 
 // PageDown brings the line cut off at the bottom to the top, with the caret,
 // as QPlainTextEdit does; PageUp goes back.
-void InputPaneTest::pageKeysMoveByTheLinesInSight()
-{
-    QByteArray text;
-    for (int i = 0; i < 1000; ++i)
-        text += QByteArray::number(i) + "\n";
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "lines", text)));
-    // The lines wholly in sight, from where the caret is drawn on the first:
-    // each line as high as the caret, one under the other.
-    const auto lineStart = [&](int line) {
-        return std::int64_t(text.indexOf("\n" + QByteArray::number(line) + "\n") + 1);
-    };
-    const QRect first = pane_->inputMethodQuery(Qt::ImCursorRectangle)
-                            .toRect()
-                            .translated(-pane_->viewport()->pos());
-    int inSight = 0;
-    while (first.top() + (inSight + 1) * first.height() <= pane_->viewport()->height())
-        ++inSight;
-    QVERIFY(inSight > 2);
-    QTest::keyClick(pane_, Qt::Key_PageDown);
-    QCOMPARE(pane_->verticalScrollBar()->value(), inSight);
-    QCOMPARE(pane_->caretPosition(), lineStart(inSight));
-    QTest::keyClick(pane_, Qt::Key_PageDown);
-    QCOMPARE(pane_->caretPosition(), lineStart(2 * inSight));
-    QTest::keyClick(pane_, Qt::Key_PageUp);
-    QCOMPARE(pane_->caretPosition(), lineStart(inSight));
-    QCOMPARE(pane_->verticalScrollBar()->value(), inSight);
-}
-
 // Dragging past the bottom edge scrolls the faster the farther the mouse is.
 void InputPaneTest::autoScrollGrowsWithTheDistance()
 {

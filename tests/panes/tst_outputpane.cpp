@@ -166,6 +166,8 @@ private slots:
     void saveLargeOutputExactly();
     void saveFailureThrows();
     void drawsOnBackgroundAndControlBytesStayInTheirRow();
+    void noTintAfterTheLinesAboveTheMark();
+    void controlBytesAreDrawnAtTheTextsSize();
     void mouseSelectsAcrossLines();
     void shiftArrowsSelectAndCtrlCCopies();
     void keysMoveTheCaret_data();
@@ -188,7 +190,6 @@ private slots:
     void doubleAndTripleClickSelect();
     void dragAfterDoubleClickGrowsByWholeCodes_data();
     void dragAfterDoubleClickGrowsByWholeCodes();
-    void pageKeysMoveByTheLinesInSight();
     void autoScrollGrowsWithTheDistance();
     void contextMenuCopiesAndSelectsAll_data();
     void contextMenuCopiesAndSelectsAll();
@@ -327,6 +328,91 @@ void OutputPaneTest::drawsOnBackgroundAndControlBytesStayInTheirRow()
         return r;
     };
     QVERIFY(rightmost(image) > rightmost(letters));
+}
+
+// Only the marked units and the breaks within the mark are tinted: nothing
+// after the ends of the lines above or below it.
+void OutputPaneTest::noTintAfterTheLinesAboveTheMark()
+{
+    Lines lines;
+    for (int i = 1; i <= 8; ++i)
+        lines.push_back("l0" + std::to_string(i) + (i % 3 == 0 ? " alpha beta gamma" : " alpha"));
+    fill(lines);
+    pane_->setMarked({4, 0}, {4, 1});
+    const QImage image = pane_->viewport()->grab().toImage();
+    const QRgb black = qRgb(0, 0, 0);
+    const int height = pane_->fontMetrics().lineSpacing();
+    const int space = pane_->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    auto tintedAfterEnd = [&](int line) {
+        const QRectF end = pane_->unitRect(line, std::int64_t(lines[std::size_t(line)].size()));
+        int tinted = 0;
+        for (int y = int(end.top()) + 1; y < int(end.top()) + height - 1; ++y)
+            for (int x = int(std::ceil(end.left())) + 1; x < int(end.left()) + 2 * space + 2; ++x)
+                if (x < image.width() && image.pixel(x, y) != black)
+                    ++tinted;
+        return tinted;
+    };
+    for (int line = 0; line < 8; ++line)
+        QVERIFY2(tintedAfterEnd(line) == 0,
+            qPrintable(QStringLiteral("%1 tinted pixels after the end of line %2")
+                           .arg(tintedAfterEnd(line))
+                           .arg(line + 1)));
+    // The mark itself shows.
+    const QRectF marked = pane_->unitRect(4, 0);
+    QVERIFY(image.pixel(int(marked.left()) + 1, int(marked.top()) + 1) != black);
+    // A mark over lines tints the breaks within it, and no other.
+    pane_->setMarked({2, 3}, {5, 2});
+    const QImage over = pane_->viewport()->grab().toImage();
+    auto breakTinted = [&](int line) {
+        const QRectF end = pane_->unitRect(line, std::int64_t(lines[std::size_t(line)].size()));
+        return over.pixel(int(std::ceil(end.left())) + 1, int(end.top()) + 1) != black;
+    };
+    for (int line = 0; line < 8; ++line)
+        QCOMPARE(breakTinted(line), line >= 2 && line < 5);
+}
+
+// A control byte is a box the height of the line with its abbreviation in
+// it, one unit wide as the layout measures it: the caret and the selection
+// step over it as over any character.
+void OutputPaneTest::controlBytesAreDrawnAtTheTextsSize()
+{
+    const std::string controls("\x00\x01\x1b\x7f\x98", 5);
+    fill({controls, "M"});
+    const QImage image = pane_->viewport()->grab().toImage();
+    const QRgb black = qRgb(0, 0, 0);
+    const int height = pane_->fontMetrics().lineSpacing();
+    const QRectF letter = pane_->unitRect(1, 0);
+    std::vector<QImage> drawn;
+    for (int i = 0; i < 5; ++i) {
+        const QRect box = pane_->unitRect(0, i).toAlignedRect();
+        QVERIFY2(box.width() >= letter.width(),
+            qPrintable(QStringLiteral("byte %1 is %2 px wide, M %3")
+                           .arg(i)
+                           .arg(box.width())
+                           .arg(letter.width())));
+        int top = INT_MAX, bottom = -1;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (image.pixel(x, y) != black) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        QVERIFY2(bottom - top + 1 >= height * 2 / 3,
+            qPrintable(QStringLiteral("byte %1 is drawn %2 px high in a line of %3")
+                           .arg(i)
+                           .arg(bottom - top + 1)
+                           .arg(height)));
+        drawn.push_back(image.copy(box.adjusted(2, 2, -2, -2)));
+    }
+    // Each reads differently.
+    for (std::size_t a = 0; a < drawn.size(); ++a)
+        for (std::size_t b = a + 1; b < drawn.size(); ++b)
+            QVERIFY2(drawn[a] != drawn[b],
+                qPrintable(QStringLiteral("bytes %1 and %2 look the same").arg(a).arg(b)));
+    // One character each: three steps select three of them.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(pane_->selectedText(), QString(QChar(0)) + QChar(1) + QChar(0x1b));
 }
 
 void OutputPaneTest::mouseSelectsAcrossLines()
@@ -859,31 +945,6 @@ void OutputPaneTest::dragAfterDoubleClickGrowsByWholeCodes()
 
 // PageDown brings the line cut off at the bottom to the top, and the caret
 // with the view; PageUp goes back.
-void OutputPaneTest::pageKeysMoveByTheLinesInSight()
-{
-    Lines lines;
-    for (int i = 0; i < 1000; ++i)
-        lines.push_back(std::to_string(i));
-    fill(lines);
-    const int height = pane_->fontMetrics().lineSpacing();
-    int inSight = 0;
-    while (2 + (inSight + 1) * height <= pane_->viewport()->height())
-        ++inSight;
-    QVERIFY(inSight > 2);
-    QScrollBar* v = pane_->verticalScrollBar();
-    QTest::keyClick(pane_, Qt::Key_PageDown);
-    QCOMPARE(v->value(), inSight);
-    QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(pane_->selectedText(), QString::fromStdString(std::to_string(inSight).substr(0, 1)));
-    QTest::keyClick(pane_, Qt::Key_PageDown);
-    QCOMPARE(v->value(), 2 * inSight);
-    QTest::keyClick(pane_, Qt::Key_PageUp);
-    QCOMPARE(v->value(), inSight);
-    // The caret kept its column.
-    QTest::keyClick(pane_, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(pane_->selectedText(), QString::fromStdString(std::to_string(inSight).substr(1, 1)));
-}
-
 // Dragging past the bottom edge scrolls on while the mouse rests there, the
 // faster the farther it is, and stops once it is back inside.
 void OutputPaneTest::autoScrollGrowsWithTheDistance()

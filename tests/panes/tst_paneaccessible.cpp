@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +117,10 @@ private slots:
     void outputTextIsTheCodesShown();
     void outputCaretAndSelection();
     void outputOffsetsFollowEdits();
+    void everyCharacterInSightHasItsBox_data();
+    void everyCharacterInSightHasItsBox();
+    void attributesAreTheFontAsQtsFieldTellsIt();
+    void theDescriptionIsWhatTheWindowSays();
 
 private:
     QTemporaryDir dir_;
@@ -534,6 +540,107 @@ void PaneAccessibleTest::outputOffsetsFollowEdits()
     QCOMPARE(t->cursorPosition(), 10001);
     QTest::keyClick(output_, Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(output_->selectedText(), QStringLiteral("9"));  // of " 97"
+}
+
+void PaneAccessibleTest::everyCharacterInSightHasItsBox_data()
+{
+    QTest::addColumn<bool>("output");
+    QTest::newRow("input pane") << false;
+    QTest::newRow("output pane") << true;
+}
+
+// A magnifier follows the boxes and a reader's mouse review finds the
+// character under the pointer: each character in sight has its box, one
+// after the other along its line, a line high, and the point inside a box
+// is that character's offset. What is scrolled away has none.
+void PaneAccessibleTest::everyCharacterInSightHasItsBox()
+{
+    QFETCH(bool, output);
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "Hi, ab\tc " + QByteArray::number(i) + "\n";
+    load(text);
+    CodeLines codes({"Hi, ab", "c d"});
+    if (output)
+        output_->showSource(&codes);
+    QAbstractScrollArea* pane = output ? static_cast<QAbstractScrollArea*>(output_) : input_;
+    QAccessibleTextInterface* t = TextOf(pane);
+    QVERIFY(t);
+    const QRect view(pane->viewport()->mapToGlobal(QPoint(0, 0)), pane->viewport()->size());
+    const int height = pane->fontMetrics().lineSpacing();
+    int s = 0, e = 0;
+    t->textAtOffset(0, QAccessible::LineBoundary, &s, &e);
+    const int lineEnd = e - 1;  // the break
+    QVERIFY(lineEnd > 3);
+    QRect previous;
+    for (int i = 0; i <= lineEnd; ++i) {
+        const QRect box = t->characterRect(i);
+        QVERIFY2(!box.isEmpty(), qPrintable(QStringLiteral("no box at %1").arg(i)));
+        QCOMPARE(box.height(), height);
+        QVERIFY(view.contains(box.topLeft()));
+        if (i > 0) {
+            QCOMPARE(box.top(), previous.top());
+            QVERIFY2(std::abs(box.left() - (previous.right() + 1)) <= 1,
+                qPrintable(QStringLiteral("box %1 at %2, the one before ends at %3")
+                               .arg(i)
+                               .arg(box.left())
+                               .arg(previous.right())));
+        }
+        QCOMPARE(t->offsetAtPoint(box.center()), i);
+        QCOMPARE(t->offsetAtPoint(QPoint(box.right() - 1, box.center().y())), i);
+        previous = box;
+    }
+    // The next line's first character lies under the first line's.
+    const QRect below = t->characterRect(lineEnd + 1);
+    QCOMPARE(below.top(), t->characterRect(0).top() + height);
+    QCOMPARE(below.left(), t->characterRect(0).left());
+    if (!output) {
+        // Far down, out of sight: no box, until it is scrolled to.
+        const int far = t->characterCount() - 3;
+        QVERIFY(t->characterRect(far).isEmpty());
+        input_->verticalScrollBar()->setValue(input_->verticalScrollBar()->maximum());
+        QVERIFY(!t->characterRect(far).isEmpty());
+        QVERIFY(t->characterRect(0).isEmpty());
+    }
+}
+
+// The same run attributes as QPlainTextEdit gives its plain text in the same
+// font: the family, the size in points, weight and style.
+void PaneAccessibleTest::attributesAreTheFontAsQtsFieldTellsIt()
+{
+    load("Hi there\nsecond");
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(13);
+    auto* plain = new QPlainTextEdit(window_.get());
+    plain->setPlainText(QStringLiteral("Hi there\nsecond"));
+    for (QWidget* w : std::initializer_list<QWidget*> {plain, input_, output_})
+        w->setFont(font);
+    output_->setLines({"Hi there", "second"});
+    int s = 0, e = 0;
+    const QString qt = TextOf(plain)->attributes(3, &s, &e);
+    QVERIFY(qt.contains(QStringLiteral("font-size:13pt;")));
+    for (QWidget* pane : std::initializer_list<QWidget*> {input_, output_}) {
+        QAccessibleTextInterface* t = TextOf(pane);
+        QCOMPARE(t->attributes(3, &s, &e), qt);
+        QCOMPARE(s, 0);
+        QCOMPARE(e, t->characterCount());
+    }
+}
+
+// The window says what the caret's character is; a reader reads it as the
+// pane's description, asked afresh each time.
+void PaneAccessibleTest::theDescriptionIsWhatTheWindowSays()
+{
+    load("abc");
+    QAccessibleInterface* in = QAccessible::queryAccessibleInterface(input_);
+    QVERIFY(in->text(QAccessible::Description).isEmpty());
+    input_->setDescriber([this] { return QStringLiteral("at %1").arg(input_->caretPosition()); });
+    QCOMPARE(in->text(QAccessible::Description), QStringLiteral("at 0"));
+    QTest::keyClick(input_, Qt::Key_Right);
+    QCOMPARE(in->text(QAccessible::Description), QStringLiteral("at 1"));
+    // One the window sets on the widget itself wins.
+    input_->setAccessibleDescription(QStringLiteral("fixed"));
+    QCOMPARE(in->text(QAccessible::Description), QStringLiteral("fixed"));
 }
 
 CHARCODES_TEST_MAIN(PaneAccessibleTest)

@@ -30,6 +30,9 @@ private slots:
     void aSelectionOverTheCapLeavesTheOldOne();
     void outputSelection_data();
     void outputSelection();
+    void aSelectionSetByTheProgramIsNotPublished();
+    void linkedOutputSelectionKeepsTheCodes_data();
+    void linkedOutputSelectionKeepsTheCodes();
 
 private:
     QClipboard* clipboard() const { return QGuiApplication::clipboard(); }
@@ -160,6 +163,62 @@ void PrimarySelectionTest::outputSelection()
         QTest::mouseRelease(vp, Qt::LeftButton, {}, at(5) - QPoint(2, 0));
     }
     QTRY_COMPARE(primary(), selected);
+}
+
+// As QPlainTextEdit's setTextCursor: what the program selects (the other
+// pane's selection, a match found, a reader's request) stays off the
+// primary selection; the user's next selection goes there as ever.
+void PrimarySelectionTest::aSelectionSetByTheProgramIsNotPublished()
+{
+    load("alpha beta\ngamma");
+    input_->setFocus();
+    input_->setSelection(0, 5);
+    QCOMPARE(input_->selectedText(), QStringLiteral("alpha"));
+    QTest::qWait(3 * PrimarySelection::RestDelay);
+    QCOMPARE(primary(), QStringLiteral("stale"));
+    QTest::keyClick(input_, Qt::Key_Right, Qt::ShiftModifier);
+    QTRY_COMPARE(primary(), QStringLiteral("alpha "));
+}
+
+void PrimarySelectionTest::linkedOutputSelectionKeepsTheCodes_data()
+{
+    QTest::addColumn<bool>("drag");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("a double click") << false << "108";
+    QTest::newRow("a drag") << true << "108 48 50";
+}
+
+// The window links the panes as here: the output pane's selection selects
+// the input characters of its codes. The primary selection holds the codes
+// the user selected, not those characters.
+void PrimarySelectionTest::linkedOutputSelectionKeepsTheCodes()
+{
+    QFETCH(bool, drag);
+    QFETCH(QString, selected);
+    load("l02 alpha");
+    output_->setLines({"108 48 50 32 97"});
+    connect(output_, &OutputPane::selectionChanged, input_,
+        [this] { input_->setSelection(output_->anchorUnit().unit, output_->caretUnit().unit); });
+    output_->setFocus();
+    QWidget* vp = output_->viewport();
+    const QFontMetrics metrics = output_->fontMetrics();
+    const auto at = [&](int chars) {
+        return QPoint(2 + metrics.horizontalAdvance(QStringLiteral("108 48 50 32 97").left(chars)),
+            2 + metrics.lineSpacing() / 2);
+    };
+    if (drag) {
+        QTest::mousePress(vp, Qt::LeftButton, {}, at(0) + QPoint(1, 0));
+        QTest::mouseMove(vp, at(9) - QPoint(1, 0));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at(9) - QPoint(1, 0));
+    } else {
+        QTest::mouseClick(vp, Qt::LeftButton, {}, at(1));
+        QTest::mouseDClick(vp, Qt::LeftButton, {}, at(1));
+    }
+    QTRY_COMPARE(primary(), selected);
+    QVERIFY(input_->hasSelection());
+    // Long past the keys' rest, the input pane has published nothing over it.
+    QTest::qWait(3 * PrimarySelection::RestDelay);
+    QCOMPARE(primary(), selected);
 }
 
 CHARCODES_TEST_MAIN(PrimarySelectionTest)

@@ -8,6 +8,9 @@
 
 #include "window/charactertip.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
 
@@ -88,6 +91,58 @@ private slots:
         QTest::keyClick(form->Memo2, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(form->Memo2, Qt::Key_I, Qt::ControlModifier);
         QVERIFY2(QToolTip::text().startsWith("Символ «a»"), qPrintable(QToolTip::text()));
+    }
+
+    // Hovering asks the window what lies under the pointer: the character
+    // in the input pane, its code in the output pane, at the start and the
+    // end of a line of a few megabytes; past a line's end, no tip.
+    void hoverShowsTheTipInBothPanes()
+    {
+        std::string line(std::size_t(3) << 20, 'a');
+        line.back() = '\xC6';
+        form->inputText().replace(0, 0, line + "\nb");
+        const std::int64_t last = std::int64_t(line.size()) - 1;
+        auto hover = [](QAbstractScrollArea* pane, QPointF at) {
+            QWidget* vp = pane->viewport();
+            const QPoint p = at.toPoint();
+            QHelpEvent e(QEvent::ToolTip, p, vp->mapToGlobal(p));
+            QApplication::sendEvent(vp, &e);
+            return QToolTip::text();
+        };
+        // A tip hides a moment after it is told to.
+        auto noTip = [] { return QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000); };
+        InputPane* in = form->Memo1;
+        OutputPane* out = form->Memo2;
+        QCOMPARE(hover(in, in->characterRect(0).center()), CharacterTip(form->inputText(), 0));
+        QCOMPARE(hover(out, out->unitRect(0, 0).center()), CharacterTip(form->inputText(), 0));
+        // Below the text, and past the short line's end: nothing.
+        const QRectF b = in->characterRect(last + 2);
+        hover(in, b.center() + QPointF(3 * b.width(), 0));
+        QVERIFY(noTip());
+        hover(out, out->unitRect(0, 0).center());
+        hover(out, out->unitRect(1, 1).center() + QPointF(20, 0));
+        QVERIFY(noTip());
+        // The end of the long line, scrolled to in each pane.
+        in->setFocus();
+        in->setSelection(last, last);
+        QTest::keyClick(in, Qt::Key_End);
+        const QString tip = hover(in, in->characterRect(last).center());
+        QCOMPARE(tip, CharacterTip(form->inputText(), last));
+        QVERIFY2(tip.startsWith(QStringLiteral("Символ «Ж»")), qPrintable(tip));
+        out->setFocus();
+        QTest::keyClick(out, Qt::Key_End);
+        QCOMPARE(hover(out, out->unitRect(0, last).center()), tip);
+    }
+
+    // A reader hears what the caret's character is, as the tip says it.
+    void theInputPaneDescribesTheCaretsCharacter()
+    {
+        form->inputText().replace(0, 0, "A\xC6");
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(form->Memo1);
+        form->Memo1->setSelection(1, 1);
+        QCOMPARE(pane->text(QAccessible::Description), CharacterTip(form->inputText(), 1));
+        form->Memo1->setSelection(0, 0);
+        QVERIFY(pane->text(QAccessible::Description).startsWith(QStringLiteral("Символ «A»")));
     }
 
 private:

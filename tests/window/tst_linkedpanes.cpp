@@ -228,6 +228,62 @@ private slots:
         QTRY_COMPARE(OnScreen(pane->viewport()), image);
     }
 
+    // With no selection the code of the input caret's character is framed
+    // in the text's colour, never the selection's; with the output pane's
+    // caret on a code, the character is framed in the input pane too.
+    void theCaretsCodeIsFramed()
+    {
+        Type(form->Memo1, "Hi\nab");
+        InputPane* in = form->Memo1;
+        OutputPane* out = form->Memo2;
+        in->setFocus();
+        in->setSelection(1, 1);  // before "i"
+        QVERIFY(out->hasCaretUnit());
+        const QColor text = out->palette().color(QPalette::Text);
+        const QColor selection = out->palette().color(QPalette::Highlight);
+        // The share of a box's top and bottom rows in a colour.
+        auto edges = [](QWidget* vp, QRectF box, QColor colour) {
+            const QImage image = vp->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect r = box.toAlignedRect();
+            int hits = 0;
+            for (int x = r.left() + 1; x < r.right(); ++x)
+                for (const int y : {r.top(), r.bottom()})
+                    hits += image.pixelColor(x, y) == colour;
+            return double(hits) / double(2 * (r.width() - 2));
+        };
+        QVERIFY(edges(out->viewport(), out->unitRect(0, 1), text) > 0.8);
+        QCOMPARE(edges(out->viewport(), out->unitRect(0, 1), selection), 0.0);
+        QCOMPARE(edges(out->viewport(), out->unitRect(0, 0), text), 0.0);
+        // The input pane frames nothing while it has the focus.
+        QCOMPARE(in->markedCharacter(), -1);
+        // The frame follows the caret, and a selection drops it.
+        QTest::keyClick(in, Qt::Key_Down);
+        QVERIFY(out->hasCaretUnit());
+        QVERIFY(edges(out->viewport(), out->unitRect(1, 1), text) > 0.8);
+        QTest::keyClick(in, Qt::Key_Left, Qt::ShiftModifier);
+        QVERIFY(!out->hasCaretUnit());
+        QCOMPARE(edges(out->viewport(), out->unitRect(1, 0), text), 0.0);
+        // At the end of a line there is no code to frame.
+        in->setSelection(2, 2);
+        QVERIFY(!out->hasCaretUnit());
+
+        // The output pane's caret on the code of "b": "b" is framed.
+        out->setFocus();
+        QTest::mouseClick(out->viewport(), Qt::LeftButton, {}, CentreOf(*out, 1, 1) - QPoint(3, 0));
+        QCOMPARE(in->caretPosition(), 4);
+        QCOMPARE(in->markedCharacter(), 4);
+        const QColor inText = in->palette().color(QPalette::Text);
+        QVERIFY(edges(in->viewport(), in->characterRect(4), inText) > 0.8);
+        QCOMPARE(edges(in->viewport(), in->characterRect(3), inText), 0.0);
+        // Back in the input pane, it goes.
+        in->setFocus();
+        QCOMPARE(in->markedCharacter(), -1);
+
+        // Nothing is framed once the panes are not linked.
+        form->N7Click();
+        QVERIFY(!out->hasCaretUnit());
+    }
+
     void outputFollowsTypingAtTheEndOfALongLine()
     {
         constexpr int Length = 50000;
