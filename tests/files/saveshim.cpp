@@ -17,6 +17,8 @@
 //                                 first, so that the save lives that long
 //   CHARCODES_SHIM_PWRITE_PAUSE_MS=N the first pwrite (the copy of the old
 //                                 text that a save in place makes) waits N ms
+//   CHARCODES_SHIM_FCHMOD_PAUSE_MS=N the first fchmod (a temporary file given
+//                                 the old file's bits) waits N ms first
 
 #include <atomic>
 #include <cerrno>
@@ -233,6 +235,17 @@ int openat(int folder, const char* path, int flags, ...)
         return -1;
     }
     return Next<int (*)(int, const char*, int, ...)>("openat")(folder, path, flags, mode);
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    static std::atomic<long long> pauseMs {[] {
+        const char* pause = std::getenv("CHARCODES_SHIM_FCHMOD_PAUSE_MS");
+        return pause ? std::atoll(pause) : 0LL;
+    }()};
+    if (const long long ms = pauseMs.exchange(0); ms > 0)
+        ::usleep(useconds_t(ms * 1000));
+    return Next<int (*)(int, mode_t)>("fchmod")(fd, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...)

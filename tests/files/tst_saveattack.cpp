@@ -386,6 +386,8 @@ private slots:
     void killedSaveLeftoverGoesWithNextSave();
     void liveSaveKeepsItsTemporaryFile();
     void inPlaceCopyOfLongestName();
+    void temporaryIsNoMoreOpenThanTheFile_data();
+    void temporaryIsNoMoreOpenThanTheFile();
 
 private:
     TForm1& form() { return fixture.form(); }
@@ -1130,6 +1132,45 @@ void SaveAttackTest::liveSaveKeepsItsTemporaryFile()
     QCOMPARE(json["messages"].toArray().toVariantList().value(0).toString(), NotSaved + path);
     QCOMPARE(ReadBytes(path), NewText);
     QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
+}
+
+// The temporary file is never open to anyone the old file keeps out, not
+// even in the moment before the save gives it the old file's bits: whoever
+// opened it then could read the new text once it is written.
+void SaveAttackTest::temporaryIsNoMoreOpenThanTheFile_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("owner only") << 0600;
+    QTest::newRow("owner and group") << 0640;
+}
+
+void SaveAttackTest::temporaryIsNoMoreOpenThanTheFile()
+{
+    QFETCH(int, mode);
+    const QString folder = sharedFolder();
+    const QString path = folder + "/doc.ASCII";
+    MakeFile(path, " 111 108 100\r\n", mode, IsRoot() ? ChildUser : ::geteuid());
+    ChildSave slow;
+    slow.title = path;
+    slow.faults = {{"CHARCODES_SHIM_FCHMOD_PAUSE_MS", "3000"}};
+    const QString result = fixture.path("slow.json");
+    const pid_t child = StartSave(slow, result);
+    QVERIFY(child > 0);
+    QStringList live;
+    for (int i = 0; i < 10000 && live.isEmpty(); ++i) {
+        live = EntriesStarting(folder, ".charcodes-saving-doc.ASCII-");
+        if (live.isEmpty())
+            ::usleep(1000);
+    }
+    QCOMPARE(live.size(), 1);
+    struct stat status { };
+    QCOMPARE(::lstat(Native(folder + "/" + live[0]).constData(), &status), 0);
+    QVERIFY2((status.st_mode & 07777 & ~mode_t(mode)) == 0,
+        qPrintable(QString::number(status.st_mode & 07777, 8)));
+    QCOMPARE(WaitChild(child), 0);
+    QFile::remove(result);
+    QCOMPARE(ReadBytes(path), NewText);
+    QCOMPARE(FileFacts::of(path).mode, mode);
 }
 
 // A copy of the old text fits beside a file of the longest name there is.
