@@ -23,7 +23,8 @@ SANITIZER_ENV = \
 # (ignore_noninstrumented_modules) and tests/tsan.supp holds the few reports
 # left that come of Qt's synchronisation, which the sanitizer cannot see. The
 # tests fork children that start threads, which the sanitizer refuses unless
-# told (die_after_fork). Not part of make test: it adds a build of its own.
+# told (die_after_fork). make test runs it after the ASan run: about a
+# minute on 15 cores, its own build included.
 TSAN_BUILD ?= build-tsan
 TSAN_TESTS ?= tst_parallelread|tst_loadinplace|tst_linestarts|tst_utf8$$|tst_widestline|tst_textlayout|tst_longwork|tst_longcommands|tst_savecommand|tst_find
 TSAN_ENV = \
@@ -36,7 +37,7 @@ TEST_ENV = CHARCODES_REQUIRE_TOOLS=1
 # libFuzzer targets, built with clang; each runs for FUZZ_SECONDS.
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZERS = fuzz_decode fuzz_roundtrip fuzz_cp1251 fuzz_load
+FUZZERS = fuzz_decode fuzz_roundtrip fuzz_cp1251 fuzz_load fuzz_edits
 
 # Where `make install` puts the program; DESTDIR stages it, for packaging.
 PREFIX ?= /usr/local
@@ -71,6 +72,7 @@ run: program
 test: test-deps build
 	cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) test-asan
+	@$(MAKE) test-tsan
 
 # Only the programs ctest runs are built here; the program and the
 # benchmarks are left out.

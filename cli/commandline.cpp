@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -47,7 +48,7 @@ QString Help(const QString& program)
             "\n"
             "Все, что --decode не прочел как код, считается; тогда в конце на\n"
             "стандартную ошибку идет строка: сколько символов пропущено и где\n"
-            "первый из них (файл, строка, позиция), а код возврата - 3.\n"
+            "первый из них (файл, строка, позиция), а код возврата - 4.\n"
             "\n"
             "Параметры:\n"
             "  -e, --encode=ОСНОВАНИЕ  коды символов: dec, hex, bin или oct\n"
@@ -85,7 +86,8 @@ QString Help(const QString& program)
             "Код возврата: 0, если все прочитано и записано; 1, если какой-то\n"
             "файл не прочитан или вывод не записан; 2 при неверных параметрах и\n"
             "их значениях, и если --skip дальше конца файла (тогда ВЫХОД не\n"
-            "записывается); 3, если --decode пропустил символы (вывод записан).\n"
+            "записывается); 3, если ВЫХОД записан, но может быть еще не на\n"
+            "диске; 4, если --decode пропустил символы (вывод записан).\n"
             "\n"
             "Примеры, с командами xxd и od, которые они заменяют:\n"
             "  printf 'Hi\\n' | %1 --encode=hex      выводит \" 48 69\" и CR LF\n"
@@ -340,10 +342,14 @@ CommandLine ParseCommandLine(const QByteArrayList& arguments)
     // A value no option can take is said in one line, without the usage.
     QString valueError;
     const auto badCount = [&](const char* option, const std::optional<QByteArray>& text) {
-        if (text && !CountNamed(*text) && valueError.isEmpty())
-            valueError = QStringLiteral("неверное значение --%1: \"%2\": нужно целое число, 0 или "
-                                        "больше")
-                             .arg(QLatin1StringView(option), cli::Printable(*text));
+        if (!text || CountNamed(*text) || !valueError.isEmpty())
+            return;
+        const bool digits = !text->isEmpty()
+            && std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; });
+        valueError = (digits ? QStringLiteral("слишком большое значение --%1: \"%2\"")
+                             : QStringLiteral("неверное значение --%1: \"%2\": нужно целое число, "
+                                              "0 или больше"))
+                         .arg(QLatin1StringView(option), cli::Printable(*text));
     };
     const auto tooLong = [&](const char* option, const std::optional<QByteArray>& text) {
         if (text && std::size_t(text->size()) > convert::CodeTable::MaxAffix

@@ -55,9 +55,10 @@ struct Job {
 
 // Runs the job without any window and returns the program's exit status: 0;
 // 1 when a file could not be read or the output not written; 2 when --skip
-// goes past the end of a file (then -o is not written); 3 when a decode
-// passed over what it could not read as codes, its output written all the
-// same. Each is said in one line on standard error. A broken pipe on
+// goes past the end of a file (then -o is not written); 3 when -o wrote its
+// file but the system could not say it is on disk; 4 when a decode passed
+// over what it could not read as codes, its output written all the same.
+// Each is said in one line on standard error. A broken pipe on
 // standard output ends the program quietly by SIGPIPE, as it ends cat.
 int Run(const Job& job);
 

@@ -28,6 +28,9 @@ namespace {
 // The status of an -o whose file holds the new text, which the system could
 // not say is on disk: neither a success nor a file left as it was.
 constexpr int NotSyncedStatus = 3;
+// The status of a decode that passed over what it could not read as codes,
+// its output written all the same.
+constexpr int PassedOverStatus = 4;
 
 const QString StandardInputName = QStringLiteral("стандартный ввод");
 const QString StandardOutputName = QStringLiteral("стандартный вывод");
@@ -463,7 +466,7 @@ int Run(const Job& job)
     if (tally.skipped.count == 0 || status == 2)
         return status;
     SaySkipped(tally);
-    return status == 0 ? 3 : status;
+    return status == 0 ? PassedOverStatus : status;
 }
 
 }  // namespace cli

@@ -4,10 +4,14 @@
 #include "convert/digits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace convert {
@@ -60,6 +64,13 @@ CodeTable::CodeTable(Base base, bool lowerCase, std::string_view prefix, std::st
         length_[byte] = std::uint8_t(text.size());
         longest_ = std::max(longest_, text.size());
     }
+    for (const std::uint8_t length : length_)
+        fixed_ = fixed_ && length == longest_;
+    for (int byte = 0; byte < 256; ++byte) {
+        word_[byte] = 0;
+        for (int k = 0; k < 8; ++k)
+            word_[byte] |= std::uint64_t(static_cast<unsigned char>(entry_[byte][k])) << (8 * k);
+    }
 }
 
 template<std::size_t Copy>
@@ -70,6 +81,30 @@ char* CodeTable::PutEach(const unsigned char* in, std::size_t n, char* dst) cons
         dst += length_[in[i]];
     }
     return dst;
+}
+
+template<std::size_t Copy>
+char* CodeTable::PutFixed(const unsigned char* in, std::size_t n, char* dst) const
+{
+    const std::size_t length = longest_;
+    for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(dst + i * length, entry_[in[i]], Copy);
+    return dst + n * length;
+}
+
+// Entries of at most four bytes, two to a store: hex with a space, half the
+// stores of one per entry.
+char* CodeTable::PutPairs(const unsigned char* in, std::size_t n, char* dst) const
+{
+    const std::size_t length = longest_;
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const std::uint64_t pair = word_[in[i]] | word_[in[i + 1]] << (8 * length);
+        std::memcpy(dst + i * length, &pair, 8);
+    }
+    for (; i < n; ++i)
+        std::memcpy(dst + i * length, entry_[in[i]], 8);
+    return dst + n * length;
 }
 
 char* CodeTable::PutOne(unsigned char byte, std::size_t drop, char* dst) const
@@ -86,6 +121,15 @@ char* CodeTable::Put(const unsigned char* in, std::size_t n, char* dst) const
 {
     // The shortest store that holds every entry: 8 bytes for the usual
     // notations, so that the loop is as tight as the line encoder's.
+    if (fixed_) {
+        if (std::endian::native == std::endian::little && longest_ <= 4)
+            return PutPairs(in, n, dst);
+        if (longest_ <= 8)
+            return PutFixed<8>(in, n, dst);
+        if (longest_ <= 16)
+            return PutFixed<16>(in, n, dst);
+        return PutFixed<Scratch>(in, n, dst);
+    }
     if (longest_ <= 8)
         return PutEach<8>(in, n, dst);
     if (longest_ <= 16)
@@ -123,7 +167,10 @@ char* CodeLines::Put(const unsigned char* in, std::size_t n, char* dst)
     while (n > 0) {
         if (onLine_ == 0 || onLine_ == width) {
             const bool first = onLine_ == 0;
-            std::memcpy(dst, first ? first_ : joint_, CodeTable::Scratch);
+            if (jointLength_ <= 16)
+                std::memcpy(dst, first ? first_ : joint_, 16);
+            else
+                std::memcpy(dst, first ? first_ : joint_, CodeTable::Scratch);
             dst += first ? firstLength_ : jointLength_;
             dst = table_.PutOne(*in++, separatorLength_, dst);
             onLine_ = 1;
@@ -279,15 +326,15 @@ char* CodeReader::End(char* dst)
 }
 
 SkipCounter::SkipCounter(Radix radix)
-    : radix_(radix)
+    : masks_(&SkipCounter::MasksOf)
+    , radix_(radix)
     , look_(unsigned(DecodeLook(radix)))
     , sinceSpace_(look_ + 1)
 {
-    const detail::DigitTable& digits = radix == Radix::Dec ? detail::DecDigits
-        : radix == Radix::Hex                              ? detail::HexDigits
-                                                           : detail::BinDigits;
-    for (int c = 0; c < 256; ++c)
-        digit_[c] = detail::DigitValue(digits, char(c)) != detail::NoDigit;
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        masks_ = &SkipCounter::MasksAvx2;
+#endif
 }
 
 void SkipCounter::Reset()
@@ -300,7 +347,38 @@ void SkipCounter::Reset()
     skipped_ = Skipped();
 }
 
-SkipCounter::Masks SkipCounter::MasksOf(const unsigned char* word) const
+#if defined(__x86_64__)
+// As MasksOf, 32 bytes a step where the processor can.
+__attribute__((target("avx2"))) SkipCounter::Masks SkipCounter::MasksAvx2(
+    const unsigned char* word, Radix radix)
+{
+    // No lambdas: they would not take the function's target.
+    Masks m {};
+    for (int at = 0; at < 64; at += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(word + at));
+        const __m256i zero = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('0'));
+        const __m256i one = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('1'));
+        // Signed bytes: those of 128 and above are below '0' and no digit.
+        const __m256i decimal = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8('0' - 1)),
+            _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), v));
+        const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8('A' - 1)),
+            _mm256_cmpgt_epi8(_mm256_set1_epi8('F' + 1), v));
+        const __m256i digit = radix == Radix::Bin ? _mm256_or_si256(zero, one)
+            : radix == Radix::Dec                 ? decimal
+                                                  : _mm256_or_si256(decimal, letter);
+        const auto shifted = [](int mask, int by) {
+            return std::uint64_t(std::uint32_t(mask)) << by;
+        };
+        m.space |= shifted(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))), at);
+        m.lf |= shifted(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))), at);
+        m.cr |= shifted(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))), at);
+        m.digit |= shifted(_mm256_movemask_epi8(digit), at);
+    }
+    return m;
+}
+#endif
+
+SkipCounter::Masks SkipCounter::MasksOf(const unsigned char* word, Radix radix)
 {
     Masks m {};
 #if defined(__SSE2__)
@@ -318,9 +396,9 @@ SkipCounter::Masks SkipCounter::MasksOf(const unsigned char* word) const
         m.space |= bits(is(' '), at);
         m.lf |= bits(is('\n'), at);
         m.cr |= bits(is('\r'), at);
-        const __m128i digit = radix_ == Radix::Bin ? _mm_or_si128(is('0'), is('1'))
-            : radix_ == Radix::Dec                 ? within('0', '9')
-                                   : _mm_or_si128(within('0', '9'), within('A', 'F'));
+        const __m128i digit = radix == Radix::Bin ? _mm_or_si128(is('0'), is('1'))
+            : radix == Radix::Dec                 ? within('0', '9')
+                                  : _mm_or_si128(within('0', '9'), within('A', 'F'));
         m.digit |= bits(digit, at);
     }
 #else
@@ -330,7 +408,11 @@ SkipCounter::Masks SkipCounter::MasksOf(const unsigned char* word) const
         m.space |= c == ' ' ? bit : 0;
         m.lf |= c == '\n' ? bit : 0;
         m.cr |= c == '\r' ? bit : 0;
-        m.digit |= digit_[c] ? bit : 0;
+        const bool decimal = c >= '0' && c <= '9';
+        const bool digit = radix == Radix::Dec ? decimal
+            : radix == Radix::Hex              ? decimal || (c >= 'A' && c <= 'F')
+                                               : c == '0' || c == '1';
+        m.digit |= digit ? bit : 0;
     }
 #endif
     return m;
@@ -341,7 +423,7 @@ SkipCounter::Masks SkipCounter::MasksOf(const unsigned char* word) const
 // reads a digit the later one does not (in Dec a space ends a look).
 void SkipCounter::ScanWord(const unsigned char* word, unsigned count)
 {
-    const Masks m = MasksOf(word);
+    const Masks m = masks_(word, radix_);
     const std::uint64_t valid = count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
     const std::uint64_t space = m.space & valid, lf = m.lf & valid, cr = m.cr & valid;
     const std::uint64_t breaks = lf | cr;

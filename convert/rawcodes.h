@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Codes of every byte, CR and LF included, in the notations other tools write
-// and read: a radix of four (octal too), either case, a prefix, a separator,
+// and read: four radixes (octal too), either case, a prefix, a separator,
 // so many codes to a line; and the reading back of such codes wherever they
 // stand, packed or apart, with what could not be read counted. Also the count
 // of what the line decoder passes over. None of this is the window's
@@ -41,12 +41,21 @@ public:
 private:
     template<std::size_t Copy>
     char* PutEach(const unsigned char* in, std::size_t n, char* dst) const;
+    template<std::size_t Copy>
+    char* PutFixed(const unsigned char* in, std::size_t n, char* dst) const;
+    char* PutPairs(const unsigned char* in, std::size_t n, char* dst) const;
 
     // Every entry padded with zeros to a fixed size, so that one store of a
     // fixed size copies it, and the step after it is its real length.
     alignas(16) char entry_[256][Scratch];
     std::uint8_t length_[256];
+    // The first eight bytes of each entry read as a little-endian word, so
+    // that two short entries join into one store.
+    std::uint64_t word_[256];
     std::size_t longest_ = 0;
+    // Every entry is as long as the longest (all but Dec): the places of
+    // the stores do not wait on each other.
+    bool fixed_ = true;
 };
 
 // Codes in lines of a fixed count: codes apart by `separator` on a line, each
@@ -196,12 +205,16 @@ private:
     struct Masks {
         std::uint64_t space, lf, cr, digit;
     };
-    Masks MasksOf(const unsigned char* word) const;
+    using MasksFunction = Masks (*)(const unsigned char* word, Radix radix);
+    static Masks MasksOf(const unsigned char* word, Radix radix);
+#if defined(__x86_64__)
+    static Masks MasksAvx2(const unsigned char* word, Radix radix);
+#endif
     void ScanWord(const unsigned char* word, unsigned count);
 
+    MasksFunction masks_;
     Radix radix_;
     unsigned look_;
-    bool digit_[256];
     unsigned sinceSpace_;  // positions since the last space of the line, at most look_ + 1
     bool afterCr_ = false;
     std::uint64_t at_ = 0;

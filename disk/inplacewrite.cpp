@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -123,6 +124,9 @@ public:
             state_ = NoRoom(errno) ? State::NoRoom : State::Failed;
             return;
         }
+        // Held while the save lives, so that no other save tells of it as
+        // left behind.
+        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) { }
         // The file's owner can then recover it; where that cannot be, the
         // copy stays the user's.
         if (now.st_uid != ::geteuid() && ::fchown(fd_.get(), now.st_uid, now.st_gid) != 0) { }

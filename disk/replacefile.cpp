@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -229,6 +230,48 @@ void RemoveLeftovers(const SaveTarget& target)
             && named.st_dev == status.st_dev && named.st_ino == status.st_ino)
             ::unlinkat(folder, name.constData(), 0);
     }
+}
+
+QList<QByteArray> LeftBackups(const QByteArray& path)
+{
+    QList<QByteArray> left;
+    const std::optional<SaveTarget> target = ResolveSaveTarget(path);
+    if (!target || !target->exists)
+        return left;
+    Descriptor listed = target->openFolder();
+    if (!listed.isOpen())
+        return left;
+    DIR* dir = ::fdopendir(listed.get());
+    if (!dir)
+        return left;
+    [[maybe_unused]] const int taken = listed.release();
+    const QByteArray prefix = SideFilePrefix(target->name, SideFile::Backup);
+    QList<QByteArray> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (IsTemporaryOf(name, prefix))
+            found.append(name);
+    }
+    ::closedir(dir);
+    const int folder = target->folder.get();
+    QByteArray shownFolder = target->folderPath();
+    if (!shownFolder.endsWith('/'))
+        shownFolder += '/';
+    for (const QByteArray& name : found) {
+        Descriptor file(::openat(
+            folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat status { };
+        if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)
+            || (status.st_mode & 07777) != 0600 || status.st_nlink != 1
+            || (status.st_uid != ::geteuid() && status.st_uid != target->status.st_uid))
+            continue;
+        // A save under way holds its copy locked.
+        if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            continue;
+        left.append(shownFolder + name);
+    }
+    std::sort(left.begin(), left.end());
+    return left;
 }
 
 WriteOutcome ReplaceFile(const SaveContent& content, const QByteArray& path,

@@ -4,6 +4,7 @@
 // there, and without ever calling a failed write a success.
 
 #include <QByteArray>
+#include <QList>
 
 #include <functional>
 
@@ -74,5 +75,13 @@ struct SaveResult {
 // `oldTextLost` says it is gone.
 SaveResult WriteFile(const QByteArray& path, const SaveContent& content,
     const MayRiskOldText& mayRisk = {}, const BeforeOverwrite& beforeOverwrite = {});
+
+// The copies of its old text that saves of `path` left beside the file it
+// names (a save killed while writing in place, or one that kept the copy for
+// the user), as paths to show: plain files of the user's own or of the
+// file's owner, that only their owner may read, with no other name, and
+// that no save under way holds. Found as a save finds the file; nothing is
+// removed, for the user is to decide.
+QList<QByteArray> LeftBackups(const QByteArray& path);
 
 }  // namespace files

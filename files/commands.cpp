@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -27,6 +28,25 @@
 namespace files {
 
 namespace {
+
+// The copies of old texts already told of, by this or by a save's own
+// message: each is told once.
+QSet<QByteArray> ToldBackups;
+
+// Tells of the copies of old texts that saves of the current file left
+// beside it and were not told yet.
+void TellLeftBackups()
+{
+    QString copies;
+    for (const QByteArray& backup : LeftBackups(CurrentFileName.local())) {
+        if (ToldBackups.contains(backup))
+            continue;
+        ToldBackups.insert(backup);
+        copies += BackupKeptText + FileName::fromLocal(backup).shown();
+    }
+    if (!copies.isEmpty())
+        ShowMessage(LeftBackupText + CurrentFileName.shown() + copies);
+}
 
 // Nowhere to keep a copy of the old text: the user decides whether to
 // write all the same. Writing is the default, for the user asked to save.
@@ -50,6 +70,7 @@ bool MayRiskOldTextOf(const Document& document)
 // file that does not hold it.
 void WriteStep(const Document& document, const SaveMessages& messages)
 {
+    TellLeftBackups();
     const LineSource& lines = document.output.lines();
     const long long expected = ApproximateSavedSize(lines);
     // The lines are read on the long work's thread while the panes paint
@@ -62,14 +83,10 @@ void WriteStep(const Document& document, const SaveMessages& messages)
         const bool ended =
             RunLongWork(document.window, {SavingText + CurrentFileName.shown(), SaveCannotStopText},
                 [&](WorkProgress& progress) {
-                    // The question needs the window's thread, which runs the
-                    // event loop meanwhile.
+                    // A save the user already cancelled asks nothing more.
                     const MayRiskOldText mayRisk = [&] {
-                        bool risk = false;
-                        QMetaObject::invokeMethod(
-                            qApp, [&] { risk = MayRiskOldTextOf(document); },
-                            Qt::BlockingQueuedConnection);
-                        return risk;
+                        return !progress.cancelled()
+                            && AskDuringLongWork([&] { return MayRiskOldTextOf(document); });
                     };
                     result = WriteFile(
                         CurrentFileName.local(),
@@ -84,9 +101,10 @@ void WriteStep(const Document& document, const SaveMessages& messages)
             return;
     }
     QString after;
-    if (!result.backup.isEmpty())
+    if (!result.backup.isEmpty()) {
+        ToldBackups.insert(result.backup);
         after = BackupKeptText + FileName::fromLocal(result.backup).shown();
-    else if (result.oldTextLost)
+    } else if (result.oldTextLost)
         after = OldTextLostText;
     switch (result.outcome) {
     case SaveOutcome::Declined:
@@ -159,6 +177,7 @@ bool OpenPath(const Document& document, const QByteArray& localPath)
     }
     document.input.LoadFromFile(std::move(*text));
     SetDocumentTitle(document.window, CurrentFileName);
+    TellLeftBackups();
     return true;
 }
 

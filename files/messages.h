@@ -44,6 +44,12 @@ inline const QString NotSyncedText = QStringLiteral("Записан, но мож
 inline const QString BackupKeptText = QStringLiteral("\nПрежний текст остался в Файле ");
 inline const QString OldTextLostText = QStringLiteral("\nПрежний текст в нем уже частично заменен");
 
+// Told once at the next Open or Save of a file beside which a save that was
+// cut short (the program killed while it wrote in place) left a copy of its
+// old text; the name follows, then a BackupKeptText line for each copy. The
+// copies are the user's to remove.
+inline const QString LeftBackupText = QStringLiteral("Было прервано сохранение Файла ");
+
 // Asked before a file is written in place with nowhere to keep a copy of its
 // old text; the name follows.
 inline const QString RiskOldTextText = QStringLiteral(

@@ -1,20 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "services/longwork.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -26,12 +35,20 @@ QPointer<QDialog> CurrentWindow;
 // so nothing can change the text or start another command while the work
 // reads or writes it. Windows the work brought (its progress window, a
 // question it asks) take input as usual; paint and other events go through,
-// so every window stays drawn.
+// so every window stays drawn. The window's quit alone is heard, by its
+// close box and by the shortcut of its quit action (QAction::QuitRole): it
+// goes to `quit`, for the work to stop and the window to close after it.
 class InputBlocker : public QObject {
 public:
-    InputBlocker()
+    InputBlocker(QWidget* window, std::function<void()> quit)
         : before_(QGuiApplication::topLevelWindows())
+        , window_(window)
+        , quit_(std::move(quit))
     {
+        if (window)
+            for (const QAction* action : window->findChildren<QAction*>())
+                if (action->menuRole() == QAction::QuitRole)
+                    quitKeys_ += action->shortcuts();
         qApp->installEventFilter(this);
     }
     ~InputBlocker() override { qApp->removeEventFilter(this); }
@@ -42,10 +59,33 @@ protected:
         if (!IsInput(event->type()))
             return false;
         const QWindow* window = WindowOf(watched);
+        if (window && isQuit(window, event)) {
+            event->ignore();
+            quit_();
+            return true;
+        }
         return !window || before_.contains(const_cast<QWindow*>(window));
     }
 
 private:
+    bool isQuit(const QWindow* window, const QEvent* event) const
+    {
+        const bool ours = window_ && window == window_->window()->windowHandle();
+        if (event->type() == QEvent::Close)
+            return ours;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        // From the window, or from the progress window in front of it.
+        if (!ours && before_.contains(const_cast<QWindow*>(window)))
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QKeySequence& quit : quitKeys_)
+            if (quit.matches(pressed) == QKeySequence::ExactMatch)
+                return true;
+        return false;
+    }
+
     // The top-level window an event for `object` goes to.
     static const QWindow* WindowOf(QObject* object)
     {
@@ -92,6 +132,9 @@ private:
     }
 
     const QWindowList before_;
+    QPointer<QWidget> window_;
+    std::function<void()> quit_;
+    QList<QKeySequence> quitKeys_;
 };
 
 class ProgressWindow : public QDialog {
@@ -103,7 +146,10 @@ public:
     {
         setObjectName(QStringLiteral("longWorkProgress"));
         setWindowTitle(text.title);
-        setWindowModality(Qt::WindowModal);
+        // Not modal: the input blocker already keeps input from the window,
+        // and modality would also keep from it the quit that is heard (its
+        // close box), and from a question the work asks, its answer.
+        setWindowModality(Qt::NonModal);
         auto* layout = new QVBoxLayout(this);
         label_ = new QLabel(text.title, this);
         label_->setObjectName(QStringLiteral("what"));
@@ -139,11 +185,6 @@ public:
         }
     }
 
-protected:
-    // Escape and the close box mean what the button means.
-    void reject() override { cancel(); }
-
-private:
     void cancel()
     {
         if (!progress_.requestCancel())
@@ -152,6 +193,11 @@ private:
         label_->setText(text_.title + QStringLiteral(" Отмена…"));
     }
 
+protected:
+    // Escape and the close box mean what the button means.
+    void reject() override { cancel(); }
+
+private:
     const LongWorkText& text_;
     WorkProgress& progress_;
     QLabel* label_;
@@ -159,6 +205,48 @@ private:
     QProgressBar* bar_;
     QPushButton* button_;
 };
+
+// What the window's thread knows of the work under way.
+struct Run {
+    QObject* context = nullptr;  // lives on the window's thread
+    QPointer<ProgressWindow> shown;
+    std::function<void()> showNow;
+    bool asking = false;
+    bool showDue = false;  // the delay went by while a question was up
+};
+
+// Set before the work's thread starts and reset after it has ended, so that
+// thread may read it.
+Run* CurrentRun = nullptr;
+
+// Answers the question up as its escape would: the window is to quit.
+void DeclineQuestion()
+{
+    const QPointer<QWidget> modal = QApplication::activeModalWidget();
+    QMetaObject::invokeMethod(
+        qApp,
+        [modal] {
+            if (auto* box = qobject_cast<QMessageBox*>(modal.data()); box && box->escapeButton())
+                box->escapeButton()->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
+                dialog->reject();
+        },
+        Qt::QueuedConnection);
+}
+
+// Closes `window` once nothing modal is up any more: the message the command
+// ends with is read first.
+void CloseWhenFree(QWidget* window)
+{
+    auto* timer = new QTimer(window);
+    QObject::connect(timer, &QTimer::timeout, window, [window, timer] {
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return;
+        timer->deleteLater();
+        window->close();
+    });
+    timer->start(RefreshMs);
+}
 
 }  // namespace
 
@@ -170,6 +258,19 @@ bool RunLongWork(QWidget* window, const LongWorkText& text,
     bool cancelled = false;
     QEventLoop loop;
     std::atomic<bool> finished {false};
+    bool quit = false;
+
+    Run run;
+    run.context = &loop;
+    run.showNow = [&] {
+        auto* w = new ProgressWindow(window, text, progress);
+        run.shown = w;
+        CurrentWindow = w;
+        if (quit)
+            w->cancel();
+        w->show();
+    };
+    Run* const outer = std::exchange(CurrentRun, &run);
 
     std::thread worker([&] {
         try {
@@ -183,21 +284,29 @@ bool RunLongWork(QWidget* window, const LongWorkText& text,
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
 
-    QPointer<QDialog> shown;
     {
-        const InputBlocker blocker;
+        const InputBlocker blocker(window, [&] {
+            // Stopped where it still can be; otherwise it ends as it would.
+            quit = true;
+            if (run.shown)
+                run.shown->cancel();
+            else
+                progress.requestCancel();
+            if (run.asking)
+                DeclineQuestion();
+        });
         QTimer show;
         show.setSingleShot(true);
         QObject::connect(&show, &QTimer::timeout, &loop, [&] {
-            auto* w = new ProgressWindow(window, text, progress);
-            shown = w;
-            CurrentWindow = w;
-            w->show();
+            if (run.asking)
+                run.showDue = true;
+            else
+                run.showNow();
         });
         QTimer refresh;
         QObject::connect(&refresh, &QTimer::timeout, &loop, [&] {
-            if (auto* w = static_cast<ProgressWindow*>(shown.data()))
-                w->refresh();
+            if (run.shown)
+                run.shown->refresh();
         });
         show.start(showAfterMs);
         refresh.start(RefreshMs);
@@ -205,11 +314,54 @@ bool RunLongWork(QWidget* window, const LongWorkText& text,
             loop.exec();
         worker.join();
     }
-    delete shown.data();
+    CurrentRun = outer;
+    delete run.shown.data();
+    if (quit && window)
+        CloseWhenFree(window);
 
     if (failure)
         std::rethrow_exception(failure);
     return !cancelled;
+}
+
+bool AskDuringLongWork(const std::function<bool()>& question)
+{
+    Run* const run = CurrentRun;
+    if (!run || QThread::currentThread() == qApp->thread())
+        return question();
+    // The answer comes back through a promise rather than a blocking queued
+    // call, so that the work's thread waits on an ordering the standard
+    // library gives, which the thread checker sees as well as the program.
+    // The call holds the promise, which thus outlives its last use there.
+    const auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    QMetaObject::invokeMethod(
+        run->context,
+        [run, answer, &question] {
+            // The question has the screen and the input to itself: the
+            // progress window would stand over it and take its keys.
+            run->asking = true;
+            if (run->shown)
+                run->shown->hide();
+            bool value = false;
+            std::exception_ptr failure;
+            try {
+                value = question();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            run->asking = false;
+            if (run->shown)
+                run->shown->show();
+            else if (run->showDue)
+                run->showNow();
+            if (failure)
+                answer->set_exception(failure);
+            else
+                answer->set_value(value);
+        },
+        Qt::QueuedConnection);
+    return answered.get();
 }
 
 QWidget* LongWorkWindow()

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "text/search.h"
 
+#include "text/parallel.h"
+#include "text/prefault.h"
 #include "text/textbuffer.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace search {
@@ -227,6 +230,90 @@ SCAN_VERSIONS std::int64_t Pattern::scanProbed(
     return -1;
 }
 
+template<bool Pairs>
+SCAN_VERSIONS int Pattern::collectProbed(const unsigned char* text, std::int64_t starts,
+    std::int64_t* out, int room, std::int64_t& tried) const
+{
+    const Probe& first = probes_[0];
+    const Probe& second = probes_[1];
+    const Probe& third = probes_[2];
+    const unsigned char *p = text + first.at, *q = text + second.at, *r = text + third.at;
+    const unsigned char a0 = first.bytes[0], a1 = first.bytes[1];
+    const unsigned char b0 = second.bytes[0], b1 = second.bytes[1];
+    const unsigned char c0 = third.bytes[0], c1 = third.bytes[1];
+    auto is = [](unsigned char c, unsigned char x, unsigned char y) -> unsigned char {
+        if constexpr (Pairs)
+            return (c == x) | (c == y);
+        else
+            return c == x;
+    };
+    int count = 0;
+    std::int64_t s = 0;
+    for (; s + Block <= starts; s += Block) {
+        // The probes' verdicts of a block, as one byte each and then as the
+        // bits of a word, eight bytes at a time.
+        alignas(64) unsigned char hits[Block];
+        unsigned char any = 0;
+        for (std::int64_t k = 0; k < Block; ++k) {
+            hits[k] = is(p[s + k], a0, a1) & is(q[s + k], b0, b1) & is(r[s + k], c0, c1);
+            any |= hits[k];
+        }
+        if (!any)
+            continue;
+        std::uint64_t mask = 0;
+        for (int w = 0; w < Block / 8; ++w) {
+            std::uint64_t eight;
+            std::memcpy(&eight, hits + 8 * w, 8);
+            // Bytes of 0 or 1 gathered into the top byte, the first lowest.
+            mask |= ((eight * 0x0102040810204080ULL) >> 56) << (8 * w);
+        }
+        while (mask) {
+            const std::int64_t k = s + __builtin_ctzll(mask);
+            mask &= mask - 1;
+            if (!matchesAt(text + k))
+                continue;
+            out[count++] = k;
+            if (count == room) {
+                tried = k + 1;
+                return count;
+            }
+        }
+    }
+    for (; s < starts; ++s) {
+        if (!(is(p[s], a0, a1) & is(q[s], b0, b1) & is(r[s], c0, c1)) || !matchesAt(text + s))
+            continue;
+        out[count++] = s;
+        if (count == room) {
+            tried = s + 1;
+            return count;
+        }
+    }
+    tried = starts;
+    return count;
+}
+
+int Pattern::collect(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,
+    std::int64_t& tried) const
+{
+    tried = std::max<std::int64_t>(starts, 0);
+    if (bytes_.empty() || starts <= 0 || room <= 0)
+        return 0;
+    if (filtered_)
+        return paired_ ? collectProbed<true>(text, starts, out, room, tried)
+                       : collectProbed<false>(text, starts, out, room, tried);
+    int count = 0;
+    for (std::int64_t s = 0; s < starts; ++s) {
+        if (!matchesAt(text + s))
+            continue;
+        out[count++] = s;
+        if (count == room) {
+            tried = s + 1;
+            return count;
+        }
+    }
+    return count;
+}
+
 std::int64_t Pattern::scan(
     const unsigned char* text, std::int64_t starts, Direction direction) const
 {
@@ -361,6 +448,181 @@ double Find::progress() const
     if (state_ != State::Running || total_ == 0)
         return 1;
     return double(tried_) / double(total_);
+}
+
+Matches::Matches(const Halves& text, const Pattern& pattern, std::int64_t from, std::int64_t to)
+    : text_(text)
+    , pattern_(pattern)
+    , place_(std::max<std::int64_t>(from, 0))
+    , last_(std::max(place_, std::min(to, text.size()) - pattern.size() + 1))
+    , scanned_(place_)
+{
+}
+
+std::int64_t Matches::next(std::int64_t until)
+{
+    const std::int64_t limit = std::min(until, last_);
+    if (pattern_.empty())
+        return -1;
+    const std::int64_t m = pattern_.size();
+    const std::int64_t a = std::int64_t(text_.before.size());
+    // The places whose match lies wholly before the gap end at `beforeEnd`;
+    // from there to `a` they cross it.
+    const std::int64_t beforeEnd = std::max<std::int64_t>(a - m + 1, 0);
+    for (;;) {
+        // Those found ahead that the last match did not overlap.
+        while (aheadNext_ < aheadCount_) {
+            const std::int64_t s = ahead_[aheadNext_++];
+            if (s >= place_) {
+                place_ = s + m;
+                return s;
+            }
+        }
+        const std::int64_t from = std::max(place_, scanned_);
+        if (from >= limit) {
+            place_ = std::max(place_, limit);
+            return -1;
+        }
+        if (from >= beforeEnd && from < a) {
+            // Fewer than size() places across the gap: looked at as a find does.
+            const std::int64_t end = std::min(limit, a);
+            const std::int64_t found = FindIn(text_, pattern_, from, end, Direction::Forward);
+            scanned_ = found >= 0 ? found + 1 : end;
+            if (found >= 0) {
+                place_ = found + m;
+                return found;
+            }
+            continue;
+        }
+        const bool before = from < beforeEnd;
+        const std::int64_t base = before ? 0 : a;
+        const std::int64_t end = before ? std::min(limit, beforeEnd) : limit;
+        const auto* run = reinterpret_cast<const unsigned char*>(
+                              before ? text_.before.data() : text_.after.data())
+            + (from - base);
+        std::int64_t tried = 0;
+        aheadCount_ = pattern_.collect(run, end - from, ahead_, Ahead, tried);
+        aheadNext_ = 0;
+        for (int i = 0; i < aheadCount_; ++i)
+            ahead_[i] += from;
+        scanned_ = from + tried;
+    }
+}
+
+Halves PartOf(const Halves& text, std::int64_t from, std::int64_t to)
+{
+    const std::int64_t a = std::int64_t(text.before.size());
+    from = std::clamp<std::int64_t>(from, 0, text.size());
+    to = std::clamp<std::int64_t>(to, from, text.size());
+    const auto run = [](std::string_view bytes, std::int64_t lo, std::int64_t hi) {
+        return bytes.substr(std::size_t(lo), std::size_t(hi - lo));
+    };
+    return {run(text.before, std::min(from, a), std::min(to, a)),
+        run(text.after, std::max(from, a) - a, std::max(to, a) - a)};
+}
+
+void CopyOut(const Halves& text, std::int64_t from, std::int64_t to, char* dest)
+{
+    const std::int64_t a = std::int64_t(text.before.size());
+    if (from < a) {
+        const std::int64_t end = std::min(to, a);
+        std::memcpy(dest, text.before.data() + from, std::size_t(end - from));
+        dest += end - from;
+        from = end;
+    }
+    if (from < to)
+        std::memcpy(dest, text.after.data() + (from - a), std::size_t(to - from));
+}
+
+Replacement CountReplacements(const Halves& text, const Pattern& pattern, std::int64_t from,
+    std::int64_t to, std::int64_t withSize, std::int64_t mark,
+    const std::function<void(std::int64_t)>& report, std::int64_t reportEvery)
+{
+    Replacement out;
+    const std::int64_t m = pattern.size();
+    std::int64_t before = 0;  // matches that end by the mark
+    std::int64_t inside = -1;  // the start of the match the mark is inside
+    Matches matches(text, pattern, from, to);
+    for (std::int64_t until = matches.place(); matches.place() < matches.end();) {
+        until = std::min(matches.end(), until + std::max<std::int64_t>(reportEvery, 1));
+        for (std::int64_t s; (s = matches.next(until)) >= 0;) {
+            ++out.matches;
+            if (out.first < 0)
+                out.first = s;
+            out.end = s + m;
+            if (s + m <= mark)
+                ++before;
+            else if (s < mark)
+                inside = s;
+        }
+        if (report)
+            report(matches.place());
+    }
+    const std::int64_t grows = withSize - m;
+    out.size = text.size() + out.matches * grows;
+    out.marked = inside >= 0 ? inside + before * grows : mark + before * grows;
+    return out;
+}
+
+std::int64_t WriteReplaced(const Halves& text, const Pattern& pattern, std::int64_t from,
+    std::int64_t to, std::string_view with, std::int64_t size, char* dest,
+    const std::function<void(std::int64_t)>& report, std::int64_t reportEvery)
+{
+    const std::int64_t m = pattern.size();
+    const std::int64_t w = std::int64_t(with.size());
+    std::int64_t count = 0;
+    std::int64_t copied = 0;  // the old text before this is written
+    std::int64_t written = 0;
+    auto put = [&](std::int64_t upTo) {
+        if (written + (upTo - copied) > size)
+            throw std::length_error("the text is longer than counted");
+        CopyOut(text, copied, upTo, dest + written);
+        written += upTo - copied;
+        copied = upTo;
+    };
+    // The new text's pages at once, not a fault at a time as it is written,
+    // and on every core: the system clears each page it gives.
+    const std::size_t parts = size >= (std::int64_t(64) << 20) ? WorkThreads() : 1;
+    Parallel(parts, [&](std::size_t part) {
+        const std::size_t share = std::size_t(size) / parts;
+        Prefault(dest + share * part, part + 1 == parts ? std::size_t(size) - share * part : share);
+    });
+    Matches matches(text, pattern, from, to);
+    if (w == m) {
+        // The same length: the text copied whole, at the speed of a copy,
+        // and each match written over where it lies.
+        if (size != text.size())
+            throw std::length_error("the text is not as long as counted");
+        CopyOut(text, 0, size, dest);
+        for (std::int64_t until = matches.place(); matches.place() < matches.end();) {
+            until = std::min(matches.end(), until + std::max<std::int64_t>(reportEvery, 1));
+            for (std::int64_t s; (s = matches.next(until)) >= 0;) {
+                std::memcpy(dest + s, with.data(), with.size());
+                ++count;
+            }
+            if (report)
+                report(matches.place());
+        }
+        return count;
+    }
+    for (std::int64_t until = matches.place(); matches.place() < matches.end();) {
+        until = std::min(matches.end(), until + std::max<std::int64_t>(reportEvery, 1));
+        for (std::int64_t s; (s = matches.next(until)) >= 0;) {
+            put(s);
+            if (written + w > size)
+                throw std::length_error("the text is longer than counted");
+            std::memcpy(dest + written, with.data(), with.size());
+            written += w;
+            copied = s + m;
+            ++count;
+        }
+        if (report)
+            report(matches.place());
+    }
+    put(text.size());
+    if (written != size)
+        throw std::length_error("the text is shorter than counted");
+    return count;
 }
 
 }  // namespace search

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,10 +56,20 @@ public:
     // `text` at which the pattern matches, or -1. `text` holds starts - 1 +
     // size() bytes.
     std::int64_t scan(const unsigned char* text, std::int64_t starts, Direction direction) const;
+    // Every place of the `starts` from `text` at which the pattern matches,
+    // in order, overlapping or not, into `out` until `room` are there:
+    // returns how many, and in `tried` the places looked at (all of them,
+    // or those up to the last one given when `out` filled). For a walk over
+    // many matches, each of which a scan would start again from.
+    int collect(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,
+        std::int64_t& tried) const;
 
 private:
     std::int64_t scanPlain(
         const unsigned char* text, std::int64_t starts, Direction direction) const;
+    template<bool Pairs>
+    int collectProbed(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,
+        std::int64_t& tried) const;
     template<bool Pairs>
     std::int64_t scanProbed(
         const unsigned char* text, std::int64_t starts, Direction direction) const;
@@ -121,5 +132,68 @@ private:
     std::int64_t tried_ = 0;
     std::int64_t total_ = 0;
 };
+
+// The matches of a pattern that lie wholly in [from, to), taken left to
+// right, each starting where the one before ends or after it, as sed takes
+// them; the walk goes as far as its caller asks at a time, so that a long
+// one can report and stop between two of its calls.
+class Matches {
+public:
+    Matches(const Halves& text, const Pattern& pattern, std::int64_t from, std::int64_t to);
+
+    // The start of the next match that starts before `until`, or -1 once
+    // none does (the places before `until` then all tried).
+    std::int64_t next(std::int64_t until);
+    // The first place not yet tried.
+    std::int64_t place() const { return place_; }
+    // One past the last place a match may start at.
+    std::int64_t end() const { return last_; }
+
+private:
+    const Halves& text_;
+    const Pattern& pattern_;
+    std::int64_t place_;
+    std::int64_t last_;
+    // Matches found ahead by one scan, overlapping ones among them, all
+    // before `scanned_`, up to which every place was looked at.
+    static constexpr int Ahead = 256;
+    std::int64_t ahead_[Ahead];
+    int aheadCount_ = 0;
+    int aheadNext_ = 0;
+    std::int64_t scanned_;
+};
+
+// Bytes [from, to) of `text` into `dest`.
+void CopyOut(const Halves& text, std::int64_t from, std::int64_t to, char* dest);
+// Bytes [from, to) of `text` as a text of their own, where they lie.
+Halves PartOf(const Halves& text, std::int64_t from, std::int64_t to);
+
+// The text with every match that lies wholly in [from, to) replaced by
+// `with`, made in two passes: one counts the matches, so that the new text
+// is allocated once at its size, and the other writes it, the bytes between
+// the matches copied straight from the two runs where they lie (a
+// replacement as long as what it replaces needs only the second). Each pass calls `report(place)`
+// now and then with the place reached, which may stop it by throwing.
+// Places tried between two reports by default: a few milliseconds of a scan.
+constexpr std::int64_t ReportPlaces = std::int64_t(16) << 20;
+struct Replacement {
+    std::int64_t matches = 0;
+    std::int64_t size = 0;  // of the new text
+    // Where `mark` of the old text lies in the new one; a place inside a
+    // match goes to the start of what replaced it.
+    std::int64_t marked = 0;
+    // Where the first match starts and the last one ends, -1 without any:
+    // all that changes lies between.
+    std::int64_t first = -1;
+    std::int64_t end = -1;
+};
+Replacement CountReplacements(const Halves& text, const Pattern& pattern, std::int64_t from,
+    std::int64_t to, std::int64_t withSize, std::int64_t mark = 0,
+    const std::function<void(std::int64_t)>& report = {}, std::int64_t reportEvery = ReportPlaces);
+// Writes the new text, `size` bytes as CountReplacements said, into `dest`;
+// returns the matches replaced.
+std::int64_t WriteReplaced(const Halves& text, const Pattern& pattern, std::int64_t from,
+    std::int64_t to, std::string_view with, std::int64_t size, char* dest,
+    const std::function<void(std::int64_t)>& report = {}, std::int64_t reportEvery = ReportPlaces);
 
 }  // namespace search

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "text/textbuffer.h"
 
+#include "text/breakscan.h"
 #include "text/parallel.h"
 #include "text/prefault.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -16,8 +19,9 @@
 #include <unistd.h>
 #endif
 
-TextBuffer::TextBuffer(std::size_t maxLines)
-    : maxLines_(maxLines)
+TextBuffer::TextBuffer(std::size_t maxLines, std::uint64_t wideSpan)
+    : starts_(wideSpan)
+    , maxLines_(maxLines)
 {
     starts_.pushBeforeGap(0);
 }
@@ -81,32 +85,14 @@ BreakCounts countBreaks(const char* data, std::size_t n)
     return counts;
 }
 
-template<typename Start>
-struct LineIndex {
-    Start* starts;
-    Column* blockLength;
-};
-
-// The one pass over a loaded file: copies it into the text's own storage,
-// turning CR LF and a lone CR into '\n' on the way, and records where each
-// line starts. The source's pages go back to the system as they are copied,
-// so that the text is never held twice. Returns the number of lines.
-template<bool WithCr, std::size_t Block, typename Start>
-std::size_t ScanLines(
-    char* src, std::size_t n, char* dst, std::size_t length, const LineIndex<Start>& index)
+// The one pass over a loaded file that turns its breaks: copies it into the
+// text's own storage, turning CR LF and a lone CR into '\n' on the way. The
+// source's pages go back to the system as they are copied, so that the text
+// is never held twice. Returns the length of the text.
+template<bool WithCr>
+std::size_t ConvertBreaks(char* src, std::size_t n, char* dst, std::size_t length)
 {
     std::size_t w = 0;
-    std::size_t line = 0;
-    std::size_t lineStart = 0;
-    Start* const starts = index.starts;
-    index.starts[0] = 0;
-    const auto endLine = [&](std::size_t end) {
-        // An empty line changes no maximum.
-        if (end != lineStart) {
-            Column& blockLength = index.blockLength[line / Block];
-            blockLength = std::max(blockLength, Column(end - lineStart));
-        }
-    };
     // In place the source is the text itself: nothing to fault in or give back.
     const bool inPlace = src == dst;
 #if defined(__linux__)
@@ -121,19 +107,20 @@ std::size_t ScanLines(
         // The text never grows, so this chunk's bytes land within as many.
         if (!inPlace)
             Prefault(dst + w, std::min(chunkEnd - r, length - w));
+        if (!WithCr) {
+            std::memcpy(dst + w, src + r, chunkEnd - r);
+            w += chunkEnd - r;
+            r = chunkEnd;
+        }
         for (; r < chunkEnd; ++r) {
             const char c = src[r];
-            const bool isBreak = WithCr ? (c == '\n' || c == '\r') : c == '\n';
-            if (!isBreak) {
+            if (c != '\r') {
                 dst[w++] = c;
                 continue;
             }
-            if (WithCr && c == '\r' && r + 1 < n && src[r + 1] == '\n')
+            if (r + 1 < n && src[r + 1] == '\n')
                 ++r;
-            endLine(w);
             dst[w++] = '\n';
-            lineStart = w;
-            starts[++line] = Start(w);
         }
 #if defined(__linux__)
         // Whole pages only, inside the source's own bytes, short of the one
@@ -147,13 +134,8 @@ std::size_t ScanLines(
         }
 #endif
     }
-    endLine(w);
-    return line + 1;
+    return w;
 }
-
-}  // namespace
-
-namespace {
 
 // Below this a text is indexed on one thread: starting more costs more.
 constexpr std::size_t ParallelFrom = std::size_t(32) << 20;
@@ -165,115 +147,220 @@ std::size_t Parts(std::size_t n)
     return std::min<std::size_t>(WorkThreads(), n / (ParallelFrom / 4));
 }
 
-std::size_t CountLfs(const char* p, std::size_t n)
+constexpr std::size_t Group = LineStarts::Group;
+
+// What one part of the text found that the parts beside it finish: the
+// groups of line starts and the lines that run over its edges.
+struct PartIndex {
+    std::vector<std::int64_t> head;  // starts of lines of a group begun before the part
+    std::vector<std::int64_t> tail;  // the last group begun in the part, when not full
+    std::size_t tailGroup = 0;
+    bool begun = false;  // a group begun in the part
+    std::int64_t lastStart = -1;  // the last line begun in the part
+    std::size_t lastLine = 0;
+    std::int64_t firstBreak = -1;
+    std::exception_ptr failed;
+};
+
+void RaiseLongest(Column& longest, Column length)
 {
-    std::size_t count = 0;
-    const char* end = p + n;
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p))))) {
-        ++count;
-        ++p;
-    }
-    return count;
+    std::atomic_ref<Column> shared(longest);
+    Column seen = shared.load(std::memory_order_relaxed);
+    while (
+        seen < length && !shared.compare_exchange_weak(seen, length, std::memory_order_relaxed)) { }
 }
 
-// The starts of the lines after each LF of text [from, to), the first of
-// them written at starts[first].
-template<typename Start>
-void WriteStarts(
-    const char* text, std::size_t from, std::size_t to, Start* starts, std::size_t first)
+// The lines begun by the breaks of text [from, to): their starts into the
+// groups that lie wholly in the part, and the longest line of each block of
+// `Block` lines (shared with the parts beside it) into `longest`.
+template<std::size_t Block>
+void IndexPart(const char* text, std::size_t from, std::size_t to, std::size_t nextLine,
+    LineStarts& starts, Column* longest, PartIndex& out)
 {
-    const char* p = text + from;
-    const char* end = text + to;
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p))))) {
-        ++p;
-        starts[first++] = Start(p - text);
+    std::int64_t group[Group];
+    std::size_t filled = 0;
+    bool owned = false;
+    std::int64_t prevStart = -1;
+    std::size_t block = ~std::size_t(0);
+    Column blockLongest = 0;
+    const auto lineEnded = [&](std::size_t line, Column length) {
+        if (line / Block != block) {
+            if (block != ~std::size_t(0))
+                RaiseLongest(longest[block], blockLongest);
+            block = line / Block;
+            blockLongest = 0;
+        }
+        blockLongest = std::max(blockLongest, length);
+    };
+    const auto begin = [&](std::int64_t start) {
+        const std::size_t line = nextLine++;
+        if (prevStart >= 0)
+            lineEnded(line - 1, start - 1 - prevStart);
+        prevStart = start;
+        if (line % Group == 0) {
+            owned = true;
+            out.begun = true;
+        }
+        if (!owned) {
+            out.head.push_back(start);
+            return;
+        }
+        group[filled++] = start;
+        if (filled == Group) {
+            starts.setGroup(line / Group, group, Group);
+            filled = 0;
+        }
+    };
+    if (from == 0)
+        begin(0);
+    breakscan::ForEach(text + from, to - from, '\n', [&](std::size_t i) {
+        if (out.firstBreak < 0)
+            out.firstBreak = std::int64_t(from + i);
+        begin(std::int64_t(from + i) + 1);
+        return false;
+    });
+    if (block != ~std::size_t(0))
+        RaiseLongest(longest[block], blockLongest);
+    if (filled > 0) {
+        out.tail.assign(group, group + filled);
+        out.tailGroup = (nextLine - 1) / Group;
     }
+    out.lastStart = prevStart;
+    out.lastLine = nextLine - 1;
+}
+
+// The line starts of a text of `n` bytes whose breaks are all '\n', and the
+// longest line of each block of `Block` lines, counted and written on
+// several threads. Throws TooManyLines, before allocating, when the text has
+// more than `maxLines` lines; std::bad_alloc when memory runs out.
+// The parts a text is indexed in, and the LFs before each.
+struct TextParts {
+    std::size_t n = 0;
+    std::size_t parts = 1;
+    std::vector<std::size_t> counts;  // counts[p]: LFs before part p; counts[parts]: all
+    std::size_t start(std::size_t p) const { return n / parts * p; }
+    std::size_t end(std::size_t p) const { return p + 1 == parts ? n : n / parts * (p + 1); }
+};
+
+// Counts the LFs of a text on several threads; tells whether it holds a CR.
+TextParts CountLfs(const char* text, std::size_t n, bool& cr)
+{
+    TextParts t;
+    t.n = n;
+    t.parts = Parts(n);
+    t.counts.assign(t.parts + 1, 0);
+    std::vector<char> crs(t.parts, 0);
+    Parallel(t.parts, [&](std::size_t p) {
+        bool seen = false;
+        t.counts[p + 1] =
+            breakscan::Count(text + t.start(p), t.end(p) - t.start(p), '\n', '\r', seen);
+        crs[p] = seen;
+    });
+    for (std::size_t p = 0; p < t.parts; ++p)
+        t.counts[p + 1] += t.counts[p];
+    cr = std::find(crs.begin(), crs.end(), 1) != crs.end();
+    return t;
+}
+
+template<std::size_t Block>
+void IndexText(const char* text, const TextParts& counted, std::size_t maxLines, LineStarts& starts,
+    std::vector<Column>& longest)
+{
+    const std::size_t n = counted.n;
+    const std::size_t parts = counted.parts;
+    const std::vector<std::size_t>& counts = counted.counts;
+    const auto partStart = [&](std::size_t p) { return counted.start(p); };
+    const auto partEnd = [&](std::size_t p) { return counted.end(p); };
+    const std::size_t lines = counts[parts] + 1;
+    if (lines > maxLines)
+        throw TextBuffer::TooManyLines();
+    starts.assignGroups(lines);
+    longest.assign((lines + Block - 1) / Block, 0);
+
+    std::vector<PartIndex> found(parts);
+    Parallel(parts, [&](std::size_t p) {
+        try {
+            IndexPart<Block>(text, partStart(p), partEnd(p), counts[p] + (p == 0 ? 0 : 1), starts,
+                longest.data(), found[p]);
+        } catch (...) {
+            found[p].failed = std::current_exception();
+        }
+    });
+    for (const PartIndex& part : found)
+        if (part.failed)
+            std::rethrow_exception(part.failed);
+
+    // The groups and the lines over the parts' edges, in order.
+    std::vector<std::int64_t> pending;
+    std::size_t pendingGroup = 0;
+    for (std::size_t p = 0; p < parts; ++p) {
+        const PartIndex& part = found[p];
+        pending.insert(pending.end(), part.head.begin(), part.head.end());
+        if (part.begun) {
+            if (!pending.empty())
+                starts.setGroup(pendingGroup, pending.data(), pending.size());
+            pending = part.tail;
+            pendingGroup = part.tailGroup;
+        }
+        if (part.lastStart >= 0) {
+            std::int64_t end = std::int64_t(n);
+            for (std::size_t q = p + 1; q < parts; ++q) {
+                if (found[q].firstBreak >= 0) {
+                    end = found[q].firstBreak;
+                    break;
+                }
+            }
+            Column& l = longest[part.lastLine / Block];
+            l = std::max(l, Column(end - part.lastStart));
+        }
+    }
+    if (!pending.empty())
+        starts.setGroup(pendingGroup, pending.data(), pending.size());
 }
 
 }  // namespace
+
+void TextBuffer::finishLoad()
+{
+    const std::size_t blocks = blockLength_.size();
+    blockDirty_.assign(blocks, false);
+    dirtyBlocks_.reserve(blocks);
+    blockCapacity_ = starts_.capacity();
+    maxLength_ = 0;
+    for (std::size_t b = 0; b < blocks; ++b)
+        maxLength_ = std::max(maxLength_, blockLength_[b]);
+    maximaValid_ = true;
+}
 
 TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::size_t maxLines)
 {
     TextBuffer t(maxLines);
     const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, size / 16);
     char* text = t.text_.assignUninitialized(size, room);
+    // Not advised into large pages: on a virtual machine whose host takes
+    // back free memory, a large page comes from memory the host must fault
+    // in again, and a read into them took twice as long (bench/README.md).
     const std::size_t n = std::min(read(text, size), size);
     text[n] = '\0';  // countBreaks may look one past, as past a string's end
 
-    if (std::memchr(text, '\r', n)) {
+    std::size_t length = n;
+    bool cr = false;
+    TextParts counted = CountLfs(text, n, cr);
+    if (cr) {
         // CR LF and lone CRs: turned into one break each, in place, on one
         // thread (the text only shrinks, so every byte lands at or before
         // where it was read).
         const BreakCounts counts = countBreaks(text, n);
-        const std::size_t lines = counts.lfs + counts.crs - counts.pairs + 1;
-        const std::size_t length = n - counts.pairs;
-        if (lines > maxLines)
+        if (counts.lfs + counts.crs - counts.pairs + 1 > maxLines)
             throw TooManyLines();
-        const LineStarts::Slots starts = t.starts_.assignUninitialized(lines, length);
-        const std::size_t blocks = (lines + Block - 1) / Block;
-        t.blockLength_.assign(blocks, 0);
-        if (starts.narrow)
-            ScanLines<true, Block>(text, n, text, length,
-                LineIndex<std::uint32_t> {starts.narrow, t.blockLength_.data()});
-        else
-            ScanLines<true, Block>(text, n, text, length,
-                LineIndex<std::int64_t> {starts.wide, t.blockLength_.data()});
-        t.text_.shrinkTo(length);
-    } else {
-        // Only LFs: the bytes are the text already. The lines are counted
-        // in parts side by side, then each part writes its own starts.
-        const std::size_t parts = Parts(n);
-        std::vector<std::size_t> counts(parts + 1, 0);
-        const auto partStart = [&](std::size_t p) { return n / parts * p; };
-        const auto partEnd = [&](std::size_t p) {
-            return p + 1 == parts ? n : n / parts * (p + 1);
-        };
-        Parallel(parts, [&](std::size_t p) {
-            counts[p + 1] = CountLfs(text + partStart(p), partEnd(p) - partStart(p));
-        });
-        for (std::size_t p = 0; p < parts; ++p)
-            counts[p + 1] += counts[p];
-        const std::size_t lines = counts[parts] + 1;
-        if (lines > maxLines)
-            throw TooManyLines();
-        const LineStarts::Slots starts = t.starts_.assignUninitialized(lines, n);
-        Parallel(parts, [&](std::size_t p) {
-            if (starts.narrow)
-                WriteStarts(text, partStart(p), partEnd(p), starts.narrow, counts[p] + 1);
-            else
-                WriteStarts(text, partStart(p), partEnd(p), starts.wide, counts[p] + 1);
-        });
-        if (starts.narrow)
-            starts.narrow[0] = 0;
-        else
-            starts.wide[0] = 0;
-        // The longest line of each block, blocks shared out among the parts.
-        const std::size_t blocks = (lines + Block - 1) / Block;
-        t.blockLength_.assign(blocks, 0);
-        const std::size_t blockParts = std::min(parts, std::max<std::size_t>(blocks, 1));
-        Parallel(blockParts, [&](std::size_t p) {
-            const auto startOf = [&](std::size_t line) -> std::size_t {
-                return starts.narrow ? starts.narrow[line] : std::size_t(starts.wide[line]);
-            };
-            for (std::size_t b = blocks * p / blockParts; b < blocks * (p + 1) / blockParts; ++b) {
-                Column longest = 0;
-                const std::size_t last = std::min(lines, (b + 1) * Block);
-                for (std::size_t line = b * Block; line < last; ++line) {
-                    const std::size_t end = line + 1 < lines ? startOf(line + 1) - 1 : n;
-                    longest = std::max(longest, Column(end - startOf(line)));
-                }
-                t.blockLength_[b] = longest;
-            }
-        });
-        t.text_.shrinkTo(n);
+        length = ConvertBreaks<true>(text, n, text, n - counts.pairs);
+        counted = CountLfs(text, length, cr);
     }
-    const std::size_t blocks = t.blockLength_.size();
-    t.blockDirty_.assign(blocks, false);
-    t.dirtyBlocks_.reserve(blocks);
-    t.blockCapacity_ = t.starts_.capacity();
-    for (std::size_t b = 0; b < blocks; ++b)
-        t.maxLength_ = std::max(t.maxLength_, t.blockLength_[b]);
-    t.maximaValid_ = true;
+    // Only LFs now: the lines were counted in parts side by side, and each
+    // part writes its own starts.
+    IndexText<Block>(text, counted, maxLines, t.starts_, t.blockLength_);
+    t.text_.shrinkTo(length);
+    t.finishLoad();
     return t;
 }
 
@@ -288,36 +375,18 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, std::size_t maxLines)
         throw TooManyLines();
     TextBuffer t(maxLines);
 
-    // The starts are written whole. The text is faulted in chunk by chunk as
-    // the source's pages are given back; its room to type into stays address
-    // space until it is written.
-    const LineStarts::Slots starts = t.starts_.assignUninitialized(lines, length);
-    Prefault(starts.narrow ? static_cast<void*>(starts.narrow) : starts.wide,
-        lines * (starts.narrow ? sizeof(std::uint32_t) : sizeof(std::int64_t)));
+    // The text is faulted in chunk by chunk as the source's pages are given
+    // back; its room to type into stays address space until it is written.
     const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, length / 16);
     char* text = t.text_.assignUninitialized(length, room);
-    const std::size_t blocks = (lines + Block - 1) / Block;
-    t.blockLength_.assign(blocks, 0);
-    t.blockDirty_.assign(blocks, false);
-    t.dirtyBlocks_.reserve(blocks);
-    t.blockCapacity_ = t.starts_.capacity();
-
-    std::size_t scanned = 0;
-    if (starts.narrow) {
-        const LineIndex<std::uint32_t> index {starts.narrow, t.blockLength_.data()};
-        scanned = counts.crs == 0 ? ScanLines<false, Block>(data, n, text, length, index)
-                                  : ScanLines<true, Block>(data, n, text, length, index);
-    } else {
-        const LineIndex<std::int64_t> index {starts.wide, t.blockLength_.data()};
-        scanned = counts.crs == 0 ? ScanLines<false, Block>(data, n, text, length, index)
-                                  : ScanLines<true, Block>(data, n, text, length, index);
-    }
-    assert(scanned == lines);
-    (void)scanned;
+    const std::size_t written = counts.crs == 0 ? ConvertBreaks<false>(data, n, text, length)
+                                                : ConvertBreaks<true>(data, n, text, length);
+    assert(written == length);
+    (void)written;
     std::string().swap(bytes);
-    for (std::size_t b = 0; b < blocks; ++b)
-        t.maxLength_ = std::max(t.maxLength_, t.blockLength_[b]);
-    t.maximaValid_ = true;
+    bool cr = false;
+    IndexText<Block>(text, CountLfs(text, length, cr), maxLines, t.starts_, t.blockLength_);
+    t.finishLoad();
     return t;
 }
 
@@ -325,20 +394,22 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, std::size_t maxLines)
 
 void TextBuffer::read(Position pos, Position count, std::string& out) const
 {
-    out.clear();
     pos = std::clamp<Position>(pos, 0, size());
     count = std::clamp<Position>(count, 0, size() - pos);
-    out.resize(std::size_t(count));
     const std::size_t gap = text_.gapStart();
-    std::size_t from = std::size_t(pos);
-    std::size_t done = 0;
-    while (done < std::size_t(count)) {
-        const std::size_t run = from < gap ? std::min(gap - from, std::size_t(count) - done)
-                                           : std::size_t(count) - done;
-        std::memcpy(out.data() + done, text_.at(from), run);
-        done += run;
-        from += run;
+    const auto from = std::size_t(pos), n = std::size_t(count);
+    // Copied once, not zeroed first: a line is read this way for every line
+    // the output pane measures.
+    if (n == 0) {
+        out.clear();
+        return;
     }
+    if (from + n <= gap || from >= gap) {
+        out.assign(text_.at(from), n);
+        return;
+    }
+    out.assign(text_.at(from), gap - from);
+    out.append(text_.at(gap), from + n - gap);
 }
 
 std::string_view TextBuffer::view(Position pos, Position count, std::string& scratch) const
@@ -394,22 +465,6 @@ bool TextBuffer::equals(const TextBuffer& other) const
     return true;
 }
 
-Position TextBuffer::startOfStored(std::size_t i, std::int64_t stored) const
-{
-    return i < starts_.gapStart() ? stored : size() - stored;
-}
-
-Position TextBuffer::lineStart(Line line) const
-{
-    const std::size_t i = std::size_t(line);
-    return startOfStored(i, starts_.stored(i));
-}
-
-Position TextBuffer::lineEnd(Line line) const
-{
-    return line + 1 < lineCount() ? lineStart(line + 1) - 1 : size();
-}
-
 Line TextBuffer::lineOf(Position pos) const
 {
     Line lo = 0, hi = lineCount() - 1;
@@ -426,10 +481,8 @@ Line TextBuffer::lineOf(Position pos) const
 void TextBuffer::forEachLine(Line count, const std::function<void(std::string_view)>& visit) const
 {
     std::string spanning;
-    for (Line i = 0; i < count && i < lineCount(); ++i) {
-        const Position s = lineStart(i);
-        visit(view(s, lineEnd(i) - s, spanning));
-    }
+    forEachLineSpan(0, std::min(count, lineCount()),
+        [&](Line, Position start, Position end) { visit(view(start, end - start, spanning)); });
 }
 
 // ---- the longest line -------------------------------------------------------
@@ -467,15 +520,18 @@ void TextBuffer::refreshBlock(std::size_t block) const
     const std::size_t gapFrom = starts_.gapStart();
     const std::size_t gapTo = gapFrom + starts_.gapLength();
     Column longest = 0;
+    const std::size_t from = block * Block;
     const std::size_t end = std::min(starts_.capacity(), (block + 1) * Block);
-    for (std::size_t slot = block * Block; slot < end; ++slot) {
-        if (slot >= gapFrom && slot < gapTo) {
-            slot = gapTo - 1;
-            continue;
-        }
-        const Line line = Line(slot < gapFrom ? slot : slot - starts_.gapLength());
-        longest = std::max(longest, lineLength(line));
-    }
+    // The block's slots are at most two runs of lines, either side of the gap.
+    const auto measure = [&](std::size_t a, std::size_t b) {
+        forEachLineSpan(Line(a), Line(b), [&](Line, Position start, Position stop) {
+            longest = std::max(longest, stop - start);
+        });
+    };
+    if (from < gapFrom)
+        measure(from, std::min(end, gapFrom));
+    if (end > gapTo)
+        measure(std::max(from, gapTo) - starts_.gapLength(), end - starts_.gapLength());
     blockLength_[block] = longest;
     blockDirty_[block] = false;
 }
@@ -512,7 +568,7 @@ void TextBuffer::moveIndexGap(std::size_t to)
         touch(from, to);
         touch(from + gap, to + gap);
     }
-    starts_.moveGap(to, size());
+    starts_.moveGap(to, text_);
 }
 
 TextBuffer::Change TextBuffer::replace(Position pos, Position removed, std::string_view inserted)
@@ -538,21 +594,21 @@ TextBuffer::Change TextBuffer::replace(Position pos, Position removed, std::stri
     // Every allocation before the first change, so that running out of
     // memory leaves the text as it was.
     text_.reserve(text_.size() + inserted.size());
-    const Position newSize = size() - removed + Position(inserted.size());
-    starts_.reserve(starts_.size() + breaks, std::uint64_t(newSize), std::uint64_t(size()));
+    starts_.reserve(starts_.size() + breaks);
     touch(0, 0);  // catches slots that grew
     for (Observer* observer : observers_)
         observer->textReplacing(*this, pos, removed);
 
+    // The starts first, while the text still holds the breaks they follow.
     moveIndexGap(std::size_t(first) + 1);
-    text_.moveGap(std::size_t(pos));
-    text_.eraseAfterGap(std::size_t(removed));
-    text_.insertAtGap(inserted.data(), inserted.size());
-
     const std::size_t gone = std::size_t(lastOld - first);
     touch(
         starts_.gapStart() + starts_.gapLength(), starts_.gapStart() + starts_.gapLength() + gone);
-    starts_.eraseAfterGap(gone);
+    starts_.eraseAfterGap(gone, text_);
+
+    text_.moveGap(std::size_t(pos));
+    text_.eraseAfterGap(std::size_t(removed));
+    text_.insertAtGap(inserted.data(), inserted.size());
 
     // The new lines: the first begins with the prefix, the last ends with
     // the suffix, those between are wholly inserted.

@@ -10,6 +10,7 @@
 // (how wide lines are drawn, for one) follows its edits through its one
 // observers, told before each replacement and of the lines it replaced after.
 
+#include "text/breakscan.h"
 #include "text/gaparray.h"
 #include "text/linestarts.h"
 #include "text/units.h"
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,8 +62,9 @@ public:
     };
 
     // `maxLines` is the most lines the text may have; smaller only to test
-    // the refusal.
-    explicit TextBuffer(std::size_t maxLines = MaxLines);
+    // the refusal. `wideSpan`: see LineStarts, smaller only to test it.
+    explicit TextBuffer(std::size_t maxLines = MaxLines,
+        std::uint64_t wideSpan = std::numeric_limits<std::uint32_t>::max());
     TextBuffer(TextBuffer&&) noexcept = default;
     TextBuffer& operator=(TextBuffer&&) noexcept = default;
 
@@ -119,8 +122,11 @@ public:
 
     // Every line, the empty one after a final break included (at least one).
     Line lineCount() const { return Line(starts_.size()); }
-    Position lineStart(Line line) const;
-    Position lineEnd(Line line) const;  // before its break
+    Position lineStart(Line line) const { return starts_.start(std::size_t(line), text_); }
+    Position lineEnd(Line line) const  // before its break
+    {
+        return line + 1 < lineCount() ? lineStart(line + 1) - 1 : size();
+    }
     Column lineLength(Line line) const { return lineEnd(line) - lineStart(line); }
     Line lineOf(Position pos) const;
     Column maxLineLength() const;
@@ -143,8 +149,16 @@ public:
     // Swaps the texts, and tells each side's observers.
     void swap(TextBuffer& other) noexcept;
 
+    // Calls visit(line, start, end) for each line of [from, to), end before
+    // its break, reading the breaks from the text as they come.
+    template<typename Visit>
+    void forEachLineSpan(Line from, Line to, const Visit& visit) const;
+
+    // What the line starts take in memory; for the tests and benchmarks.
+    LineStarts::Usage lineStartsUsage() const { return starts_.usage(); }
+
 private:
-    Position startOfStored(std::size_t i, std::int64_t stored) const;
+    void finishLoad();
     void moveIndexGap(std::size_t to);
     void recomputeMaxima() const;
     // The longest line of each block of slots of the line starts, as they
@@ -167,3 +181,30 @@ private:
     mutable bool maximaValid_ = true;
     mutable Column maxLength_ = 0;
 };
+
+template<typename Visit>
+void TextBuffer::forEachLineSpan(Line from, Line to, const Visit& visit) const
+{
+    if (from >= to)
+        return;
+    Line line = from;
+    Position start = lineStart(from);
+    const Line last = lineCount() - 1;
+    // The breaks after `start`, in the run before the gap and the one after.
+    const auto scan = [&](std::string_view run, Position at) {
+        const Position skip = std::max<Position>(start - at, 0);
+        if (skip >= Position(run.size()))
+            return false;
+        return breakscan::ForEach(
+            run.data() + skip, run.size() - std::size_t(skip), '\n', [&](std::size_t i) {
+                const Position end = at + skip + Position(i);
+                visit(line, start, end);
+                start = end + 1;
+                return ++line >= to;
+            });
+    };
+    if (scan(beforeGap(), 0) || scan(afterGap(), gapPosition()))
+        return;
+    if (line == last && line < to)
+        visit(line, start, size());
+}

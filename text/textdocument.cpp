@@ -101,6 +101,21 @@ void TextDocument::replace(Position pos, Position removed, std::string_view inse
     tell([&](Listener& l) { l.textChanged(*this, false); });
 }
 
+void TextDocument::replaceAsStep(Position pos, Position removed, std::string_view inserted,
+    Position anchorBefore, Position caretBefore)
+{
+    history_.endTyping();
+    EditHistory::Step step {pos, {}, std::string(inserted), anchorBefore, caretBefore};
+    text_.read(pos, removed, step.removed);
+    history_.add(std::move(step));
+    try {
+        replace(pos, removed, inserted);
+    } catch (...) {
+        history_.dropLast();
+        throw;
+    }
+}
+
 bool TextDocument::LoadFromFile(TextBuffer&& text)
 {
     // Built whole before it gets here, so the load cannot fail half-way.

@@ -91,6 +91,13 @@ public:
     // TextBuffer::TooManyLines, leaving the text as it was.
     void replace(Position pos, Position removed, std::string_view inserted);
 
+    // The same, for a reader that is no view (the replace window): the edit
+    // is a step of its own in the history, which keeps the caller's caret
+    // and anchor from before it. Throws as replace() does, the history then
+    // as it was.
+    void replaceAsStep(Position pos, Position removed, std::string_view inserted,
+        Position anchorBefore, Position caretBefore);
+
     // Takes `text`, a file's text, as the whole text, with no history. When
     // it equals the text held, nothing changes, nothing is told and false is
     // returned. Named as the classic line-list call it stands for; the file

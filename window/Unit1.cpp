@@ -11,6 +11,7 @@
 #include "window/filedrop.h"
 #include "window/find.h"
 #include "window/framehints.h"
+#include "window/replace.h"
 #include "window/utf8bar.h"
 
 #include "window/charcodes.xpm"
@@ -133,6 +134,7 @@ TForm1::~TForm1()
     // child widgets only after the members, the text among them.
     encoded_.reset();
     delete FindDialog1;
+    delete ReplaceDialog1;
     delete client_;
 }
 
@@ -236,6 +238,8 @@ void TForm1::createMenus()
     N8 = N1->addAction(QStringLiteral("Выход"));
     N8->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     N8->setShortcutContext(Qt::WindowShortcut);
+    // What long work still hears while it keeps all other input away.
+    N8->setMenuRole(QAction::QuitRole);
     Memo1->setPassThroughShortcut(N8->shortcut());
     N9 = N1->addAction(QStringLiteral("Новый"));
 
@@ -248,6 +252,8 @@ void TForm1::createMenus()
     N11->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     N12 = N2->addAction(QStringLiteral("Найти далее"));
     N12->setShortcut(QKeySequence(Qt::Key_F3));
+    N14 = N2->addAction(QStringLiteral("Заменить…"));
+    N14->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     N13 = N2->addAction(QStringLiteral("Перейти к строке…"));
     N13->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     N15 = N2->addAction(QStringLiteral("Что за символ у курсора"));
@@ -258,7 +264,9 @@ void TForm1::createMenus()
 
     // The shortcuts of finding work in the find dialog as well.
     FindDialog1 = new FindDialog(*text_, *Memo1, this);
-    FindDialog1->addActions({N11, N12, N13, findPrevious_});
+    FindDialog1->addActions({N11, N12, N13, N14, findPrevious_});
+    ReplaceDialog1 = new ReplaceDialog(*text_, *Memo1, this);
+    ReplaceDialog1->addActions({N11, N12, N13, N14, findPrevious_});
 }
 
 void TForm1::setTabOrders()
@@ -300,6 +308,7 @@ void TForm1::connectControls()
     connect(N11, &QAction::triggered, this, edge(&TForm1::N11Click));
     connect(N12, &QAction::triggered, this, edge(&TForm1::N12Click));
     connect(N13, &QAction::triggered, this, edge(&TForm1::N13Click));
+    connect(N14, &QAction::triggered, this, edge(&TForm1::N14Click));
     connect(N15, &QAction::triggered, this, edge(&TForm1::N15Click));
     connect(findPrevious_, &QAction::triggered, this,
         [this] { FindDialog1->findNext(search::Direction::Backward); });

@@ -28,6 +28,7 @@
 class ClientArea;
 class EncodedInput;
 class FindDialog;
+class ReplaceDialog;
 class QAction;
 class QButtonGroup;
 class QGroupBox;
@@ -66,9 +67,11 @@ public:
     QAction* N11;  // "Найти…", Ctrl+F
     QAction* N12;  // "Найти далее", F3
     QAction* N13;  // "Перейти к строке…", Ctrl+G
+    QAction* N14;  // "Заменить…", Ctrl+H
     QAction* N15;  // "Что за символ у курсора", Ctrl+I
     // Owned by the window like its controls; shown and hidden, never modal.
     FindDialog* FindDialog1;
+    ReplaceDialog* ReplaceDialog1;
     std::unique_ptr<FileDialog> OpenDialog1;
     std::unique_ptr<FileDialog> SaveDialog1;
 
@@ -99,6 +102,7 @@ public:
     void N11Click();
     void N12Click();
     void N13Click();
+    void N14Click();
     void N15Click();
     // Opens the file the system names by the bytes `localPath` as Open opens
     // the path chosen in its dialog.

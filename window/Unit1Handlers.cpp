@@ -10,6 +10,7 @@
 #include "window/encodedinput.h"
 #include "window/find.h"
 #include "window/gotoline.h"
+#include "window/replace.h"
 #include "window/utf8bar.h"
 
 #include <QAbstractScrollArea>
@@ -267,12 +268,25 @@ void TForm1::N13Click()
 
 void TForm1::AskAndGoToLine()
 {
-    GoToLineDialog dialog(CurrentLine(*text_, Memo1->caretPosition()), LineCount(*text_), this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    GoToLine(*text_, *Memo1, *Memo2, dialog.line());
+    TextDocument& text = *text_;
+    InputPane& input = *Memo1;
+    OutputPane& output = *Memo2;
+    GoToLineDialog dialog(
+        text, Memo1->caretPosition(),
+        [&](GoToLineDialog::Place place) {
+            return place.kind == GoToLineDialog::Kind::Line
+                ? GoToLine(text, input, output, place.value)
+                : GoToByte(text, input, output, place.value);
+        },
+        this);
+    dialog.exec();
     activateWindow();
     Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::N14Click()
+{
+    ReplaceDialog1->start(radix());
 }
 
 void TForm1::N15Click()

@@ -16,13 +16,15 @@ QString Hex2(unsigned value)
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// The byte offset counts each line break as the two bytes CR LF, as the text
+// is given out and as the go-to window takes an offset.
 QString Place(const TextBuffer& text, Position pos)
 {
     const Line line = text.lineOf(pos);
     return QStringLiteral("Строка %1, столбец %2, байт %3 от начала текста")
         .arg(line + 1)
         .arg(pos - text.lineStart(line) + 1)
-        .arg(pos);
+        .arg(pos + line);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QString>
 
-// The tip for the byte at `pos` of `text` (a break is one byte, as the text
-// holds it); a line break and the end of the text say what they are.
+// The tip for the byte at `pos` of `text` (a break is one byte there, as the
+// text holds it; the offset the tip gives counts it as CR LF); a line break
+// and the end of the text say what they are.
 QString CharacterTip(const TextDocument& text, Position pos);

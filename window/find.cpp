@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +30,44 @@ constexpr std::int64_t StepPlaces = std::int64_t(8) << 20;
 constexpr int SliceMilliseconds = 20;
 
 }  // namespace
+
+void KeepClear(QWidget& dialog, const InputPane& pane, Position from, Position to)
+{
+    if (!dialog.isVisible())
+        return;
+    // The caret's row, grown to every row the match lies on, across the
+    // whole pane: a match scrolled sideways is still on those rows.
+    const QRect caret = pane.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const TextBuffer& text = pane.textBuffer();
+    const int caretLine = text.lineOf(pane.caretPosition());
+    const int first = text.lineOf(from);
+    const int last = text.lineOf(to);
+    const int h = std::max(caret.height(), 1);
+    const int top = caret.top() - (caretLine - first) * h;
+    const int bottom = caret.bottom() + (last - caretLine) * h;
+    const QRect inPane(0, std::max(top, 0), pane.width(), std::min(bottom, pane.height()) - top);
+    const QRect rows(pane.mapToGlobal(inPane.topLeft()), inPane.size());
+    const QRect frame = dialog.frameGeometry();
+    if (!frame.intersects(rows))
+        return;
+    const QScreen* screen = pane.screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    constexpr int Gap = 8;
+    const int above = rows.top() - Gap - frame.height();
+    const int below = rows.bottom() + Gap + 1;
+    const bool fitsAbove = room.isNull() || above >= room.top();
+    const bool fitsBelow = room.isNull() || below + frame.height() <= room.bottom() + 1;
+    int y = frame.top();
+    if (fitsAbove && fitsBelow)
+        y = frame.top() - above < below - frame.top() ? above : below;
+    else if (fitsAbove)
+        y = above;
+    else if (fitsBelow)
+        y = below;
+    else
+        return;
+    dialog.move(dialog.pos() + QPoint(0, y - frame.top()));
+}
 
 FindDialog::FindDialog(const TextDocument& text, InputPane& pane, QWidget* parent)
     : QDialog(parent)
@@ -213,6 +252,7 @@ void FindDialog::runSlice()
             present();
     }
     note += QStringLiteral("Найдено в строке %1.").arg(text_.text().lineOf(start) + 1);
+    KeepClear(*this, pane_, start, end);
     finish(note);
 }
 

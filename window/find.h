@@ -27,6 +27,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
+// Moves `dialog` off the rows of the input pane that bytes [from, to) lie
+// on, the selection's caret at one end of them, when it covers them: above
+// or below them, wherever the screen has room, and as little as it can.
+void KeepClear(QWidget& dialog, const InputPane& pane, Position from, Position to);
+
 class FindDialog : public QDialog, private TextDocument::Listener {
     Q_OBJECT
 public:

@@ -2,8 +2,10 @@
 // The command-line converter on large files, beside the standard tools that
 // do the same work, run as often and alternated with ours in the same run:
 // `--encode=hex` and `xxd -p`, `--encode=bin` and `xxd -b`, `--encode=dec`
-// and `od -An -tu1 -v`, `--decode=hex` and `xxd -r -p`; and cat writing as
-// many bytes as ours wrote, the floor of any filter. Every output goes into a
+// and `od -An -tu1 -v`, `--decode=hex` and `xxd -r -p`; every byte a code,
+// `--encode=hex --raw` and `xxd -p`, `--decode=hex --raw` and `xxd -r -p`
+// on our codes and on xxd's packed ones; and cat writing as many bytes as
+// ours wrote, the floor of any filter. Every output goes into a
 // pipe that this program reads and throws away, as a filter's output would.
 //
 //   bench_cli [MB ...] [--runs=N] [--null]      (default: 100, 3 runs)
@@ -162,18 +164,25 @@ void Measure(
     const std::string& folder, const std::string& file, Kind kind, long long bytes, int runs)
 {
     const std::string program = CHARCODES_PROGRAM;
-    // The decoders read the same hex codes: ours as written.
-    const std::string codes = file + ".hex";
-    {
-        const std::string command = program + " --encode=hex -o " + codes + " " + file;
+    // The decoders read the same hex codes: ours as written, in lines and
+    // every byte a code, and xxd's packed ones.
+    const std::string codes = file + ".hex", raw = file + ".raw", packed = file + ".xxd";
+    for (const std::string& command : {program + " --encode=hex -o " + codes + " " + file,
+             program + " --encode=hex --raw -o " + raw + " " + file,
+             "xxd -p " + file + " > " + packed}) {
         if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "cannot make %s\n", codes.c_str());
+            std::fprintf(stderr, "cannot run %s\n", command.c_str());
     }
     const std::vector<Case> cases {
         {"--encode=hex", {program, "--encode=hex", file}, {"xxd", "-p", file}, 8},
         {"--encode=bin", {program, "--encode=bin", file}, {"xxd", "-b", file}, 20},
         {"--encode=dec", {program, "--encode=dec", file}, {"od", "-An", "-tu1", "-v", file}, 50},
         {"--decode=hex", {program, "--decode=hex", codes}, {"xxd", "-r", "-p", codes}, 3},
+        {"--encode=hex --raw", {program, "--encode=hex", "--raw", file}, {"xxd", "-p", file}, 8},
+        {"--decode=hex --raw", {program, "--decode=hex", "--raw", raw}, {"xxd", "-r", "-p", raw},
+            3},
+        {"--decode=hex --raw, xxd -p's codes", {program, "--decode=hex", "--raw", packed},
+            {"xxd", "-r", "-p", packed}, 3},
     };
     for (const Case& c : cases) {
         // One run of ours first, to learn how many bytes cat is to write.
@@ -205,7 +214,8 @@ void Measure(
             o / f);
         std::fflush(stdout);
     }
-    ::unlink(codes.c_str());
+    for (const std::string& made : {codes, raw, packed})
+        ::unlink(made.c_str());
 }
 
 }  // namespace

@@ -306,6 +306,8 @@ private slots:
     void answersBeforeInputEnds();
     void fifoAndDevice();
     void saveToFile();
+    void newOutputModeFollowsUmask_data();
+    void newOutputModeFollowsUmask();
     void errors_data();
     void errors();
     void failedSaveLeavesOldFile_data();
@@ -474,12 +476,12 @@ void CliTest::decode()
 
     const Result fromFile = RunCli(arguments + QStringList {path("in")});
     QCOMPARE(QString::fromUtf8(fromFile.err), said(path("in")));
-    QCOMPARE(fromFile.status, passed.count == 0 ? 0 : 3);
+    QCOMPARE(fromFile.status, passed.count == 0 ? 0 : 4);
     COMPARE_BYTES(fromFile.out, expected);
 
     const Result fromInput = RunCli(arguments, text);
     QCOMPARE(QString::fromUtf8(fromInput.err), said(QStringLiteral("стандартный ввод")));
-    QCOMPARE(fromInput.status, passed.count == 0 ? 0 : 3);
+    QCOMPARE(fromInput.status, passed.count == 0 ? 0 : 4);
     COMPARE_BYTES(fromInput.out, expected);
 }
 
@@ -568,7 +570,7 @@ void CliTest::sameAsWindowSave()
 
     const QString option = (decode ? "--decode=" : "--encode=") + RadixOption(radix);
     const Result run = RunCli({option, path("in.txt")});
-    QCOMPARE(run.status, decode && ReferencePassed(text, radix).count > 0 ? 3 : 0);
+    QCOMPARE(run.status, decode && ReferencePassed(text, radix).count > 0 ? 4 : 0);
     COMPARE_BYTES(run.out, ReadBytes(saved));
 }
 
@@ -589,7 +591,7 @@ void CliTest::severalFiles()
     // What is passed over is counted over all files, and the first of it
     // named with its file.
     const Result decoded = RunCli({"--decode=hex", path("a"), path("c"), "-"}, " 41 c");
-    QCOMPARE(decoded.status, 3);
+    QCOMPARE(decoded.status, 4);
     QCOMPARE(decoded.out, QByteArray("\r\n\r\n\r\nA\r\n"));
     QCOMPARE(QString::fromUtf8(decoded.err), PassedLine(3, "a", path("a"), 1, 1));
 }
@@ -661,6 +663,32 @@ void CliTest::saveToFile()
     QCOMPARE(ReadBytes(path("in")), QByteArray(" 72 105\r\n"));
     // Nothing of ours is left beside it.
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+void CliTest::newOutputModeFollowsUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+    QTest::newRow("077") << 077 << 0600;
+}
+
+// A new -o output is made as any new file is, 0666 less what the umask takes
+// away: the group and others may read it where the user lets them.
+void CliTest::newOutputModeFollowsUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QVERIFY(WriteBytes(path("in"), "Hi\n"));
+    const mode_t before = ::umask(mode_t(umask));
+    const Result run = RunCli({"--encode=hex", "-o", path("new"), path("in")});
+    ::umask(before);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    struct stat status { };
+    QCOMPARE(::stat(Native(path("new")).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), mode);
 }
 
 void CliTest::errors_data()
@@ -1038,13 +1066,13 @@ void CliTest::rawDecode()
     const Result run = RunCli(arguments, text);
     COMPARE_BYTES(run.out, expected);
     QCOMPARE(QString::fromUtf8(run.err), err.replace("<in>", "стандартный ввод"));
-    QCOMPARE(run.status, err.isEmpty() ? 0 : 3);
+    QCOMPARE(run.status, err.isEmpty() ? 0 : 4);
 
     // Saved all the same, and said the same way.
     const Result saved = RunCli(arguments + QStringList {"-o", path("out")}, text);
     QCOMPARE(saved.out, QByteArray());
     QCOMPARE(QString::fromUtf8(saved.err), err);
-    QCOMPARE(saved.status, err.isEmpty() ? 0 : 3);
+    QCOMPARE(saved.status, err.isEmpty() ? 0 : 4);
     COMPARE_BYTES(ReadBytes(path("out")), expected);
 }
 
@@ -1179,6 +1207,9 @@ void CliTest::badValues_data()
     QTest::newRow("a skip that is no number") << QStringList {"--encode=hex", "--skip=1k"} << false
                                               << "charcodes: неверное значение --skip: \"1k\": "
                                                  "нужно целое число, 0 или больше\n";
+    QTest::newRow("a skip too large to count")
+        << QStringList {"--encode=hex", "--skip=99999999999999999999"} << false
+        << "charcodes: слишком большое значение --skip: \"99999999999999999999\"\n";
     QTest::newRow("an empty length") << QStringList {"--encode=hex", "--length="} << false
                                      << "charcodes: неверное значение --length: \"\": нужно "
                                         "целое число, 0 или больше\n";

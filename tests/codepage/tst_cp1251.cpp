@@ -126,6 +126,20 @@ void Cp1251Test::unknownCharactersBecomeQuestionMark_data()
     QTest::newRow("CJK") << QStringLiteral("a中b") << QByteArray("a?b");
     QTest::newRow("emoji is one character") << QStringLiteral("x\U0001F600y") << QByteArray("x?y");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
+    // The edges of the two halves of a pair: each pair one character, each
+    // lone half one.
+    const auto units = [](std::initializer_list<char16_t> list) {
+        QString text;
+        for (const char16_t unit : list)
+            text += QChar(unit);
+        return text;
+    };
+    QTest::newRow("first and last pair")
+        << units({0xD800, 0xDC00, u'a', 0xDBFF, 0xDFFF}) << QByteArray("?a?");
+    QTest::newRow("two lone second halves")
+        << units({0xDC00, 0xDC00, u'a', 0xDFFF, 0xDC00}) << QByteArray("??a??");
+    QTest::newRow("a first half before no second")
+        << units({0xDBFF, 0xE000, 0xD7FF}) << QByteArray("???");
     QTest::newRow("Cyrillic kept")
         << QStringLiteral("Привет") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2");
 }

@@ -9,7 +9,8 @@
 int main(int argc, char** argv)
 {
     int failures = 0;
-    for (auto run : {RunCodeFormsTests, RunEncoderTests, RunDecoderTests, RunRoundTripTests})
+    for (auto run :
+        {RunCodeFormsTests, RunEncoderTests, RunDecoderTests, RunRoundTripTests, RunRawCodesTests})
         failures += run(argc, argv);
     return failures == 0 ? 0 : 1;
 }

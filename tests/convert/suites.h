@@ -6,3 +6,4 @@ int RunCodeFormsTests(int argc, char** argv);
 int RunEncoderTests(int argc, char** argv);
 int RunDecoderTests(int argc, char** argv);
 int RunRoundTripTests(int argc, char** argv);
+int RunRawCodesTests(int argc, char** argv);

@@ -20,6 +20,8 @@ private slots:
     void readsAsTheCodeForms();
     void arbitraryInput_data();
     void arbitraryInput();
+    void hexRunsOfCodes();
+    void startsPastTheEndAreTheEnd();
 };
 
 static QByteArray B(const char* text, qsizetype size)
@@ -207,6 +209,47 @@ void DecoderTest::arbitraryInput()
     std::string decoded;
     convert::DecodeLine(std::string_view(exact.data(), exact.size()), radix, decoded);
     QCOMPARE(Bytes(decoded), Bytes(ReferenceDecodeLine(input, radix)));
+}
+
+// Hex codes as the encoder writes them go four at a time, then one at a
+// time: in a run of five, each code in turn is every two-byte text of digits,
+// near-digits and spaces, and the run ends at the line's end, with a space,
+// or with a cut code. Each line is decoded from a copy that ends exactly at
+// the end of its allocation, against the literal reading.
+void DecoderTest::hexRunsOfCodes()
+{
+    const std::string near = std::string("0A9Ffg x") + '\xFF';
+    for (std::size_t at = 0; at < 5; ++at) {
+        for (const char high : near) {
+            for (const char low : near) {
+                for (const char* end : {"", " ", " 4", "4"}) {
+                    std::string line = " 41 42 43 44 45";
+                    line[1 + 3 * at] = high;
+                    line[2 + 3 * at] = low;
+                    line += end;
+                    const std::vector<char> exact(line.begin(), line.end());
+                    std::string decoded;
+                    convert::DecodeLine(
+                        std::string_view(exact.data(), exact.size()), Radix::Hex, decoded);
+                    QVERIFY2(decoded == ReferenceDecodeLine(line, Radix::Hex), line.c_str());
+                }
+            }
+        }
+    }
+}
+
+// A caller's count of starting places past the end of what it has reads no
+// further than that: the whole line, as DecodeLine gives it.
+void DecoderTest::startsPastTheEndAreTheEnd()
+{
+    const std::string line = " 72 105 33 7";
+    for (Radix radix : Radixes) {
+        std::string whole;
+        convert::DecodeLine(line, radix, whole);
+        std::string out(line.size(), '\0');
+        char* end = convert::DecodeLineTo(line, line.size() + 100, radix, out.data());
+        QCOMPARE(std::string(out.data(), end), whole);
+    }
 }
 
 int RunDecoderTests(int argc, char** argv)

@@ -7,6 +7,7 @@
 #include "disk/writefile.h"
 #include "files/commands.h"
 #include "services/errorreport.h"
+#include "services/fileerror.h"
 #include "testfiles.h"
 #include "testmain.h"
 #include "text/storedlines.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -64,7 +66,6 @@ public:
             out += char(k % 251);
     }
     std::string_view unitText(unsigned char unit) const override { return texts_[unit]; }
-
     // What the whole of it reads as, each line followed by CR LF.
     QByteArray expected() const
     {
@@ -147,6 +148,8 @@ private slots:
     void longLinesGoInPieces_data();
     void longLinesGoInPieces();
     void longLineSavesInBoundedMemory();
+    void aFailureStopsTheSave_data();
+    void aFailureStopsTheSave();
 };
 
 void AsciiFormatTest::everyLineEndsInCrLf_data()
@@ -184,6 +187,12 @@ void AsciiFormatTest::longLinesGoInPieces_data()
     QTest::newRow("long among short and empty") << Lengths {3, 0, 50000, 1, 0, 70001} << 1000;
     QTest::newRow("writes of a byte") << Lengths {5000, 2} << 1;
     QTest::newRow("line of exactly a piece and one more") << Lengths {28, 29, 27} << 512;
+    // Enough lines to be made on several threads, in batches written in turn.
+    Lengths many;
+    for (int i = 0; i < 30000; ++i)
+        many.push_back(i % 7 == 0 ? 0 : i % 50);
+    QTest::newRow("many short lines, small writes") << many << 300;
+    QTest::newRow("many short lines, writes of the save") << many << int(files::AsciiWriteSize);
 }
 
 // Whatever the lines, the bytes are those of the lines in order, and no call
@@ -200,6 +209,106 @@ void AsciiFormatTest::longLinesGoInPieces()
     QCOMPARE(calls.total, lines.expected().size());
     QVERIFY2(calls.largest <= 2 * qint64(writeSize) + 9 + 2,
         qPrintable(QStringLiteral("a call of %1 bytes").arg(calls.largest)));
+}
+
+namespace {
+
+// Takes `accepted` bytes, then fails every write, or throws what a cancelled
+// long work throws.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice(qint64 accepted, bool throws)
+        : accepted_(accepted)
+        , throws_(throws)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    qint64 taken = 0;
+    int callsAfterFailure = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (taken + size <= accepted_) {
+            taken += size;
+            return size;
+        }
+        if (failed_)
+            ++callsAfterFailure;
+        failed_ = true;
+        if (throws_)
+            throw std::runtime_error("cancelled");
+        return -1;
+    }
+
+private:
+    qint64 accepted_;
+    bool throws_;
+    bool failed_ = false;
+};
+
+// Lines whose reading fails at line `failAt`, as running out of memory would.
+class FailingLines : public MadeLines {
+public:
+    FailingLines(std::vector<std::int64_t> lengths, int failAt)
+        : MadeLines(std::move(lengths))
+        , failAt_(failAt)
+    {
+    }
+    void appendText(
+        int index, std::int64_t from, std::int64_t count, std::string& out) const override
+    {
+        if (index == failAt_)
+            throw std::bad_alloc();
+        LineSource::appendText(index, from, count, out);
+    }
+
+private:
+    int failAt_;
+};
+
+}  // namespace
+
+void AsciiFormatTest::aFailureStopsTheSave_data()
+{
+    QTest::addColumn<std::vector<std::int64_t>>("lengths");
+    QTest::addColumn<int>("writeSize");
+    const std::vector<std::int64_t> many(20000, 50), longOnes(40, 30000);
+    QTest::newRow("short lines, small writes") << many << 256;
+    QTest::newRow("short lines, writes of the save") << many << int(files::AsciiWriteSize);
+    QTest::newRow("long lines in pieces") << longOnes << 4096;
+}
+
+// A write that fails, or a cancel thrown from one, ends the save with no
+// write after it while the codes are still being made on the other thread;
+// and a failure in making them reaches the caller, with nothing written
+// past what was made before it.
+void AsciiFormatTest::aFailureStopsTheSave()
+{
+    QFETCH(std::vector<std::int64_t>, lengths);
+    QFETCH(int, writeSize);
+    const MadeLines lines(lengths);
+    for (const bool throws : {false, true}) {
+        FailingDevice device(3 * writeSize, throws);
+        if (throws)
+            QVERIFY_THROWS_EXCEPTION(
+                std::runtime_error, files::SaveToFile(lines, device, std::size_t(writeSize)));
+        else
+            QVERIFY_THROWS_EXCEPTION(
+                FileError, files::SaveToFile(lines, device, std::size_t(writeSize)));
+        QVERIFY(device.taken <= 3 * writeSize);
+        QCOMPARE(device.callsAfterFailure, 0);
+    }
+    const int failAt = int(lengths.size()) / 2;
+    const FailingLines failing(lengths, failAt);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY_THROWS_EXCEPTION(
+        std::bad_alloc, files::SaveToFile(failing, buffer, std::size_t(writeSize)));
+    const QByteArray before = lines.expected();
+    QVERIFY(buffer.data().size() < before.size());
+    QCOMPARE(buffer.data(), before.left(buffer.data().size()));
 }
 
 // A file of one 200 MB line, whose codes are 800 MB, saves with only 64 MB

@@ -3,6 +3,8 @@
 // way a sick disk or a network file system makes them fail, so the tests can
 // see what the save then tells the user and leaves on disk. Each fault is
 // asked for in the environment:
+//   CHARCODES_SHIM_NO_BACKUP=1    no copy of the old text can be made beside a
+//                                 file written in place (ENOSPC)
 //   CHARCODES_SHIM_FSYNC=folder   fsync of a folder fails with EIO
 //   CHARCODES_SHIM_FSYNC=file     fsync of CHARCODES_SHIM_FILE fails with EIO
 //   CHARCODES_SHIM_RENAME=1       every rename fails with EIO
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -211,6 +214,37 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
 {
     return pwrite(fd, data, size, offset);
+}
+
+// Where a save in place makes its copy of the old text, as a full disk or a
+// folder the user may not write refuses it.
+int openat(int folder, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    static const bool noBackup = std::getenv("CHARCODES_SHIM_NO_BACKUP") != nullptr;
+    if (noBackup && (flags & O_CREAT) && std::strstr(path, ".charcodes-backup-")) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return Next<int (*)(int, const char*, int, ...)>("openat")(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    return openat(folder, path, flags, mode);
 }
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -45,11 +46,17 @@ pid_t Start(const QStringList& arguments, const QList<int>& closed, const QStrin
     for (QByteArray& argument : argumentBytes)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    Settings all = settings;
+    all.append(qMakePair(QByteArray("QT_QPA_PLATFORM"), QByteArray("offscreen")));
     QList<QByteArray> environmentBytes;
-    for (char** entry = environ; *entry; ++entry)
-        environmentBytes.append(*entry);
-    environmentBytes.append("QT_QPA_PLATFORM=offscreen");
-    for (const auto& [name, value] : settings)
+    for (char** entry = environ; *entry; ++entry) {
+        // The first of two settings of one name is the one that counts.
+        const QByteArray setting(*entry);
+        const QByteArray name = setting.left(setting.indexOf('='));
+        if (std::none_of(all.begin(), all.end(), [&](const auto& s) { return s.first == name; }))
+            environmentBytes.append(setting);
+    }
+    for (const auto& [name, value] : all)
         environmentBytes.append(name + '=' + value);
     std::vector<char*> envp;
     for (QByteArray& entry : environmentBytes)
@@ -96,9 +103,11 @@ QString DescriptorOf(pid_t pid, int fd)
     return QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd));
 }
 
-// Waits until `pid` runs the program and its descriptors 0-2 are all open,
-// or `ms` went by; then what they are.
-QStringList StandardDescriptorsOf(pid_t pid, int ms = 10000)
+// What descriptors 0-2 of `pid` are once it runs the program and each of
+// `closed` is /dev/null, or when `ms` went by. While the program starts,
+// what it loads may hold a free descriptor for a moment, so a look at one
+// moment would not do.
+QStringList StandardDescriptorsOf(pid_t pid, const QList<int>& closed, int ms = 10000)
 {
     QStringList found;
     [[maybe_unused]] const bool all = QTest::qWaitFor(
@@ -108,22 +117,14 @@ QStringList StandardDescriptorsOf(pid_t pid, int ms = 10000)
                 != QFileInfo(Program).canonicalFilePath())
                 return false;
             found = {DescriptorOf(pid, 0), DescriptorOf(pid, 1), DescriptorOf(pid, 2)};
-            return !found.contains(QString());
+            return std::all_of(closed.begin(), closed.end(),
+                [&](int fd) { return found.value(fd) == QStringLiteral("/dev/null"); });
         },
         ms);
     return found;
 }
 
 // The names in `folder` that start with `start`.
-QStringList EntriesStarting(const QString& folder, const QString& start)
-{
-    QStringList found;
-    for (const QString& entry : FolderEntries(folder))
-        if (entry.startsWith(start))
-            found.append(entry);
-    return found;
-}
-
 }  // namespace
 
 class RealProgramTest : public QObject {
@@ -166,7 +167,7 @@ void RealProgramTest::closedDescriptorsAtStart()
         WriteBytes(text, "Hi\r\n");
         const pid_t pid = Start({text}, closed);
         QVERIFY(pid > 0);
-        const QStringList descriptors = StandardDescriptorsOf(pid);
+        const QStringList descriptors = StandardDescriptorsOf(pid, closed);
         const bool running = ::waitpid(pid, nullptr, WNOHANG) == 0;
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
@@ -181,7 +182,7 @@ void RealProgramTest::closedDescriptorsAtStart()
     const QString out = path("out.ASCII");
     const pid_t pid = Start({"--encode=dec", "-o", out, fifo}, closed);
     QVERIFY(pid > 0);
-    const QStringList descriptors = StandardDescriptorsOf(pid, 3000);
+    const QStringList descriptors = StandardDescriptorsOf(pid, closed, 5000);
     {
         QFile writer(fifo);
         QVERIFY(writer.open(QIODevice::WriteOnly));
@@ -239,6 +240,7 @@ void RealProgramTest::converterSaveSaysWhatHappened()
         entries.append("other");
     }
     Settings settings {{"LD_PRELOAD", QFile::encodeName(QStringLiteral(CHARCODES_SAVESHIM))},
+        // A sanitized program wants its runtime first; the shim comes first.
         {"ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":verify_asan_link_order=0"},
         {"CHARCODES_SHIM_FILE", QFile::encodeName(out)}};
     if (fault == "folder sync")

@@ -9,18 +9,28 @@
 #include "formfixture.h"
 #include "modalscript.h"
 #include "services/errorreport.h"
+#include "services/longwork.h"
 #include "testfiles.h"
 #include "window/startup.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <cerrno>
 #include <chrono>
@@ -43,16 +53,6 @@ const QString NotCreated = QStringLiteral("Не может быть создан
 const QString NotSaved = QStringLiteral("Не может быть сохранен Файл ");
 const QByteArray NewText(" 110 101 119\r\n");  // what a save of the input line "new" writes
 const QString BackupInfix = QStringLiteral(".charcodes-backup-");
-
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-bool IsRoot()
-{
-    return ::geteuid() == 0;
-}
 
 // A folder of `owner` with exactly `mode`, not through a link.
 void MakeFolder(const QString& path, int mode, uid_t owner = 0)
@@ -97,15 +97,6 @@ std::optional<bool> SystemRefuses(const QString& path)
 }
 
 // The names in `folder` that start with `start`.
-QStringList EntriesStarting(const QString& folder, const QString& start)
-{
-    QStringList found;
-    for (const QString& entry : FolderEntries(folder))
-        if (entry.startsWith(start))
-            found.append(entry);
-    return found;
-}
-
 // The shim's faults for one child, in its environment while it starts.
 using Faults = QList<QPair<QByteArray, QByteArray>>;
 
@@ -120,6 +111,8 @@ struct ChildSave {
     int repeat = 1;
     QList<int> answers {Qt::Key_Return};
     Faults faults;
+    unsigned seconds = 60;  // the child is killed after this long
+    bool pressCancel = false;  // Cancel in the progress window once it shows
 };
 
 struct SaveSeen {
@@ -135,8 +128,9 @@ pid_t StartSave(const ChildSave& save, const QString& result)
     QStringList keys;
     for (int key : save.answers)
         keys.append(QString::number(key));
-    const QStringList arguments = QStringList {ChildFlag, "save", result, save.title,
-                                      save.dialogName, QString::number(save.repeat), keys.join(',')}
+    const QStringList arguments =
+        QStringList {ChildFlag, save.pressCancel ? "save-cancel" : "save", result, save.title,
+            save.dialogName, QString::number(save.repeat), keys.join(',')}
         + save.inputLines;
     QList<QByteArray> set;
     if (!save.faults.isEmpty()) {
@@ -153,7 +147,7 @@ pid_t StartSave(const ChildSave& save, const QString& result)
             ::setenv(name.constData(), value.constData(), 1);
             set.append(name);
         }
-        const pid_t pid = StartChild(arguments);
+        const pid_t pid = StartChild(arguments, {0, save.seconds, {}});
         for (const QByteArray& name : set)
             ::unsetenv(name.constData());
         if (asan.isEmpty())
@@ -162,7 +156,7 @@ pid_t StartSave(const ChildSave& save, const QString& result)
             ::setenv("ASAN_OPTIONS", asan.constData(), 1);
         return pid;
     }
-    return StartChild(arguments);
+    return StartChild(arguments, {0, save.seconds, {}});
 }
 
 SaveSeen RunSave(const ChildSave& save, const QString& result)
@@ -211,6 +205,116 @@ int SaveInChild(const QStringList& arguments)
     return 0;
 }
 
+// What a box says: the question is a QMessageBox, the other messages are
+// the program's own boxes with a label "text".
+QString TextOf(QDialog* box)
+{
+    if (auto* question = qobject_cast<QMessageBox*>(box))
+        return question->text();
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("text"));
+    return label ? label->text() : QString();
+}
+
+// A visible box, the question first when there are two; never the progress
+// window.
+QDialog* BoxShown()
+{
+    QDialog* found = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(top);
+            box && box->isVisible() && box != LongWorkWindow())
+            if (!found || TextOf(box).startsWith(files::RiskOldTextText))
+                found = box;
+    return found;
+}
+
+// Clicks `button` of `box` as the mouse does, through the window system, so
+// that a window modal over the box takes the click from it.
+void ClickAsUser(QDialog* box, QAbstractButton* button)
+{
+    if (button)
+        QTest::mouseClick(
+            box->windowHandle(), Qt::LeftButton, {}, button->mapTo(box, button->rect().center()));
+}
+
+// The child's side of a save in place that must ask first (arguments:
+// result, title, the button to click, "quit" or not, then the input lines):
+// the question is answered only once the progress window's delay has long
+// gone by, and with "quit" Ctrl+X is pressed in the window while the save
+// writes. Every other box is answered with its first button.
+int AskInChild(const QStringList& arguments)
+{
+    const QString result = arguments.value(0);
+    const QString answer = arguments.value(2);
+    const bool quit = arguments.value(3) == "quit";
+    Form form = MakeForm();
+    form->setWindowTitle(arguments.value(1));
+    for (const QString& line : arguments.mid(4))
+        form->Memo1->lines().append(line.toStdString());
+    QStringList messages;
+    QElapsedTimer asked;
+    bool covered = false, answered = false, quitGiven = false, unanswered = false;
+    QDialog* seen = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* progress = LongWorkWindow();
+        const bool progressShown = progress && progress->isVisible();
+        QDialog* box = BoxShown();
+        if (quit && answered && !quitGiven && progressShown && !box) {
+            quitGiven = true;
+            // Where the keyboard is: the window, or the progress window in
+            // front of it.
+            QWindow* focus = QGuiApplication::focusWindow();
+            QTest::keyClick(focus ? focus : form->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+        }
+        if (!box)
+            return;
+        const QString text = TextOf(box);
+        if (box != seen) {
+            seen = box;
+            messages.append(text);
+        }
+        const QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
+        if (!text.startsWith(files::RiskOldTextText)) {
+            ClickAsUser(box, buttons.value(0));
+            return;
+        }
+        if (!asked.isValid())
+            asked.start();
+        covered = covered || progressShown;
+        if (answered || asked.elapsed() < 700)
+            return;
+        answered = true;
+        for (QAbstractButton* button : buttons)
+            if (button->text() == answer)
+                ClickAsUser(box, button);
+    });
+    poll.start(10);
+    // An answer that never arrives: the boxes go after a while all the same,
+    // so that the child reports rather than hangs.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+        while (QDialog* box = BoxShown()) {
+            unanswered = true;
+            box->done(QDialog::Rejected);
+        }
+    });
+    giveUp.start(10000);
+    form->N5->trigger();
+    const bool closed = QTest::qWaitFor([&] { return !form->isVisible(); }, quit ? 5000 : 300);
+    QJsonObject json;
+    json["messages"] = QJsonArray::fromStringList(messages);
+    json["covered"] = covered;
+    json["quitGiven"] = quitGiven;
+    json["closed"] = closed;
+    json["unanswered"] = unanswered;
+    QFile file(result);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0)
+        return 3;
+    return 0;
+}
+
 // The other user's side of the race: swaps `share` and `decoy` in `folder`,
 // over and over, until `seconds` have gone by.
 int SwapInChild(const QStringList& arguments)
@@ -237,6 +341,18 @@ int AttackChildMain(int argc, char** argv)
         return SwapInChild(arguments);
     }
     const std::unique_ptr<Application> application = OpenApplication(argc, argv);
+    if (mode == "ask")
+        return AskInChild(QCoreApplication::arguments().mid(3));
+    QTimer cancel;
+    if (mode == "save-cancel") {
+        QObject::connect(&cancel, &QTimer::timeout, [] {
+            if (QWidget* w = LongWorkWindow())
+                if (auto* button = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+                    button && button->isVisible() && button->isEnabled())
+                    QTest::mouseClick(button, Qt::LeftButton);
+        });
+        cancel.start(20);
+    }
     return SaveInChild(QCoreApplication::arguments().mid(3));
 }
 
@@ -258,7 +374,12 @@ private slots:
     void diskFillsWhileWritingInPlace();
     void nowhereToKeepOldText_data();
     void nowhereToKeepOldText();
+    void questionAnsweredLate_data();
+    void questionAnsweredLate();
     void killedInPlaceSaveLeavesOldText();
+    void leftBackupIsToldOnce_data();
+    void leftBackupIsToldOnce();
+    void cancelWhileCopyingOldTextLeavesIt();
     void leftoversOfKilledSaves_data();
     void leftoversOfKilledSaves();
     void killedSaveLeftoverGoesWithNextSave_data();
@@ -639,6 +760,68 @@ void SaveAttackTest::nowhereToKeepOldText()
     QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
 }
 
+void SaveAttackTest::questionAnsweredLate_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("Записать") << files::RiskOldTextWrite << false;
+    QTest::newRow("Отмена") << files::RiskOldTextCancel << false;
+    QTest::newRow("Записать, then Ctrl+X while it writes") << files::RiskOldTextWrite << true;
+}
+
+// The question before a save in place with nowhere to keep the old text,
+// answered as a user answers it, after the progress window's delay: nothing
+// shows over it, each answer is taken, and Ctrl+X during the writing that
+// follows closes the window once the save is over and told.
+void SaveAttackTest::questionAnsweredLate()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, quit);
+    const QString folder = sharedFolder();
+    const QString path = folder + "/doc.ASCII";
+    QByteArray old;
+    for (int i = 0; i < 200000; ++i)
+        old += " 111 108 100\r\n";
+    MakeFile(path, old, 0666, IsRoot() ? ChildUser : ::geteuid());
+    QCOMPARE(::chmod(Native(folder).constData(), 0555), 0);
+    QStringList arguments {ChildFlag, "ask", resultFile(), path, answer, quit ? "quit" : "", "new"};
+    if (quit) {
+        // The writing lasts long enough to be told to quit.
+        ::setenv("LD_PRELOAD",
+            QFile::encodeName(ReachableByChildUser(QStringLiteral(CHARCODES_SAVESHIM))).constData(),
+            1);
+        ::setenv("CHARCODES_SHIM_PAUSE_MS", "1500", 1);
+    }
+    // A sanitized program wants its runtime first; the shim comes first.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    if (quit)
+        ::setenv("ASAN_OPTIONS",
+            (asan.isEmpty() ? QByteArray() : asan + ':') + "verify_asan_link_order=0", 1);
+    const pid_t child = StartChild(arguments, {0, 40, {}});
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("CHARCODES_SHIM_PAUSE_MS");
+    if (asan.isEmpty())
+        ::unsetenv("ASAN_OPTIONS");
+    else
+        ::setenv("ASAN_OPTIONS", asan.constData(), 1);
+    QCOMPARE(WaitChild(child), 0);
+    const QJsonObject json = QJsonDocument::fromJson(ReadBytes(resultFile())).object();
+    QStringList messages;
+    for (const QJsonValue& message : json["messages"].toArray())
+        messages.append(message.toString());
+    QVERIFY2(!json["covered"].toBool(), "the progress window showed over the question");
+    QVERIFY2(!json["unanswered"].toBool(), qPrintable("left unanswered: " + messages.join(" | ")));
+    const bool written = answer == files::RiskOldTextWrite;
+    QStringList expected {files::RiskOldTextText + path};
+    if (written)
+        expected.append(Saved + path);
+    QCOMPARE(messages, expected);
+    QCOMPARE(ReadBytes(path), written ? NewText : old);
+    QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
+    QCOMPARE(json["quitGiven"].toBool(), quit);
+    QCOMPARE(json["closed"].toBool(), quit);
+}
+
 // A save in place killed at any moment leaves the old text: in the file
 // until its overwriting begins, and from then on in a copy beside it.
 void SaveAttackTest::killedInPlaceSaveLeavesOldText()
@@ -674,6 +857,124 @@ void SaveAttackTest::killedInPlaceSaveLeavesOldText()
     const QStringList backups = EntriesStarting(folder, "doc.ASCII" + BackupInfix);
     QCOMPARE(backups.size(), 1);
     QCOMPARE(ReadBytes(folder + "/" + backups[0]), old);
+
+    // The next Open of the file tells where the old text is.
+    ModalScript script(&form());
+    script.answerEveryMessage();
+    QVERIFY(files::OpenPath(form().document(), path));
+    QCOMPARE(script.messageTexts(),
+        QStringList {
+            files::LeftBackupText + path + files::BackupKeptText + folder + "/" + backups[0]});
+    QCOMPARE(ReadBytes(folder + "/" + backups[0]), old);
+}
+
+void SaveAttackTest::leftBackupIsToldOnce_data()
+{
+    QTest::addColumn<QString>("command");  // "open" or "save"
+    QTest::addColumn<QString>("name");
+    // "file", "readable by others", "link", "two names", "locked", "other user's"
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("told");
+    const QString ours = "doc.ASCII" + BackupInfix + "k3x9q2";
+    QTest::newRow("at Open") << "open" << ours << "file" << true;
+    QTest::newRow("at Save") << "save" << ours << "file" << true;
+    QTest::newRow("a copy others may read") << "open" << ours << "readable by others" << false;
+    QTest::newRow("a copy of another file") << "open"
+                                            << "other.ASCII" + BackupInfix + "k3x9q2"
+                                            << "file" << false;
+    QTest::newRow("a name that only starts the same") << "save" << ours + "7"
+                                                      << "file" << false;
+    QTest::newRow("a link under that name") << "open" << ours << "link" << false;
+    QTest::newRow("a copy with a second name") << "save" << ours << "two names" << false;
+    QTest::newRow("the copy of a save under way") << "open" << ours << "locked" << false;
+    QTest::newRow("another user's file under that name")
+        << "save" << ours << "other user's" << false;
+}
+
+// A copy of the old text that a killed save left beside its file is told of
+// once, at the next Open or Save of that file, with its name, and left for
+// the user to remove; what only looks like one is never told of.
+void SaveAttackTest::leftBackupIsToldOnce()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, told);
+    if (kind == "other user's" && !IsRoot())
+        QSKIP("a file of another user takes root to make; the suite runs as root in CI");
+    const QString path = fixture.path("doc.ASCII");
+    WriteBytes(path, " 111 108 100\r\n");
+    const QString copy = fixture.path(name);
+    const QByteArray oldText("old\r\n");
+    const QString linked = fixture.path("linked");
+    int lockFd = -1;
+    if (kind == "link") {
+        MakeFile(linked, oldText, 0600);
+        QVERIFY(QFile::link(linked, copy));
+    } else {
+        MakeFile(copy, oldText, kind == "readable by others" ? 0644 : 0600,
+            kind == "other user's" ? ChildUser : 0);
+        if (kind == "two names")
+            QCOMPARE(::link(Native(copy).constData(), Native(linked).constData()), 0);
+        if (kind == "locked") {
+            lockFd = ::open(Native(copy).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(lockFd >= 0);
+            QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    const QStringList entries = FolderEntries(fixture.folder());
+    const QString tell = files::LeftBackupText + path + files::BackupKeptText + copy;
+    form().Memo1->lines().append("new");
+    for (int time = 0; time < 2; ++time) {
+        ModalScript script(&form());
+        script.answerEveryMessage();
+        QStringList expected;
+        if (told && time == 0)
+            expected.append(tell);
+        if (command == "open") {
+            QVERIFY(files::OpenPath(form().document(), path));
+        } else {
+            form().setWindowTitle(path);
+            form().N5->trigger();
+            expected.append(Saved + path);
+        }
+        QVERIFY2(script.finished(), qPrintable(script.problems()));
+        QCOMPARE(script.messageTexts(), expected);
+    }
+    if (lockFd >= 0)
+        ::close(lockFd);
+    QCOMPARE(FolderEntries(fixture.folder()), entries);
+    QCOMPARE(ReadBytes(copy), oldText);
+}
+
+// Cancel pressed while a save in place copies the old text aside, a step
+// that reports no progress, stops the save before it overwrites anything:
+// the old file is whole, the copy is gone, and nothing is said.
+void SaveAttackTest::cancelWhileCopyingOldTextLeavesIt()
+{
+    const QString folder = sharedFolder();
+    const QString path = folder + "/doc.ASCII";
+    QByteArray old;
+    for (int i = 0; i < 100000; ++i)
+        old += " 111 108 100\r\n";
+    MakeFile(path, old, 0666, IsRoot() ? ChildUser : ::geteuid());
+    QCOMPARE(::link(Native(path).constData(), Native(folder + "/other").constData()), 0);
+    ChildSave save;
+    save.title = path;
+    save.inputLines = QStringList {QString(20000, u'k')};  // about 2 MB of codes
+    save.repeat = 20;
+    save.answers = {};
+    save.pressCancel = true;
+    // Long past the moment the progress window shows.
+    save.faults = {{"CHARCODES_SHIM_PWRITE_PAUSE_MS", "3000"}};
+
+    const SaveSeen seen = RunSave(save, resultFile());
+    QVERIFY(seen.ran);
+    QVERIFY2(seen.problems.isEmpty(), qPrintable(seen.problems));
+    QCOMPARE(seen.messages, QStringList());
+    QCOMPARE(seen.title, path);
+    QVERIFY2(ReadBytes(path) == old, "the old text was overwritten");
+    QCOMPARE(FolderEntries(folder), (QStringList {"doc.ASCII", "other"}));
 }
 
 void SaveAttackTest::leftoversOfKilledSaves_data()

@@ -44,11 +44,6 @@ const QString Saved = QStringLiteral("Cохранен Файл ");
 const QString NotCreated = QStringLiteral("Не может быть создан Файл ");
 const QString NotSaved = QStringLiteral("Не может быть сохранен Файл ");
 
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 // A folder the child may write, inside the test's own one.
 QString SharedFolder(const FormFixture& fixture, int mode = 0777)
 {
@@ -146,6 +141,8 @@ private slots:
     void saveAsAlwaysAsks();
     void saveDialogRemembersNameWithoutExtension();
     void emptyPaneGivesEmptyFile();
+    void newFileModeFollowsUmask_data();
+    void newFileModeFollowsUmask();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void plainNames_data();
@@ -334,6 +331,31 @@ void SaveCommandTest::emptyPaneGivesEmptyFile()
     const QFileInfo saved(fixture.path("empty.ASCII"));
     QVERIFY(saved.isFile());
     QCOMPARE(saved.size(), 0);
+}
+
+void SaveCommandTest::newFileModeFollowsUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+    QTest::newRow("077") << 077 << 0600;
+}
+
+// A new ".ASCII" file is made as any new file is, 0666 less what the umask
+// takes away: the group and others may read it where the user lets them.
+void SaveCommandTest::newFileModeFollowsUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    form().Memo1->lines().append("a");
+    ModalScript script(&form());
+    script.acceptFile(fixture.path("new")).answerMessage();
+    const mode_t before = ::umask(mode_t(umask));
+    form().N5->trigger();
+    ::umask(before);
+    QVERIFY2(script.finished(), qPrintable(script.problems()));
+    QCOMPARE(FileFacts::of(fixture.path("new.ASCII")).mode, mode);
 }
 
 void SaveCommandTest::cancelChangesNothing_data()

@@ -16,6 +16,8 @@ private slots:
     void followsRandomReplacements_data();
     void followsRandomReplacements();
     void measuresOnlyWhatAnEditBrings();
+    void widestOfAPartAfterASplit_data();
+    void widestOfAPartAfterASplit();
     void measuresSideBySide_data();
     void measuresSideBySide();
 };
@@ -89,6 +91,37 @@ void WidestLineTest::measuresOnlyWhatAnEditBrings()
     widest.replace(777, 1, 1, measure);
     QCOMPARE(widest.widest(measure), WidestLine::Width(20));
     QVERIFY2(asked <= 2 * 2048 + 1, qPrintable(QString::number(asked)));
+}
+
+void WidestLineTest::widestOfAPartAfterASplit_data()
+{
+    QTest::addColumn<int>("at");  // the widest line, of 4097
+    for (const int at : {0, 2047, 2048, 2049, 4095, 4096})
+        QTest::addRow("line %d", at) << at;
+}
+
+// A block that grows past twice its size splits into parts; the widest line
+// goes with the part that holds it, the first or the last line of a part
+// included, and no other part keeps its width: once that line is made
+// narrow, the widest is what is left.
+void WidestLineTest::widestOfAPartAfterASplit()
+{
+    QFETCH(int, at);
+    std::vector<WidestLine::Width> model(4097, 10);
+    model[std::size_t(at)] = 900;
+    auto measure = [&](int line, WidestLine::Width) { return model[std::size_t(line)]; };
+    WidestLine widest;
+    // One block measured whole, then lines added at its end a block's worth
+    // at a time, each measured as it comes, until it splits.
+    widest.reset(2048);
+    QCOMPARE(widest.widest(measure), WidestLine::Width(at < 2048 ? 900 : 10));
+    widest.replace(2048, 0, 2048, measure);
+    widest.replace(4096, 0, 1, measure);
+    QCOMPARE(widest.count(), 4097);
+    QCOMPARE(widest.widest(measure), WidestLine::Width(900));
+    model[std::size_t(at)] = 5;
+    widest.replace(at, 1, 1, measure);
+    QCOMPARE(widest.widest(measure), WidestLine::Width(10));
 }
 
 void WidestLineTest::measuresSideBySide_data()

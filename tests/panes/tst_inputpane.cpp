@@ -244,6 +244,8 @@ private slots:
     void shiftReturnBreaksTheLine();
     void pastedTextBecomesCodePage_data();
     void pastedTextBecomesCodePage();
+    void largePasteIntoText_data();
+    void largePasteIntoText();
     void inputMethodCommitBecomesCodePage();
     void inputMethodPreeditChangesNoText();
     void droppedTextGoesWhereItIsDropped();
@@ -392,6 +394,50 @@ void InputPaneTest::pastedTextBecomesCodePage()
     // One undo takes the whole paste back: no second, sanitising edit.
     QTest::keyClick(pane_, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(BytesOf(*pane_), QByteArray());
+}
+
+void InputPaneTest::largePasteIntoText_data()
+{
+    QTest::addColumn<double>("where");  // share of the text before the caret
+    QTest::newRow("at the start") << 0.0;
+    QTest::newRow("in the middle") << 0.5;
+    QTest::newRow("at the end") << 1.0;
+}
+
+// A paste three times the size of the text already in the pane, then one
+// of 1.75 times what the text has become: the store grows by more than its
+// own step at once, and the text and its lines come out whole (a growth to
+// the size of the paste alone is short, which the sanitizer run sees). One
+// undo takes each paste back.
+void InputPaneTest::largePasteIntoText()
+{
+    QFETCH(double, where);
+    // The text in the pane's form (one byte a break) and as the file holds it.
+    QByteArray text;
+    // 100 KB: past the room a load leaves to type into.
+    for (int i = 0; i < 5000; ++i)
+        text += "line " + QByteArray::number(i) + " of the text\n";
+    const auto crlf = [](QByteArray bytes) { return bytes.replace("\n", "\r\n"); };
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "small", crlf(text))));
+    const QByteArray start = text;
+    int lines = 5000;
+    for (const double times : {3.0, 1.75}) {
+        QByteArray paste;
+        while (paste.size() < qsizetype(double(text.size()) * times)) {
+            paste += "pasted line " + QByteArray::number(lines) + "\n";
+            ++lines;
+        }
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(paste));
+        const auto pos = qsizetype(double(text.size()) * where);
+        pane_->setSelection(pos, pos);
+        QTest::keyClick(pane_, Qt::Key_V, Qt::ControlModifier);
+        text.insert(pos, paste);
+        QCOMPARE(BytesOf(*pane_), crlf(text));
+        QCOMPARE(pane_->lines().count(), lines);
+    }
+    QTest::keyClick(pane_, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(pane_, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(BytesOf(*pane_), crlf(start));
 }
 
 void InputPaneTest::inputMethodCommitBecomesCodePage()

@@ -224,6 +224,7 @@ private slots:
     void allFilesEntryListsNamesWithoutDot();
     void qtHistoryDoesNotMoveAFreshDialog();
     void listReadsInRussian();
+    void sizesAtTheirEdges();
     void listingOpensNoFile_data();
     void listingOpensNoFile();
 
@@ -341,6 +342,32 @@ void FileDialogTest::allFilesEntryListsNamesWithoutDot()
     Run(dialog, again);
     again.listed.sort();
     QCOMPARE(again.listed, (QStringList {"doc.ASCII", "noext"}));
+}
+
+// Sizes at the edges of their words and units: the Russian word for a count
+// of bytes by its last two digits (12 to 14 take "байт", 22 to 24 "байта"),
+// and a kilobyte or a megabyte exactly in the larger unit.
+void FileDialogTest::sizesAtTheirEdges()
+{
+    LoadQtTranslations(*qApp);
+    const QList<QPair<qint64, QString>> sizes {{12, "12 байт"}, {14, "14 байт"}, {22, "22 байта"},
+        {24, "24 байта"}, {112, "112 байт"}, {1023, QLocale().toString(1023) + " байта"},
+        {1024, "1,0 КБ"}, {1024 * 1024, "1,0 МБ"}};
+    for (const auto& [size, shown] : sizes) {
+        QFile f(dir().filePath(QStringLiteral("f%1").arg(size, 8, 10, QChar('0'))));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+    }
+    FileDialog dialog(FileDialog::Kind::Open, nullptr);
+    dialog.setFilter(Filter);
+    Script script;
+    script.filterSteps = 1;  // every file
+    script.readRows = int(sizes.size());
+    script.cancel = true;
+    Run(dialog, script);
+    QCOMPARE(script.rows.size(), sizes.size());
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        QCOMPARE(script.rows[i].section(u'|', 1, 1), sizes[i].second);
 }
 
 // Types, sizes, dates and headers are Russian whatever the system's locale;

@@ -6,16 +6,24 @@
 #include "services/fileerror.h"
 #include "services/longwork.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -59,6 +67,10 @@ private slots:
     void cancelAndRefusalAgreeAcrossThreads();
     void windowPaintsButTakesNoInput();
     void failureReachesTheCaller();
+    void questionTakesTheInput_data();
+    void questionTakesTheInput();
+    void quitIsHeard_data();
+    void quitIsHeard();
 };
 
 void LongWorkTest::quickWorkShowsNoWindow()
@@ -279,6 +291,197 @@ void LongWorkTest::failureReachesTheCaller()
         caught = e.message() == QStringLiteral("Не удается прочитать файл /x");
     }
     QVERIFY(caught);
+}
+
+void LongWorkTest::questionTakesTheInput_data()
+{
+    QTest::addColumn<QString>("answer");  // a button clicked, or a key pressed
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Записать clicked") << "Записать" << true;
+    QTest::newRow("Отмена clicked") << "Отмена" << false;
+    QTest::newRow("Return") << "Return" << true;
+    QTest::newRow("Escape") << "Escape" << false;
+    // The window's quit, given in the question: its escape, and the window
+    // closes once the work is over.
+    QTest::newRow("Ctrl+X") << "Ctrl+X" << false;
+}
+
+// A question the work asks comes while the progress window would show, and
+// is answered long after its delay: by mouse and keyboard through the
+// window system, as a user answers, so that a window modal over it would
+// swallow the answer. Nothing shows over the question, and the progress
+// window comes back after it.
+void LongWorkTest::questionTakesTheInput()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, yes);
+    QWidget window;
+    auto* quit = new QAction(QStringLiteral("Выход"), &window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    quit->setMenuRole(QAction::QuitRole);
+    window.addAction(quit);
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QElapsedTimer sinceAsked;
+    bool coveredWhileAsked = false;
+    bool answered = false;
+    bool shownAfter = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox* box = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible())
+                box = b;
+        if (!box) {
+            shownAfter =
+                shownAfter || (answered && LongWorkWindow() && LongWorkWindow()->isVisible());
+            return;
+        }
+        if (!sinceAsked.isValid())
+            sinceAsked.start();
+        coveredWhileAsked =
+            coveredWhileAsked || (LongWorkWindow() && LongWorkWindow()->isVisible());
+        if (sinceAsked.elapsed() < 400 || answered)
+            return;
+        answered = true;
+        QWindow* handle = box->windowHandle();
+        if (answer == "Return") {
+            QTest::keyClick(handle, Qt::Key_Return);
+        } else if (answer == "Escape") {
+            QTest::keyClick(handle, Qt::Key_Escape);
+        } else if (answer == "Ctrl+X") {
+            QTest::keyClick(handle, Qt::Key_X, Qt::ControlModifier);
+        } else {
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == answer)
+                    QTest::mouseClick(
+                        handle, Qt::LeftButton, {}, button->mapTo(box, button->rect().center()));
+        }
+    });
+    poll.start(20);
+    // Should the answer never arrive, the box goes after a while all the
+    // same, so that the test fails rather than hang.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible())
+                b->done(QMessageBox::Cancel);
+    });
+    giveUp.start(10000);
+    std::optional<bool> said;
+    const bool ended = RunLongWork(
+        &window, Text,
+        [&](WorkProgress& progress) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            said = AskDuringLongWork([&] {
+                QMessageBox box(QMessageBox::NoIcon, QStringLiteral("charcodes"),
+                    QStringLiteral("Все равно записать?"), QMessageBox::NoButton, &window);
+                QPushButton* write =
+                    box.addButton(QStringLiteral("Записать"), QMessageBox::AcceptRole);
+                QPushButton* cancel =
+                    box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+                box.setDefaultButton(write);
+                box.setEscapeButton(cancel);
+                box.exec();
+                return box.clickedButton() == write;
+            });
+            // Long enough for the progress window to be seen again.
+            SlowWork(25, 20)(progress);
+        },
+        50);
+    // The quit cancels what follows too.
+    QCOMPARE(ended, answer != "Ctrl+X");
+    QVERIFY2(answered, "the question never came");
+    QVERIFY2(said.has_value(), "the work asked nothing");
+    QCOMPARE(*said, yes);
+    QVERIFY2(!coveredWhileAsked, "the progress window showed over the question");
+    QVERIFY(shownAfter || answer == "Ctrl+X");
+    QVERIFY(!LongWorkWindow());
+    QCOMPARE(QTest::qWaitFor([&] { return !window.isVisible(); }, answer == "Ctrl+X" ? 5000 : 300),
+        answer == "Ctrl+X");
+}
+
+void LongWorkTest::quitIsHeard_data()
+{
+    QTest::addColumn<QString>("how");  // "Ctrl+X" or "close box"
+    QTest::addColumn<QString>(
+        "where");  // "window", "window behind the progress window", "progress window"
+    QTest::addColumn<bool>("cancellable");
+    QTest::newRow("Ctrl+X") << "Ctrl+X"
+                            << "window" << true;
+    QTest::newRow("Ctrl+X past cancelling") << "Ctrl+X"
+                                            << "window" << false;
+    QTest::newRow("the close box") << "close box"
+                                   << "window" << true;
+    QTest::newRow("the close box past cancelling") << "close box"
+                                                   << "window" << false;
+    QTest::newRow("Ctrl+X in the progress window") << "Ctrl+X"
+                                                   << "progress window" << true;
+    QTest::newRow("Ctrl+X in the progress window past cancelling") << "Ctrl+X"
+                                                                   << "progress window" << false;
+    QTest::newRow("Ctrl+X in the window behind the progress window")
+        << "Ctrl+X"
+        << "window behind the progress window" << true;
+    QTest::newRow("the close box behind the progress window past cancelling")
+        << "close box"
+        << "window behind the progress window" << false;
+}
+
+// The window's quit is heard while the work runs, through the window system
+// as a user gives it: the work stops where it still may, and the window
+// closes once the work is over, never in the middle of it.
+void LongWorkTest::quitIsHeard()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, where);
+    QFETCH(bool, cancellable);
+    QWidget window;
+    auto* quit = new QAction(QStringLiteral("Выход"), &window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+    window.addAction(quit);
+    connect(quit, &QAction::triggered, &window, &QWidget::close);
+    window.resize(300, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const bool withProgress = where != "window";
+    std::atomic<int> reached {0};
+    bool given = false;
+    bool closedDuringWork = false;
+    QTimer poke;
+    connect(&poke, &QTimer::timeout, [&] {
+        closedDuringWork = closedDuringWork || !window.isVisible();
+        if (given || reached.load() < 3)
+            return;
+        QWidget* progressWindow = LongWorkWindow();
+        if (withProgress && (!progressWindow || !progressWindow->isVisible()))
+            return;
+        given = true;
+        QWindow* to =
+            where == "progress window" ? progressWindow->windowHandle() : window.windowHandle();
+        if (how == "close box")
+            to->close();
+        else
+            QTest::keyClick(to, Qt::Key_X, Qt::ControlModifier);
+    });
+    poke.start(10);
+    const bool ended = RunLongWork(
+        &window, Text,
+        [&](WorkProgress& progress) {
+            if (!cancellable)
+                progress.forbidCancel();
+            SlowWork(300, 10, &reached)(progress);
+        },
+        withProgress ? 20 : 5000);
+    poke.stop();
+    QVERIFY2(given, "the quit was never given");
+    QVERIFY(!closedDuringWork);
+    QCOMPARE(ended, !cancellable);
+    QCOMPARE(reached.load() == 300, !cancellable);
+    QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
 }
 
 CHARCODES_TEST_MAIN(LongWorkTest)

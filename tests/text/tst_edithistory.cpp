@@ -18,8 +18,10 @@ private slots:
 void EditHistoryTest::script_data()
 {
     // Each step: "t<pos><text>" typed at pos, "p<pos><text>" pasted at pos,
-    // "f" the last edit could not be made (taken back), "e" typing ends,
-    // "u" undo, "r" redo, "n" nothing can be redone. A position is one digit.
+    // "b<pos>" Backspace before pos, "d<pos>" Delete at pos, "f" the last
+    // edit could not be made (taken back), "e" typing ends, "u" undo, "U" an
+    // undo that could not be made (taken back), "r" redo, "n" nothing can be
+    // redone. A position is one digit.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("a typed word is one step") << QStringList {"t0a", "t1b", "u"} << QByteArray();
@@ -44,6 +46,20 @@ void EditHistoryTest::script_data()
         << QStringList {"t0a", "t1b", "f", "u", "r"} << QByteArray("a");
     QTest::newRow("a failed edit keeps what could be redone")
         << QStringList {"t0a", "e", "t1b", "u", "t1c", "f", "r"} << QByteArray("ab");
+    QTest::newRow("a run of Backspace is one step")
+        << QStringList {"p0abcd", "b4", "b3", "b2", "u"} << QByteArray("abcd");
+    QTest::newRow("Backspace elsewhere is a step of its own")
+        << QStringList {"p0abcd", "b4", "b2", "u"} << QByteArray("abc");
+    QTest::newRow("a run of Delete is one step")
+        << QStringList {"p0abcd", "d1", "d1", "u"} << QByteArray("abcd");
+    QTest::newRow("Delete elsewhere is a step of its own")
+        << QStringList {"p0abcd", "d2", "d0", "u"} << QByteArray("abd");
+    QTest::newRow("a failed Backspace that would have joined a run keeps the run")
+        << QStringList {"p0abcd", "b4", "b3", "f", "u"} << QByteArray("abcd");
+    QTest::newRow("a failed Delete that would have joined a run keeps the run")
+        << QStringList {"p0abcd", "d1", "d1", "f", "u"} << QByteArray("abcd");
+    QTest::newRow("an undo that could not be made leaves nothing to redo")
+        << QStringList {"t0a", "U", "n"} << QByteArray("a");
 }
 
 void EditHistoryTest::script()
@@ -68,6 +84,19 @@ void EditHistoryTest::script()
             history.add(edit);
             break;
         }
+        case 'b':
+        case 'd': {
+            EditHistory::Step edit;
+            const std::int64_t at = step[1] - '0';
+            edit.pos = step[0] == 'b' ? at - 1 : at;
+            edit.removed = model.substr(std::size_t(edit.pos), 1);
+            edit.kind = step[0] == 'b' ? EditHistory::Kind::Backspace : EditHistory::Kind::Delete;
+            edit.anchorBefore = edit.caretBefore = at;
+            beforeLast = model;
+            model.erase(std::size_t(edit.pos), 1);
+            history.add(edit);
+            break;
+        }
         case 'f':
             history.dropLast();
             model = beforeLast;
@@ -84,6 +113,11 @@ void EditHistoryTest::script()
             model.replace(std::size_t(undone.pos), undone.inserted.size(), undone.removed);
             break;
         }
+        case 'U':
+            QVERIFY2(history.canUndo(), qPrintable(s));
+            history.undo();
+            history.undoFailed();
+            break;
         case 'r': {
             QVERIFY2(history.canRedo(), qPrintable(s));
             const EditHistory::Step& redone = history.redo();

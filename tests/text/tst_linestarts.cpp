@@ -1,123 +1,193 @@
 // SPDX-License-Identifier: MIT
-// The line index through random edits of a text that grows past what 32 bits
-// hold (a small limit stands in for 4 GiB), against a plain list of starts:
-// the values and the slots they sit in stay the same across the change.
-#include "text/linestarts.h"
+// The line index through random edits, against the starts read off a plain
+// copy of the text: groups of starts that the text gives (short lines), that
+// keep 16-bit or 32-bit offsets, and that keep their starts whole (a small
+// span limit stands in for lines past 4 GiB), each changing into the others
+// as edits cross their seams, split them and join them.
+#include "text/textbuffer.h"
 
 #include <QTest>
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 class LineStartsTest : public QObject {
     Q_OBJECT
 private slots:
-    void followsEditsAcrossTheWidening_data();
-    void followsEditsAcrossTheWidening();
-    void loadsWideWhenTheTextIsLong();
+    void followsEdits_data();
+    void followsEdits();
+    void loadsEveryForm_data();
+    void loadsEveryForm();
+    void shortLinesTakeLittleRoom();
 };
 
 namespace {
 
-// The start of line `i` as the index holds it, in a text of `size` bytes.
-std::int64_t startOf(const LineStarts& starts, std::size_t i, std::int64_t size)
+std::vector<std::int64_t> StartsOf(const std::string& text)
 {
-    const std::int64_t v = starts.stored(i);
-    return i < starts.gapStart() ? v : size - v;
+    std::vector<std::int64_t> starts {0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n')
+            starts.push_back(std::int64_t(i) + 1);
+    return starts;
 }
 
-std::vector<std::int64_t> startsOf(const LineStarts& starts, std::int64_t size)
+std::int64_t LongestOf(const std::string& text)
 {
-    std::vector<std::int64_t> out;
-    for (std::size_t i = 0; i < starts.size(); ++i)
-        out.push_back(startOf(starts, i, size));
-    return out;
+    std::int64_t longest = 0, start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            longest = std::max(longest, std::int64_t(i) - start);
+            start = std::int64_t(i) + 1;
+        }
+    }
+    return longest;
+}
+
+// Lines of the given lengths at random among `lengths`, joined by '\n'.
+std::string Lines(std::mt19937& random, std::size_t count, const std::vector<int>& lengths)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += '\n';
+        text.append(std::size_t(lengths[random() % lengths.size()]), char('a' + random() % 26));
+    }
+    return text;
+}
+
+void CompareWith(const TextBuffer& buffer, const std::string& text, std::mt19937& random)
+{
+    const std::vector<std::int64_t> expected = StartsOf(text);
+    QCOMPARE(buffer.lineCount(), int(expected.size()));
+    QVERIFY(buffer.equals(text));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (buffer.lineStart(int(i)) != expected[i])
+            QFAIL(qPrintable(QStringLiteral("line %1 starts at %2, not %3")
+                                 .arg(i)
+                                 .arg(buffer.lineStart(int(i)))
+                                 .arg(expected[i])));
+    QCOMPARE(buffer.maxLineLength(), LongestOf(text));
+    for (int k = 0; k < 20; ++k) {
+        const auto pos = std::int64_t(random() % (text.size() + 1));
+        const auto line =
+            std::upper_bound(expected.begin(), expected.end(), pos) - expected.begin() - 1;
+        QCOMPARE(buffer.lineOf(pos), int(line));
+    }
+    std::vector<std::int64_t> walked;
+    buffer.forEachLineSpan(
+        0, buffer.lineCount(), [&](Line, Position start, Position) { walked.push_back(start); });
+    QCOMPARE(walked, expected);
 }
 
 }  // namespace
 
-void LineStartsTest::followsEditsAcrossTheWidening_data()
+void LineStartsTest::followsEdits_data()
 {
     QTest::addColumn<int>("seed");
-    QTest::addColumn<int>("limit");
-    QTest::newRow("widens early") << 1 << 50;
-    QTest::newRow("widens late") << 2 << 20000;
-    QTest::newRow("never widens") << 3 << (1 << 30);
+    QTest::addColumn<std::vector<int>>("lengths");
+    QTest::addColumn<qulonglong>("wideSpan");
+    const qulonglong bits32 = 0xFFFFFFFFu;
+    QTest::newRow("nothing but breaks") << 1 << std::vector<int> {0} << bits32;
+    QTest::newRow("short lines") << 2 << std::vector<int> {0, 1, 3, 9} << bits32;
+    QTest::newRow("lines of text") << 3 << std::vector<int> {20, 80, 200} << bits32;
+    QTest::newRow("a line past 16 bits among short ones")
+        << 4 << std::vector<int> {0, 2, 5, 0, 1, 0, 3, 70000} << bits32;
+    QTest::newRow("groups kept whole")
+        << 5 << std::vector<int> {0, 1000, 5000} << qulonglong(70000);
+    QTest::newRow("spans about the limit")
+        << 6 << std::vector<int> {0, 1, 2000} << qulonglong(70000);
 }
 
-void LineStartsTest::followsEditsAcrossTheWidening()
+void LineStartsTest::followsEdits()
 {
     QFETCH(int, seed);
-    QFETCH(int, limit);
+    QFETCH(std::vector<int>, lengths);
+    QFETCH(qulonglong, wideSpan);
     std::mt19937 random {unsigned(seed)};
-    LineStarts starts {std::uint64_t(limit)};
-    // Lines of a text of `size` bytes; line 0 starts at 0.
-    std::vector<std::int64_t> model {0};
-    std::int64_t size = 0;
-    starts.pushBeforeGap(0);
-    bool sawWide = false;
-    for (int step = 0; step < 600; ++step) {
-        // An edit at line `line`: bytes inserted at the end of its start,
-        // some new lines among them, as TextBuffer::replace does.
-        const std::size_t line =
-            std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(random);
-        const std::int64_t inserted = std::uniform_int_distribution<std::int64_t>(1, 200)(random);
-        const int breaks = std::uniform_int_distribution<int>(0, 3)(random);
-        const std::int64_t pos = model[line];
-        const std::size_t capacity = starts.capacity();
-        const std::size_t gapStart = starts.gapStart();
-        const std::size_t used = starts.size();
-        starts.reserve(starts.size() + std::size_t(breaks), std::uint64_t(size + inserted),
-            std::uint64_t(size));
-        if (starts.capacity() == capacity) {
-            // Room was there: widening or not, the slots are the same.
-            QCOMPARE(starts.gapStart(), gapStart);
-            QCOMPARE(starts.size(), used);
-        }
-        QCOMPARE(startsOf(starts, size), model);
-        starts.moveGap(line + 1, size);
-        QCOMPARE(startsOf(starts, size), model);
-        size += inserted;
-        for (std::size_t k = line + 1; k < model.size(); ++k)
-            model[k] += inserted;
-        std::vector<std::int64_t> added;
-        for (int b = 0; b < breaks; ++b)
-            added.push_back(pos + 1 + std::int64_t(b));  // inside what was inserted
-        for (std::int64_t a : added)
-            starts.pushBeforeGap(a);
-        model.insert(model.begin() + std::ptrdiff_t(line) + 1, added.begin(), added.end());
-        QCOMPARE(startsOf(starts, size), model);
-        QCOMPARE(starts.isWide(), size > limit);
-        sawWide = sawWide || starts.isWide();
-
-        // Now and then lines go: the gap swallows those after it.
-        if (model.size() > 3 && step % 5 == 0) {
-            const std::size_t from =
-                std::uniform_int_distribution<std::size_t>(1, model.size() - 2)(random);
-            starts.moveGap(from, size);
-            starts.eraseAfterGap(1);
-            model.erase(model.begin() + std::ptrdiff_t(from));
-            QCOMPARE(startsOf(starts, size), model);
+    std::string text = Lines(random, 700, lengths);
+    TextBuffer buffer(MaxLines, wideSpan);
+    buffer.replace(0, 0, text);
+    CompareWith(buffer, text, random);
+    for (int step = 0; step < 300; ++step) {
+        const auto pos = std::int64_t(random() % (text.size() + 1));
+        // Mostly a few bytes; now and then whole groups of lines go or come,
+        // so that edits cross the seams of groups and join or split them.
+        const int kind = int(random() % 10);
+        std::int64_t removed = kind < 5 ? std::int64_t(random() % 3) : 0;
+        std::string inserted;
+        if (kind < 4)
+            inserted = std::string(random() % 3, 'x') + (random() % 2 ? "\n" : "");
+        else if (kind < 7)
+            inserted = Lines(random, 1 + random() % 150, lengths);
+        else if (kind < 9)
+            removed = std::int64_t(random() % 4000);
+        else
+            inserted = std::string(random() % 200, '\n');
+        removed = std::min<std::int64_t>(removed, std::int64_t(text.size()) - pos);
+        buffer.replace(pos, removed, inserted);
+        text.replace(std::size_t(pos), std::size_t(removed), inserted);
+        CompareWith(buffer, text, random);
+        if (QTest::currentTestFailed()) {
+            qInfo() << "step" << step;
+            return;
         }
     }
-    QCOMPARE(sawWide, size > limit);
+    // The groups keep the forms their lines call for, not only the widest.
+    const LineStarts::Usage usage = buffer.lineStartsUsage();
+    if (lengths == std::vector<int> {0})
+        QVERIFY(usage.shortGroups > 0);
+    if (std::find(lengths.begin(), lengths.end(), 70000) != lengths.end())
+        QVERIFY(usage.wideGroups > 0);
+    if (std::find(lengths.begin(), lengths.end(), 5000) != lengths.end())
+        QVERIFY(usage.wholeGroups > 2);
 }
 
-void LineStartsTest::loadsWideWhenTheTextIsLong()
+void LineStartsTest::loadsEveryForm_data()
 {
-    LineStarts starts {100};
-    const LineStarts::Slots narrow = starts.assignUninitialized(3, 100);
-    QVERIFY(narrow.narrow && !narrow.wide);
-    QVERIFY(!starts.isWide());
-    const LineStarts::Slots wide = starts.assignUninitialized(3, 101);
-    QVERIFY(!wide.narrow && wide.wide);
-    QVERIFY(starts.isWide());
-    wide.wide[0] = 0;
-    wide.wide[1] = 60;
-    wide.wide[2] = 101;
-    starts.moveGap(1, 101);
-    QCOMPARE(startsOf(starts, 101), (std::vector<std::int64_t> {0, 60, 101}));
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<std::vector<int>>("lengths");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("breaks, a group and one") << 7 << std::vector<int> {0} << 65;
+    QTest::newRow("breaks, groups exactly") << 8 << std::vector<int> {0} << 128;
+    QTest::newRow("short and long") << 9 << std::vector<int> {0, 1, 3, 0, 70000} << 700;
+    QTest::newRow("text") << 10 << std::vector<int> {60, 90} << 3000;
+}
+
+void LineStartsTest::loadsEveryForm()
+{
+    QFETCH(int, seed);
+    QFETCH(std::vector<int>, lengths);
+    QFETCH(int, lines);
+    std::mt19937 random {unsigned(seed)};
+    const std::string text = Lines(random, std::size_t(lines), lengths);
+    TextBuffer buffer = TextBuffer::fromFileBytes(std::string(text));
+    CompareWith(buffer, text, random);
+    // Edited after the load, at its end and at its start.
+    std::string edited = text;
+    buffer.replace(buffer.size(), 0, "\nend\n");
+    edited += "\nend\n";
+    buffer.replace(0, 0, "\n\nstart");
+    edited.insert(0, "\n\nstart");
+    CompareWith(buffer, edited, random);
+}
+
+void LineStartsTest::shortLinesTakeLittleRoom()
+{
+    // A million empty lines: a start is what the text's breaks say, past the
+    // first of each group.
+    const TextBuffer breaks = TextBuffer::fromFileBytes(std::string(1 << 20, '\n'));
+    QCOMPARE(breaks.lineCount(), (1 << 20) + 1);
+    QVERIFY(breaks.lineStartsUsage().bytes < (1 << 20) / 2);
+    QCOMPARE(breaks.lineStart(12345), 12345);
+    QCOMPARE(breaks.lineOf(777777), 777777);
+    // Lines of text: 16-bit offsets and a head for each group.
+    std::mt19937 random {11};
+    const std::string text = Lines(random, 100000, {70, 80, 90});
+    const TextBuffer lines = TextBuffer::fromFileBytes(std::string(text));
+    QVERIFY(lines.lineStartsUsage().bytes < 100000 * 5 / 2);
 }
 
 QTEST_GUILESS_MAIN(LineStartsTest)

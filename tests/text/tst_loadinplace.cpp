@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -70,6 +71,18 @@ void LoadInPlaceTest::sameAsLoadingTheBytes_data()
     QTest::newRow("only LFs, in parts") << std::string(40 << 20, '\n') << qulonglong(40 << 20);
     QTest::newRow("one long line, in parts") << std::string(40 << 20, 'x') << qulonglong(40 << 20);
     QTest::newRow("mixed breaks, large") << Text(40 << 20, mixed, 3) << qulonglong(40 << 20);
+    // Groups of starts and blocks of lines that the parts' seams cut: lines
+    // too long for 16-bit offsets among empty ones, and breaks so far apart
+    // that some parts hold none.
+    std::string longAndEmpty;
+    for (std::size_t i = 0; longAndEmpty.size() < (std::size_t(40) << 20); ++i)
+        longAndEmpty += i % 97 == 0 ? std::string(70000, 'y') + '\n' : std::string("\n");
+    QTest::newRow("long lines among empty ones, in parts")
+        << longAndEmpty << qulonglong(longAndEmpty.size());
+    std::string sparse(std::size_t(48) << 20, 'z');
+    for (std::size_t at = 3; at < sparse.size(); at += std::size_t(13) << 20)
+        sparse[at] = '\n';
+    QTest::newRow("breaks far apart, in parts") << sparse << qulonglong(sparse.size());
     const std::string cut = Text(1000, mixed, 4);
     QTest::newRow("the file held less than it said") << cut << qulonglong(5000);
 }
@@ -91,6 +104,22 @@ void LoadInPlaceTest::sameAsLoadingTheBytes()
                                  .arg(expected.lineStart(line))));
     }
     QCOMPARE(loaded.maxLineLength(), expected.maxLineLength());
+    // Both are indexed alike; the starts against the breaks of the text.
+    const std::string text = loaded.text();
+    Line line = 0;
+    Column longest = 0;
+    Position start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\n')
+            continue;
+        if (loaded.lineStart(line) != start)
+            QFAIL(qPrintable(QStringLiteral("line %1 is not at %2").arg(line).arg(start)));
+        longest = std::max(longest, Column(i) - start);
+        start = Position(i) + 1;
+        ++line;
+    }
+    QCOMPARE(line, loaded.lineCount());
+    QCOMPARE(loaded.maxLineLength(), longest);
     // And against the plain rule, for the small ones: each line's bytes.
     if (bytes.size() < 100000) {
         const std::vector<std::string> lines = ReferenceSplit(bytes);

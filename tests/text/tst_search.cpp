@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 using search::Direction;
@@ -94,6 +95,39 @@ Outcome Reference(const std::string& text, const std::string& pattern, bool case
                 return {s, true};
     }
     return {};
+}
+
+// The plain rule of replacing: from the left, each match in [from, to)
+// replaced, the next looked for after it; and where `mark` goes.
+std::pair<std::string, std::int64_t> ReferenceReplace(const std::string& text,
+    const std::string& pattern, bool caseless, std::int64_t from, std::int64_t to,
+    const std::string& with, std::int64_t mark)
+{
+    const std::int64_t m = std::int64_t(pattern.size());
+    auto same = [&](unsigned char a, unsigned char b) {
+        return caseless ? Fold()[a] == Fold()[b] : a == b;
+    };
+    std::string out;
+    std::int64_t marked = -1;
+    std::int64_t s = 0;
+    while (s < std::int64_t(text.size())) {
+        bool match = s >= from && s + m <= to && m > 0;
+        for (std::int64_t k = 0; match && k < m; ++k)
+            match = same(
+                (unsigned char)text[std::size_t(s + k)], (unsigned char)pattern[std::size_t(k)]);
+        if (marked < 0 && (s == mark || (match && mark > s && mark < s + m)))
+            marked = std::int64_t(out.size());
+        if (match) {
+            out += with;
+            s += m;
+        } else {
+            out += text[std::size_t(s)];
+            ++s;
+        }
+    }
+    if (marked < 0)
+        marked = std::int64_t(out.size());
+    return {out, marked};
 }
 
 }  // namespace
@@ -261,6 +295,194 @@ private slots:
                                      .arg(got.match)
                                      .arg(expected.match)));
         }
+    }
+
+    // One match alone in a text of a few blocks of the scan, at each place in
+    // turn: forward from the start and backward from the end, in steps of
+    // every size (0 still tries one place), with the gap at the start, inside
+    // and at the end. The scan's blocks of places must each be looked at
+    // whole, from either end.
+    void oneMatchAtEachPlace()
+    {
+        const std::string pattern = "abc";
+        for (const std::int64_t stepSize : {0, 1, 63, 64, 1000}) {
+            for (std::size_t at = 0; at + pattern.size() <= 300; ++at) {
+                std::string text(300, 'x');
+                text.replace(at, pattern.size(), pattern);
+                for (const std::size_t gap : {std::size_t(0), at + 1, text.size()}) {
+                    for (const bool caseless : {false, true}) {
+                        const Outcome forward =
+                            RunFind(text, gap, pattern, caseless, Direction::Forward, 0, stepSize);
+                        const Outcome backward = RunFind(text, gap, pattern, caseless,
+                            Direction::Backward, std::int64_t(text.size()), stepSize);
+                        if (!(forward == Outcome {std::int64_t(at), false})
+                            || !(backward == Outcome {std::int64_t(at), false}))
+                            QFAIL(qPrintable(QStringLiteral("at %1, steps of %2, gap %3: "
+                                                            "forward %4, backward %5")
+                                                 .arg(at)
+                                                 .arg(stepSize)
+                                                 .arg(gap)
+                                                 .arg(forward.match)
+                                                 .arg(backward.match)));
+                    }
+                }
+            }
+        }
+    }
+
+    // A find in slices says how far it is: each step adds the places it
+    // tried, and a find that ends has tried them all.
+    void progressGrowsWithEachStep()
+    {
+        const std::string text(1000, 'x');
+        search::Find find(search::Pattern("ab"), Direction::Forward, 500, 1000);
+        const search::Halves halves = Split(text, 300);
+        double before = find.progress();
+        QCOMPARE(before, 0.0);
+        int steps = 0;
+        while (find.step(halves, 100) == search::Find::State::Running) {
+            ++steps;
+            QVERIFY2(find.progress() > before, qPrintable(QString::number(steps)));
+            QVERIFY(find.progress() < 1);
+            before = find.progress();
+        }
+        QCOMPARE(find.state(), search::Find::State::NotFound);
+        QCOMPARE(steps, 9);  // 999 places, 100 a step
+        QCOMPARE(find.progress(), 1.0);
+    }
+
+    // A find goes on only over the text it began on: stepped over a text of
+    // another size (an edit came between two steps) it ends, finding
+    // nothing, rather than give a place in a text it did not look at.
+    void changedTextEndsTheFind()
+    {
+        const std::string text = std::string(500, 'x') + "abc";
+        search::Find find(search::Pattern("abc"), Direction::Forward, 0, 503);
+        QCOMPARE(find.step(Split(text, 0), 10), search::Find::State::Running);
+        const std::string edited = std::string(text).insert(100, "abc");
+        QCOMPARE(find.step(Split(edited, 0), 1000), search::Find::State::NotFound);
+        QCOMPARE(find.matchStart(), std::int64_t(-1));
+    }
+
+    // Replacing all: the count and the new text as the plain rule gives them,
+    // the gap anywhere, inside a range or the whole text, written in pieces
+    // of any size.
+    void replaceAllAgainstThePlainRule()
+    {
+        std::mt19937 random(866);
+        const std::string alphabet = Bytes(QStringLiteral("aAбБ\nЁё "));
+        auto pick = [&](std::size_t n) {
+            std::string s;
+            for (std::size_t i = 0; i < n; ++i)
+                s += alphabet[random() % alphabet.size()];
+            return s;
+        };
+        for (int round = 0; round < 3000; ++round) {
+            // Now and then a text long enough for more matches than one scan
+            // hands on at a time.
+            const std::string text = pick(random() % (round % 10 == 0 ? 4000 : 300));
+            const std::string pattern = pick(1 + random() % 4);
+            const std::string with = pick(random() % 5);
+            const bool caseless = random() % 2;
+            const std::int64_t n = std::int64_t(text.size());
+            std::int64_t from = 0, to = n;
+            if (round % 2) {
+                from = std::int64_t(random() % (text.size() + 1));
+                to = from + std::int64_t(random() % (text.size() - std::size_t(from) + 1));
+            }
+            const std::int64_t mark = std::int64_t(random() % (text.size() + 1));
+            const search::Halves halves = Split(text, random() % (text.size() + 1));
+            const search::Pattern p(pattern, caseless ? &Fold() : nullptr);
+            const std::int64_t every = std::int64_t(1 + random() % 50);
+            const auto [expected, marked] =
+                ReferenceReplace(text, pattern, caseless, from, to, with, mark);
+            int reports = 0;
+            const search::Replacement counted = search::CountReplacements(
+                halves, p, from, to, std::int64_t(with.size()), mark,
+                [&](std::int64_t) { ++reports; }, every);
+            QCOMPARE(counted.size, std::int64_t(expected.size()));
+            QCOMPARE(counted.marked, marked);
+            std::string out(std::size_t(counted.size), '?');
+            const std::int64_t matches = search::WriteReplaced(
+                halves, p, from, to, with, counted.size, out.data(), {}, every);
+            if (out != expected)
+                QFAIL(
+                    qPrintable(QStringLiteral("round %1: wrote \"%2\", expected \"%3\"")
+                                   .arg(round)
+                                   .arg(QString::fromLatin1(out), QString::fromLatin1(expected))));
+            QCOMPARE(matches, counted.matches);
+            // All that changes lies from the first match to the end of the
+            // last: that part replaced alone, between the rest, is the same.
+            if (counted.matches > 0) {
+                const search::Halves part = search::PartOf(halves, counted.first, counted.end);
+                QCOMPARE(std::string(part.before) + std::string(part.after),
+                    text.substr(
+                        std::size_t(counted.first), std::size_t(counted.end - counted.first)));
+                std::string middle(
+                    std::size_t(part.size()
+                        + counted.matches
+                            * (std::int64_t(with.size()) - std::int64_t(pattern.size()))),
+                    '?');
+                QCOMPARE(search::WriteReplaced(part, p, 0, part.size(), with,
+                             std::int64_t(middle.size()), middle.data()),
+                    counted.matches);
+                QCOMPARE(text.substr(0, std::size_t(counted.first)) + middle
+                        + text.substr(std::size_t(counted.end)),
+                    expected);
+            } else {
+                QCOMPARE(counted.first, std::int64_t(-1));
+            }
+            // A long range is reported on as it goes, every `every` places
+            // (or a little more, where a match runs past them).
+            const std::int64_t m = std::int64_t(pattern.size());
+            const std::int64_t places = std::min(to, n) - from - m + 1;
+            QVERIFY(reports >= (places - m) / every);
+        }
+    }
+
+    // Matches that overlap, more of them than a scan hands on at once.
+    void replaceAllOfOverlappingMatches()
+    {
+        const std::string text(5001, 'a');
+        const search::Halves halves = Split(text, 2500);
+        const search::Pattern two("aa");
+        const search::Replacement counted = search::CountReplacements(halves, two, 0, 5001, 1);
+        QCOMPARE(counted.matches, std::int64_t(2500));
+        std::string out(std::size_t(counted.size), '?');
+        QCOMPARE(search::WriteReplaced(halves, two, 0, 5001, "b", counted.size, out.data()),
+            std::int64_t(2500));
+        QCOMPARE(out, std::string(2500, 'b') + "a");
+        std::string same(text.size(), '?');
+        QCOMPARE(search::WriteReplaced(halves, search::Pattern("a"), 0, 5001, "c",
+                     std::int64_t(text.size()), same.data()),
+            std::int64_t(5001));
+        QCOMPARE(same, std::string(5001, 'c'));
+    }
+
+    // A report that throws stops either pass where it is; a size other
+    // than the one counted is refused rather than written past.
+    void replaceAllStopsAndChecks()
+    {
+        const std::string text(1000, 'a');
+        const search::Halves halves = Split(text, 333);
+        const search::Pattern p("a");
+        struct Stop { };
+        int reports = 0;
+        auto stopThird = [&](std::int64_t) {
+            if (++reports == 3)
+                throw Stop {};
+        };
+        QVERIFY_THROWS_EXCEPTION(
+            Stop, search::CountReplacements(halves, p, 0, 1000, 2, 0, stopThird, 100));
+        QCOMPARE(reports, 3);
+        std::string out(2000, '?');
+        reports = 0;
+        QVERIFY_THROWS_EXCEPTION(Stop,
+            search::WriteReplaced(halves, p, 0, 1000, "bb", 2000, out.data(), stopThird, 100));
+        QVERIFY_THROWS_EXCEPTION(
+            std::length_error, search::WriteReplaced(halves, p, 0, 1000, "bb", 1999, out.data()));
+        QVERIFY_THROWS_EXCEPTION(
+            std::length_error, search::WriteReplaced(halves, p, 0, 1000, "bb", 2001, out.data()));
     }
 
     // The text store's own gap, moved by an edit into the middle of the

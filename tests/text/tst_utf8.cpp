@@ -140,6 +140,7 @@ private slots:
     void inParallelAsWhole();
     void toSingleByte_data();
     void toSingleByte();
+    void toSingleByteStopsAtTheEndOfItsText();
 };
 
 void Utf8Test::classify_data()
@@ -335,6 +336,11 @@ void Utf8Test::inParallelAsWhole_data()
     std::string across = ascii;
     across.replace(size / 4 - 1, 2, "\xD0\x96");
     QTest::newRow("a letter across a part's start") << across;
+    for (const std::size_t before : {1, 2, 3}) {
+        std::string four = ascii;
+        four.replace(size / 4 - before, 4, "\xF0\x9F\x98\x80");
+        QTest::addRow("a four-byte letter across a part's start, from %zu before", before) << four;
+    }
     std::string run = ascii;
     run.replace(size / 2 - 2, 4, "\x80\x80\x80\x80");
     QTest::newRow("four continuation bytes across a part's start") << run;
@@ -372,6 +378,10 @@ void Utf8Test::toSingleByte_data()
     QTest::newRow("cut off at the end") << std::string("A\xF0\x9F\x98") << std::string("A?") << 1;
     QTest::newRow("surrogate, byte by byte")
         << std::string("\xED\xA0\x80") << std::string("???") << 3;
+    QTest::newRow("F5 and the bytes after it, byte by byte")
+        << std::string("\xF5\x80\x80\x80") << std::string("????") << 4;
+    QTest::newRow("F7, byte by byte")
+        << std::string("\xF7\xBF\xBF\xBFz") << std::string("????z") << 4;
     QTest::newRow("long ASCII runs") << std::string(40, 'z') + "\xD0\x96" + std::string(9, 'y')
                                      << std::string(40, 'z') + "\xC6" + std::string(9, 'y') << 0;
 }
@@ -410,6 +420,24 @@ void Utf8Test::toSingleByte()
         QVERIFY(rising);
         QCOMPARE(last, text.size());
     }
+}
+
+// A text that is a part of a larger one (the bytes before the gap of the
+// store) ends with the first byte of a character whose second byte lies
+// beyond it: the character is cut off, and nothing past the end is read.
+void Utf8Test::toSingleByteStopsAtTheEndOfItsText()
+{
+    utf8::ByteTable table;
+    table.fill(-1);
+    for (int b = 0; b < 0x80; ++b)
+        table[std::size_t(b)] = std::int16_t(b);
+    table[0x416] = 0xC6;  // Ж
+    const std::string whole = "A\xD0\x96";
+    std::string out;
+    QCOMPARE(int(utf8::ToSingleByte(std::string_view(whole).substr(0, 2), table, out)), 1);
+    QCOMPARE(out, std::string("A?"));
+    QCOMPARE(int(utf8::ToSingleByte(whole, table, out)), 0);
+    QCOMPARE(out, std::string("A\xC6"));
 }
 
 QTEST_APPLESS_MAIN(Utf8Test)

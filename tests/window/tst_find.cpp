@@ -11,18 +11,19 @@
 #include "window.h"
 #include "window/find.h"
 #include "window/gotoline.h"
+#include "window/replace.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -86,28 +87,48 @@ struct GoToSeen {
     bool asked = false;
     QString label;
     int offered = 0;
+    QString offeredText;
+    QString note;  // what the dialog said, when it stayed
+    int width = 0;
+    int titleWidth = 0;  // the title in a bold font
 };
 
-// Types `typed` over the number the go-to dialog offers, then presses
-// Enter, or Esc when `typed` is empty.
-void AnswerGoTo(const QString& typed, GoToSeen& seen)
+// Types `typed` over the number the go-to dialog offers, as a line, or as
+// an offset in Dec or Hex (`kind` "line", "Dec", "Hex"), then presses Enter,
+// or Esc when `typed` is empty. A dialog that stays after Enter says why,
+// and is closed with Esc.
+void AnswerGoTo(const QString& typed, GoToSeen& seen, const QString& kind = "line")
 {
-    WhenModal([typed, &seen](QWidget* modal) {
+    WhenModal([typed, kind, &seen](QWidget* modal) {
         auto* dialog = qobject_cast<GoToLineDialog*>(modal);
         if (!dialog) {
             modal->close();
             return;
         }
         seen.asked = true;
+        if (kind == "line") {
+            dialog->toLine->click();
+        } else {
+            dialog->toByte->click();
+            dialog->base->setCurrentText(kind);
+        }
         seen.offered = dialog->line();
-        for (QLabel* label : dialog->findChildren<QLabel*>())
-            seen.label += label->text();
+        seen.offeredText = dialog->number->text();
+        seen.label = dialog->label->text();
+        seen.width = dialog->width();
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        seen.titleWidth = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle());
         if (typed.isEmpty()) {
             QTest::keyClick(dialog->number, Qt::Key_Escape);
             return;
         }
         QTest::keyClicks(dialog->number, typed);
         QTest::keyClick(dialog->number, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            seen.note = dialog->note();
+            QTest::keyClick(dialog->number, Qt::Key_Escape);
+        }
     });
 }
 
@@ -160,19 +181,22 @@ private slots:
     void menuItems()
     {
         const QList<QAction*> edit = form->N2->actions();
-        QCOMPARE(edit.size(), 6);
+        QCOMPARE(edit.size(), 7);
         QCOMPARE(edit[0], form->N7);
         QCOMPARE(edit[1], form->N10);
         QCOMPARE(edit[2], form->N11);
         QCOMPARE(edit[3], form->N12);
-        QCOMPARE(edit[4], form->N13);
-        QCOMPARE(edit[5], form->N15);
+        QCOMPARE(edit[4], form->N14);
+        QCOMPARE(edit[5], form->N13);
+        QCOMPARE(edit[6], form->N15);
         QCOMPARE(form->N15->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
         QCOMPARE(form->N11->text(), QStringLiteral("Найти…"));
         QCOMPARE(form->N12->text(), QStringLiteral("Найти далее"));
+        QCOMPARE(form->N14->text(), QStringLiteral("Заменить…"));
         QCOMPARE(form->N13->text(), QStringLiteral("Перейти к строке…"));
         QCOMPARE(form->N11->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         QCOMPARE(form->N12->shortcut(), QKeySequence(Qt::Key_F3));
+        QCOMPARE(form->N14->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
         QCOMPARE(form->N13->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
         QCOMPARE(form->N8->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     }
@@ -236,6 +260,15 @@ private slots:
         QTRY_VERIFY(dialog().isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), dialog().what);
         QCOMPARE(dialog().what->textCursor().selectedText(), QStringLiteral("ab"));
+
+        // Ctrl+H opens the replace window, from wherever the focus is.
+        if (focused != "find field")
+            dialog().close();
+        Focus(target);
+        QTest::keyClick(target, Qt::Key_H, Qt::ControlModifier);
+        QTRY_VERIFY(form->ReplaceDialog1->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), form->ReplaceDialog1->what);
+        QCOMPARE(form->Memo1->lines().count(), 2);
     }
 
     void find_data()
@@ -491,6 +524,10 @@ private slots:
         }
         const qint64 start = form->Memo1->textBuffer().lineStart(line - 1);
         QCOMPARE(selection(), qMakePair(start, start));
+        // Past the end the dialog stays to say so; otherwise it says nothing.
+        QCOMPARE(seen.note,
+            typed == "1000" ? QStringLiteral("Строк в тексте: 200; курсор на последней строке.")
+                            : QString());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Memo1));
         for (QAbstractScrollArea* pane : {static_cast<QAbstractScrollArea*>(form->Memo1),
                  static_cast<QAbstractScrollArea*>(form->Memo2)}) {
@@ -523,6 +560,166 @@ private slots:
         form->N13->trigger();
         QCOMPARE(seen.label, QStringLiteral("Номер строки (1–%1):").arg(count));
         QCOMPARE(form->Memo1->caretPosition(), qint64(caret));
+    }
+    // Offsets count a break as CR LF: in "ab\ncd\nefghijkl" the bytes are
+    // a b CR LF c d CR LF e ... l, sixteen of them, offsets 0 to 15, and 16
+    // is the end.
+    void goToByte_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("note");
+        const QString past = "Текст кончается на смещении %1: курсор в конце текста.";
+        QTest::newRow("the start") << "Dec"
+                                   << "0" << 0 << "";
+        QTest::newRow("the middle of a line") << "Dec"
+                                              << "5" << 4 << "";
+        QTest::newRow("the CR of a break: the line's end") << "Dec"
+                                                           << "2" << 2 << "";
+        QTest::newRow("the LF of a break: the line's end") << "Dec"
+                                                           << "3" << 2 << "";
+        QTest::newRow("the start of a line") << "Dec"
+                                             << "4" << 3 << "";
+        QTest::newRow("the last byte") << "Dec"
+                                       << "15" << 13 << "";
+        QTest::newRow("the end") << "Dec"
+                                 << "16" << 14 << "";
+        QTest::newRow("past the end") << "Dec"
+                                      << "17" << 14 << past.arg("16");
+        QTest::newRow("far past the end") << "Dec"
+                                          << "99999999999999999999999" << 14 << past.arg("16");
+        QTest::newRow("Hex, the start") << "Hex"
+                                        << "0" << 0 << "";
+        QTest::newRow("Hex with 0x") << "Hex"
+                                     << "0x5" << 4 << "";
+        QTest::newRow("Hex in lower case") << "Hex"
+                                           << "e" << 12 << "";
+        QTest::newRow("Hex, a break") << "Hex"
+                                      << "7" << 5 << "";
+        QTest::newRow("Hex, the end") << "Hex"
+                                      << "10" << 14 << "";
+        QTest::newRow("Hex, past the end") << "Hex"
+                                           << "0X11" << 14 << past.arg("10");
+    }
+    void goToByte()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(int, caret);
+        QFETCH(QString, note);
+        Type(form->Memo1, "ab\ncd\nefghijkl");
+        caretTo(13);  // before the l, at offset 15
+        GoToSeen seen;
+        AnswerGoTo(typed, seen, kind);
+        QTest::keyClick(form->Memo1, Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(seen.asked);
+        QCOMPARE(seen.offeredText, kind == "Hex" ? QStringLiteral("F") : QStringLiteral("15"));
+        QCOMPARE(seen.label,
+            kind == "Hex" ? QStringLiteral("Смещение, Hex (0–10):")
+                          : QStringLiteral("Смещение, Dec (0–16):"));
+        QCOMPARE(selection(), qMakePair(qint64(caret), qint64(caret)));
+        QCOMPARE(seen.note, note);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Memo1));
+    }
+
+    // What the dialog will not take: it stays and says why, the caret
+    // where it was.
+    void goToRefuses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("line 0") << "line"
+                                << "0"
+                                << "Строки нумеруются с 1.";
+        QTest::newRow("no line") << "line"
+                                 << ""
+                                 << "Введите номер строки.";
+        QTest::newRow("no offset") << "Dec"
+                                   << ""
+                                   << "Введите смещение.";
+        QTest::newRow("Hex digits in Dec") << "Dec"
+                                           << "F"
+                                           << "Введите смещение.";
+    }
+    void goToRefuses()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, note);
+        Type(form->Memo1, "ab\ncd");
+        caretTo(1);
+        QString said;
+        bool stayed = false;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<GoToLineDialog*>(modal);
+            QVERIFY(dialog);
+            (kind == "line" ? dialog->toLine : dialog->toByte)->click();
+            if (kind != "line")
+                dialog->base->setCurrentText(kind);
+            dialog->number->clear();
+            QTest::keyClicks(dialog->number, typed);
+            QTest::keyClick(dialog->number, Qt::Key_Return);
+            stayed = dialog->isVisible();
+            said = dialog->note();
+            dialog->reject();
+        });
+        form->N13->trigger();
+        QVERIFY(stayed);
+        QCOMPARE(said, note);
+        QCOMPARE(selection(), qMakePair(qint64(1), qint64(1)));
+    }
+
+    // The window is wide enough for its title in a window manager's bold
+    // font beside the icon and three buttons.
+    void goToTitleFits()
+    {
+        GoToSeen seen;
+        AnswerGoTo({}, seen);
+        form->N13->trigger();
+        QVERIFY(seen.asked);
+        QVERIFY2(seen.width >= seen.titleWidth + 4 * 20,
+            qPrintable(QStringLiteral("%1 px wide for a title of %2 px")
+                           .arg(seen.width)
+                           .arg(seen.titleWidth)));
+    }
+
+    // A match under the find window: the window moves off its rows.
+    void theMatchStaysInSight_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("F3 from the field") << "F3";
+        QTest::newRow("Enter in the field") << "Enter";
+    }
+    void theMatchStaysInSight()
+    {
+        QFETCH(QString, key);
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("l%1 alpha beta").arg(i, 2, 10, QChar(u'0'));
+        lines[0] += " delta";
+        Type(form->Memo1, lines.join(u'\n'));
+        openFind("delta");
+        caretTo(int(form->Memo1->textBuffer().size()));
+        // The window over the input pane's top row.
+        const QPoint paneTop = form->Memo1->mapToGlobal(QPoint(0, 0));
+        dialog().move(dialog().pos() + (paneTop - dialog().frameGeometry().topLeft()));
+        QVERIFY(dialog().frameGeometry().contains(paneTop + QPoint(10, 5)));
+        Focus(dialog().what);
+        PressKey(dialog().what, key);
+        QTRY_VERIFY(!dialog().isSearching());
+        QCOMPARE(selection(), qMakePair(qint64(lines[0].size() - 5), qint64(lines[0].size())));
+        const QRect caret = form->Memo1->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect row(form->Memo1->mapToGlobal(QPoint(0, caret.top())),
+            QSize(form->Memo1->width(), caret.height()));
+        QVERIFY2(!dialog().frameGeometry().intersects(row),
+            qPrintable(QStringLiteral("the window at y %1-%2 covers the row at %3-%4")
+                           .arg(dialog().frameGeometry().top())
+                           .arg(dialog().frameGeometry().bottom())
+                           .arg(row.top())
+                           .arg(row.bottom())));
+        QVERIFY(dialog().isVisible());
     }
 };
 

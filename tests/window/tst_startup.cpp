@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(headers[1]->text(), QStringLiteral("правка"));
         const QStringList file {"Открыть", "Сохранить", "Сохранить как...", "Выход", "Новый"};
         const QStringList edit {"Перевести в символы", "Переводить срузу", "Найти…", "Найти далее",
-            "Перейти к строке…", "Что за символ у курсора"};
+            "Заменить…", "Перейти к строке…", "Что за символ у курсора"};
         QStringList shownFile;
         for (QAction* action : form->N1->actions())
             shownFile << action->text();

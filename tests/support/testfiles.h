@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// A path as the system names it.
+QByteArray Native(const QString& path);
+bool IsRoot();
+
 QByteArray ReadBytes(const QString& path);
 // Creates or replaces the file; fails the process loudly if it cannot.
 void WriteBytes(const QString& path, const QByteArray& bytes);
@@ -18,6 +22,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes);
 QStringList FolderEntries(const QString& folder);
 // The same as the system names them.
 QList<QByteArray> RawFolderEntries(const QByteArray& folder);
+// The entries of FolderEntries whose names begin with `start`.
+QStringList EntriesStarting(const QString& folder, const QString& start);
 
 // What a save must not change about a file, as lstat sees it.
 struct FileFacts {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QByteArray ReadBytes(const QString& path)
 {
@@ -93,4 +94,23 @@ QByteArray SavedForm(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         bytes.append(line.data(), qsizetype(line.size())).append("\r\n");
     return bytes;
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+QStringList EntriesStarting(const QString& folder, const QString& start)
+{
+    QStringList found;
+    for (const QString& entry : FolderEntries(folder))
+        if (entry.startsWith(start))
+            found.append(entry);
+    return found;
 }
