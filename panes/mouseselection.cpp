@@ -153,7 +153,7 @@ void MouseSelection::autoScroll()
     // so that the step above is the only one: a line cut off there would
     // scroll into sight as the caret came to it, a second line a step.
     const int lastRow = view_.margin_ + view_.visibleLines() * view_.lineHeight() - 1;
-    if (p.y() > r.bottom())
+    if (!drop && p.y() > r.bottom())
         p.setY(std::min(view.bottom(), lastRow));
     p.setY(std::clamp(p.y(), view.top(), view.bottom()));
     if (drop)

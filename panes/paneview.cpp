@@ -310,12 +310,14 @@ void PaneView::focusInEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusInEvent(e);
     focusChanged(true);
+    emit focusMoved(true);
 }
 
 void PaneView::focusOutEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusOutEvent(e);
     focusChanged(false);
+    emit focusMoved(false);
 }
 
 void PaneView::changeEvent(QEvent* e)

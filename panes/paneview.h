@@ -48,6 +48,8 @@ signals:
     // The pointer rests at `point` of the viewport (a tool tip event): the
     // window asks what lies there and shows its tip, or hides any.
     void tipAsked(const QPoint& point, const QPoint& globalPoint);
+    // The pane gained (`in`) or lost the keyboard focus.
+    void focusMoved(bool in);
 
 protected:
     using Place = PanePlace;

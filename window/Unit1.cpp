@@ -17,7 +17,6 @@
 #include "window/charcodes.xpm"
 
 #include <QAction>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -291,10 +290,7 @@ void TForm1::connectControls()
     connect(Memo2, &PaneView::tipAsked, this,
         [this](const QPoint& at, const QPoint& global) { showPaneTip(Memo2, at, global); });
     // Which pane the user is in decides which of the two is framed.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (old == Memo2 || now == Memo2)
-            markInputSelection(false);
-    });
+    connect(Memo2, &PaneView::focusMoved, this, [this] { markInputSelection(false); });
     // A reader hears what the caret's character is.
     Memo1->setDescriber([this] { return CharacterTip(*text_, Memo1->caretPosition()); });
     connect(radixGroup_, &QButtonGroup::idToggled, this, &TForm1::radixToggled);
