@@ -180,9 +180,6 @@ void PaneView::keyPressEvent(QKeyEvent* e)
         otherKey(e);
         return;
     }
-    // By the lines in sight, the view with them.
-    const int page = pageLines();
-    QScrollBar* v = verticalScrollBar();
     switch (key->move) {
     case Navigation::LineUp:
         moveLines(-1, key->extend);
