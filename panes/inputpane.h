@@ -22,6 +22,7 @@
 #include "text/edithistory.h"
 #include "text/textbuffer.h"
 #include "text/textdocument.h"
+#include "text/units.h"
 
 #include <QBasicTimer>
 #include <QKeySequence>
@@ -62,10 +63,10 @@ public:
     // What the document says of its text, asked of the pane for short.
     void LoadFromFile(TextBuffer&& text);  // as TextDocument::LoadFromFile
     std::string bytes() const { return document_.bytes(); }
-    std::int64_t maxLineLength() const { return document_.maxLineLength(); }
-    std::int64_t unchangedColumns() const { return document_.unchangedColumns(); }
-    std::int64_t lineLength(int index) const { return document_.lineLength(index); }
-    void readLine(int index, std::int64_t from, std::int64_t count, std::string& out) const
+    Column maxLineLength() const { return document_.maxLineLength(); }
+    Column unchangedColumns() const { return document_.unchangedColumns(); }
+    Column lineLength(Line index) const { return document_.lineLength(index); }
+    void readLine(Line index, Column from, Column count, std::string& out) const
     {
         document_.readLine(index, from, count, out);
     }
@@ -82,11 +83,11 @@ public:
 
     // The caret and the other end of the selection, as positions in the
     // text (0 to its length; a break counts one).
-    std::int64_t caretPosition() const { return caret_; }
-    std::int64_t anchorPosition() const { return anchor_; }
+    Position caretPosition() const { return caret_; }
+    Position anchorPosition() const { return anchor_; }
     // Selects as the program does (the other pane's selection, a match
     // found): a reader is told, but it is not the primary selection.
-    void setSelection(std::int64_t anchor, std::int64_t caret);
+    void setSelection(Position anchor, Position caret);
     bool hasSelection() const override { return anchor_ != caret_; }
     QString selectedText() const override;
 
@@ -107,17 +108,17 @@ public:
     using DragRunner = TextDrag::Runner;
     void setDragRunner(DragRunner runner) { drag_.setRunner(std::move(runner)); }
     // Where a drag over the pane would drop, -1 when none would.
-    std::int64_t dropPosition() const { return drag_.dropPosition(); }
+    Position dropPosition() const { return drag_.dropPosition(); }
 
     // The character under `point` of the viewport (its box holds the point),
     // or -1 past a line's end and below the text.
-    std::int64_t characterAt(const QPoint& point) const;
+    Position characterAt(const QPoint& point) const;
     // Where character `pos` is drawn, in viewport coordinates.
-    QRectF characterRect(std::int64_t pos) const;
+    QRectF characterRect(Position pos) const;
     // Frames character `pos`, the one whose code the other pane's caret is
     // on, in the text's colour; -1 frames none.
-    void markCharacter(std::int64_t pos);
-    std::int64_t markedCharacter() const { return markedChar_; }
+    void markCharacter(Position pos);
+    Position markedCharacter() const { return markedChar_; }
 
     // The caret's place and the text around it, for input methods.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -250,9 +251,9 @@ private:
     std::string gone_;  // what an edit under way removes, for a reader
     std::unique_ptr<Lines> lines_;
     TextLayout layout_ {text_};  // follows text_'s edits
-    std::int64_t caret_ = 0;
-    std::int64_t anchor_ = 0;
-    std::int64_t markedChar_ = -1;
+    Position caret_ = 0;
+    Position anchor_ = 0;
+    Position markedChar_ = -1;
     std::int64_t goalX_ = -1;  // the x the caret keeps on Up and Down, in 1/64 px
     QKeySequence passThrough_;
     // What the input method composes: drawn at the caret, pushing the rest

@@ -68,18 +68,18 @@ public:
     // A place before unit `unit` of line `line`; the units of a line are the
     // bytes of the source's line.
     struct UnitPlace {
-        int line = 0;
-        std::int64_t unit = 0;
+        Line line = 0;
+        Column unit = 0;
         auto operator<=>(const UnitPlace&) const = default;
     };
 
     // Scrolls as little as needed, down or across, for unit `unit` of line
     // `line` to be in sight; at the end of a line, the last unit and the
     // end. Places past the lines are taken as the nearest one.
-    void showUnit(int line, std::int64_t unit);
+    void showUnit(Line line, Column unit);
     // Where unit `unit` of line `line` is drawn, in viewport coordinates
     // (its text's box; an empty box at the end of a line).
-    QRectF unitRect(int line, std::int64_t unit) const;
+    QRectF unitRect(Line line, Column unit) const;
 
     // Marks the units [from, to) of the lines (the rest of from's line, the
     // lines between whole, the start of to's line), apart from the pane's
@@ -92,7 +92,7 @@ public:
     // Frames unit `unit` of line `line` (the code of the input caret's
     // character) in the text's colour, while the pane has no selection;
     // clearCaretUnit frames none. Dropped with the lines, as marks are.
-    void markCaretUnit(int line, std::int64_t unit);
+    void markCaretUnit(Line line, Column unit);
     void clearCaretUnit();
     bool hasCaretUnit() const { return framedLine_ >= 0; }
 

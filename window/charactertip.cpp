@@ -4,6 +4,7 @@
 #include "codepage/charnames.h"
 #include "codepage/cp1251.h"
 #include "convert/convert.h"
+#include "window/gotoline.h"
 
 #include <QStringList>
 
@@ -16,15 +17,16 @@ QString Hex2(unsigned value)
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-// The byte offset counts each line break as the two bytes CR LF, as the text
-// is given out and as the go-to window takes an offset.
-QString Place(const TextBuffer& text, Position pos)
+// The byte offset is the one the go-to window takes, a line break counted
+// as the two bytes CR LF.
+QString Place(const TextDocument& document, Position pos)
 {
+    const TextBuffer& text = document.text();
     const Line line = text.lineOf(pos);
     return QStringLiteral("Строка %1, столбец %2, байт %3 от начала текста")
         .arg(line + 1)
         .arg(pos - text.lineStart(line) + 1)
-        .arg(pos + line);
+        .arg(ByteOffset(document, pos));
 }
 
 }  // namespace
@@ -34,11 +36,11 @@ QString CharacterTip(const TextDocument& document, Position pos)
     const TextBuffer& text = document.text();
     pos = std::clamp<Position>(pos, 0, text.size());
     if (pos == text.size())
-        return QStringLiteral("Конец текста\n") + Place(text, pos);
+        return QStringLiteral("Конец текста\n") + Place(document, pos);
     const unsigned char byte = static_cast<unsigned char>(text.at(pos));
     if (byte == '\n') {
         return QStringLiteral("Конец строки (в файле CR LF, CR или LF; кода в строке кодов нет)\n")
-            + Place(text, pos);
+            + Place(document, pos);
     }
     const cp1251::CharFacts facts = cp1251::FactsOf(byte);
     QString tip;
@@ -63,6 +65,6 @@ QString CharacterTip(const TextDocument& document, Position pos)
             utf8 << Hex2(static_cast<unsigned char>(b));
         tip += QStringLiteral("UTF-8: ") + utf8.join(u' ') + u'\n';
     }
-    tip += Place(text, pos);
+    tip += Place(document, pos);
     return tip;
 }
