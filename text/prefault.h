@@ -22,4 +22,3 @@ inline void Prefault(void* p, std::size_t bytes)
     (void)bytes;
 #endif
 }
-
