@@ -11,7 +11,9 @@
 // 8 MiB piece the text is copied in, rarely, for each such run is slow. A CR
 // LF split by a seam is where a loader goes wrong. The padding is one line
 // without breaks, so the reference reads only the rest, and that line is
-// compared once.
+// compared once. The seams of the index (masks of 64 bytes, groups of 64
+// starts, and the spans that decide how a group keeps them) move with the
+// padding and the lines of the rest; fuzz_edits follows them through edits.
 
 #include "property.h"
 #include "tests/reference/linebreaks.h"
