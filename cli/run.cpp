@@ -395,7 +395,7 @@ int RunToFile(const Job& job, Tally& tally)
     // WriteFile may call for the content twice (an in-place save counts it
     // first), so it is copied from the temporary file each time.
     int readError = 0;
-    const files::SaveContent content = [&](QIODevice& device) {
+    const disk::SaveContent content = [&](QIODevice& device) {
         std::vector<char> buffer(std::size_t(1) << 20);
         for (off_t at = 0;;) {
             const ssize_t size = ::pread(temporary, buffer.data(), buffer.size(), at);
@@ -413,7 +413,7 @@ int RunToFile(const Job& job, Tally& tally)
         }
     };
     errno = 0;
-    const files::SaveResult saved = files::WriteFile(job.output, content);
+    const disk::SaveResult saved = disk::WriteFile(job.output, content);
     if (saved)
         return 0;
     const int error = errno;
@@ -421,7 +421,7 @@ int RunToFile(const Job& job, Tally& tally)
     const QString backup = saved.backup.isEmpty()
         ? QString()
         : QStringLiteral("; прежний текст остался в файле ") + Printable(saved.backup);
-    if (saved.outcome == files::SaveOutcome::NotSynced) {
+    if (saved.outcome == disk::SaveOutcome::NotSynced) {
         // The file holds the new text; only the system could not say it is
         // on disk.
         Say(shown + QStringLiteral(": записан, но может быть еще не на диске")

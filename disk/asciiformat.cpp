@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-namespace files {
+namespace disk {
 
 namespace {
 
@@ -211,4 +211,4 @@ long long ApproximateSavedSize(const LineSource& lines)
     return (long long)(units * unitText) + 2 * (long long)count;
 }
 
-}  // namespace files
+}  // namespace disk

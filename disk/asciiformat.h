@@ -8,7 +8,7 @@
 class LineSource;
 class QIODevice;
 
-namespace files {
+namespace disk {
 
 // What goes to the device in one call. Fewer, larger calls cost less in the
 // kernel only up to a point: past the caches, copying a large buffer in
@@ -26,4 +26,4 @@ long long ApproximateSavedSize(const LineSource& lines);
 // The same in calls of `writeSize` bytes, for the benchmark that chose it.
 void SaveToFile(const LineSource& lines, QIODevice& device, std::size_t writeSize);
 
-}  // namespace files
+}  // namespace disk

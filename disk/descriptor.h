@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace files {
+namespace disk {
 
 // A file descriptor, closed when it goes unless it was closed before; close()
 // reports what closing it did, for a write is only known to be done once its
@@ -55,4 +55,4 @@ private:
     int fd_;
 };
 
-}  // namespace files
+}  // namespace disk

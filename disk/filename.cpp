@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-namespace files {
+namespace disk {
 
 FileName FileName::fromLocal(const QByteArray& local)
 {
@@ -37,4 +37,4 @@ QString FileName::shown() const
     return shown;
 }
 
-}  // namespace files
+}  // namespace disk

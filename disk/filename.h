@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace files {
+namespace disk {
 
 // A path as the system names it, and as the user is shown it. The system's
 // name is bytes and need not be UTF-8; Qt turns bytes that are not UTF-8 into
@@ -33,4 +33,4 @@ private:
     QByteArray local_;
 };
 
-}  // namespace files
+}  // namespace disk

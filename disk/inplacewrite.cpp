@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace files {
+namespace disk {
 
 namespace {
 
@@ -247,4 +247,4 @@ SaveResult WriteInPlace(const SaveContent& content, const QByteArray& path,
     return result;
 }
 
-}  // namespace files
+}  // namespace disk

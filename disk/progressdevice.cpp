@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-namespace files {
+namespace disk {
 
 namespace {
 
@@ -21,4 +21,4 @@ int SavePauseForTests()
     return SavePauseMs.load(std::memory_order_relaxed);
 }
 
-}  // namespace files
+}  // namespace disk

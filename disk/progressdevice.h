@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <thread>
 
-namespace files {
+namespace disk {
 
 // A pause after every write of a save, for tests of a slow disk: they can see
 // a long Save and cancel it half-way. None unless a test sets one.
@@ -53,4 +53,4 @@ private:
     std::int64_t done_ = 0;
 };
 
-}  // namespace files
+}  // namespace disk

@@ -23,7 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace files {
+namespace disk {
 
 namespace {
 
@@ -262,4 +262,4 @@ TextBuffer ReadText(const QString& path)
     return ReadText(file, path);
 }
 
-}  // namespace files
+}  // namespace disk

@@ -13,7 +13,7 @@
 
 class WorkProgress;
 
-namespace files {
+namespace disk {
 
 // A regular file open for reading; closed when it goes.
 class ReadableFile {
@@ -63,4 +63,4 @@ TextBuffer ReadText(
 // The same for the file at `path`.
 TextBuffer ReadText(const QString& path);
 
-}  // namespace files
+}  // namespace disk

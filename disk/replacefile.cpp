@@ -14,7 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-namespace files {
+namespace disk {
 
 namespace {
 
@@ -296,4 +296,4 @@ WriteOutcome ReplaceFile(const SaveContent& content, const QByteArray& path,
     return SyncFolder(target) ? WriteOutcome::Written : WriteOutcome::Unsynced;
 }
 
-}  // namespace files
+}  // namespace disk

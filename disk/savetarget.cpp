@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace files {
+namespace disk {
 
 namespace {
 
@@ -170,4 +170,4 @@ bool StillTarget(const QByteArray& path, const SaveTarget& target)
         && now->exists == target.exists && (!target.exists || SameFile(now->status, target.status));
 }
 
-}  // namespace files
+}  // namespace disk

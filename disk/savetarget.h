@@ -10,7 +10,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-namespace files {
+namespace disk {
 
 struct SaveTarget {
     Descriptor folder;  // the folder that holds it, open for lookups only
@@ -42,4 +42,4 @@ std::optional<SaveTarget> ResolveSaveTarget(const QByteArray& path);
 // anything, so a folder swapped under it fails the save.
 bool StillTarget(const QByteArray& path, const SaveTarget& target);
 
-}  // namespace files
+}  // namespace disk

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace files {
+namespace disk {
 
 DescriptorWriter::DescriptorWriter(int fd)
     : fd_(fd)
@@ -56,4 +56,4 @@ qint64 ByteCounter::writeData(const char*, qint64 size)
     return size;
 }
 
-}  // namespace files
+}  // namespace disk

@@ -6,7 +6,7 @@
 
 #include <QIODevice>
 
-namespace files {
+namespace disk {
 
 // Nothing is buffered, so every failed write is seen at once, and a failure
 // stays: a writer that drops an error cannot make the file look complete.
@@ -44,4 +44,4 @@ private:
     qint64 counted_ = 0;
 };
 
-}  // namespace files
+}  // namespace disk

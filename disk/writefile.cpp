@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace files {
+namespace disk {
 
 namespace {
 
@@ -65,4 +65,4 @@ SaveResult WriteFile(const QByteArray& path, const SaveContent& content,
     return WriteInPlace(content, path, *target, old, mayRisk, beforeOverwrite);
 }
 
-}  // namespace files
+}  // namespace disk

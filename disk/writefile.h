@@ -10,7 +10,7 @@
 
 class QIODevice;
 
-namespace files {
+namespace disk {
 
 // Writes its whole content to `device`, from the first byte, each time it is
 // called: an in-place save calls it once to count the bytes and once to write
@@ -84,4 +84,4 @@ SaveResult WriteFile(const QByteArray& path, const SaveContent& content,
 // removed, for the user is to decide.
 QList<QByteArray> LeftBackups(const QByteArray& path);
 
-}  // namespace files
+}  // namespace disk

@@ -6,7 +6,7 @@
 #include "disk/savetarget.h"
 #include "disk/writefile.h"
 
-namespace files {
+namespace disk {
 
 enum class WriteOutcome { Written, Unsynced, Failed, NeedsInPlace };
 
@@ -43,4 +43,4 @@ bool SyncFolder(const SaveTarget& target);
 // Writes `content` to `fd`; false on any failed write.
 bool WriteContent(const SaveContent& content, int fd, qint64* written = nullptr);
 
-}  // namespace files
+}  // namespace disk

@@ -8,7 +8,7 @@
 #include <optional>
 #include <sys/xattr.h>
 
-namespace files {
+namespace disk {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool CopyExtendedAttributes(int from, int to)
     return true;
 }
 
-}  // namespace files
+}  // namespace disk

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-namespace files {
+namespace disk {
 
 // Gives the file open on `to` exactly the extended attributes of the file
 // open on `from` (ACLs and security labels among them), removing any it has
@@ -9,4 +9,4 @@ namespace files {
 // new file would not be what the old one was.
 bool CopyExtendedAttributes(int from, int to);
 
-}  // namespace files
+}  // namespace disk

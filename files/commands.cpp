@@ -38,11 +38,11 @@ QSet<QByteArray> ToldBackups;
 void TellLeftBackups()
 {
     QString copies;
-    for (const QByteArray& backup : LeftBackups(CurrentFileName.local())) {
+    for (const QByteArray& backup : disk::LeftBackups(CurrentFileName.local())) {
         if (ToldBackups.contains(backup))
             continue;
         ToldBackups.insert(backup);
-        copies += BackupKeptText + FileName::fromLocal(backup).shown();
+        copies += BackupKeptText + disk::FileName::fromLocal(backup).shown();
     }
     if (!copies.isEmpty())
         ShowMessage(LeftBackupText + CurrentFileName.shown() + copies);
@@ -72,27 +72,27 @@ void WriteStep(const Document& document, const SaveMessages& messages)
 {
     TellLeftBackups();
     const LineSource& lines = document.output.lines();
-    const long long expected = ApproximateSavedSize(lines);
+    const long long expected = disk::ApproximateSavedSize(lines);
     // The lines are read on the long work's thread while the panes paint
     // from them: what they work out lazily is worked out here, first, so
     // both threads only read.
     lines.maxUnitCount();
-    SaveResult result;
+    disk::SaveResult result;
     {
         BusyCursor busy;
         const bool ended =
             RunLongWork(document.window, {SavingText + CurrentFileName.shown(), SaveCannotStopText},
                 [&](WorkProgress& progress) {
                     // A save the user already cancelled asks nothing more.
-                    const MayRiskOldText mayRisk = [&] {
+                    const disk::MayRiskOldText mayRisk = [&] {
                         return !progress.cancelled()
                             && AskDuringLongWork([&] { return MayRiskOldTextOf(document); });
                     };
-                    result = WriteFile(
+                    result = disk::WriteFile(
                         CurrentFileName.local(),
                         [&](QIODevice& device) {
-                            ProgressDevice counted(device, progress, expected);
-                            SaveToFile(lines, counted);
+                            disk::ProgressDevice counted(device, progress, expected);
+                            disk::SaveToFile(lines, counted);
                         },
                         mayRisk, [&] { progress.forbidCancel(); });
                 });
@@ -103,19 +103,19 @@ void WriteStep(const Document& document, const SaveMessages& messages)
     QString after;
     if (!result.backup.isEmpty()) {
         ToldBackups.insert(result.backup);
-        after = BackupKeptText + FileName::fromLocal(result.backup).shown();
+        after = BackupKeptText + disk::FileName::fromLocal(result.backup).shown();
     } else if (result.oldTextLost)
         after = OldTextLostText;
     switch (result.outcome) {
-    case SaveOutcome::Declined:
+    case disk::SaveOutcome::Declined:
         return;
-    case SaveOutcome::Failed:
+    case disk::SaveOutcome::Failed:
         ShowMessage(messages.failure + CurrentFileName.shown() + after);
         return;
-    case SaveOutcome::NotSynced:
+    case disk::SaveOutcome::NotSynced:
         ShowMessage(NotSyncedText + CurrentFileName.shown() + after);
         break;
-    case SaveOutcome::Saved:
+    case disk::SaveOutcome::Saved:
         ShowMessage(messages.success + CurrentFileName.shown());
         break;
     }
@@ -128,7 +128,7 @@ bool AskSaveName(const Document& document)
 {
     if (!document.saveDialog->execute())
         return false;
-    CurrentFileName = FileName::fromShown(document.saveDialog->fileName() + AsciiExtension);
+    CurrentFileName = disk::FileName::fromShown(document.saveDialog->fileName() + AsciiExtension);
     return true;
 }
 
@@ -155,10 +155,10 @@ bool OpenPath(const Document& document, const QString& path)
 
 bool OpenPath(const Document& document, const QByteArray& localPath)
 {
-    CurrentFileName = FileName::fromLocal(localPath);
+    CurrentFileName = disk::FileName::fromLocal(localPath);
     // The probe: only a regular file the user may read gets this far, and
     // it is the very file that is then read.
-    const ReadableFile probe(CurrentFileName.local());
+    const disk::ReadableFile probe(CurrentFileName.local());
     if (!probe.isOpen()) {
         ShowMessage(OpenFailedText + CurrentFileName.shown());
         return false;
@@ -172,7 +172,7 @@ bool OpenPath(const Document& document, const QByteArray& localPath)
     {
         BusyCursor busy;
         if (!RunLongWork(document.window, {OpeningText + shown, {}},
-                [&](WorkProgress& progress) { text = ReadText(probe, shown, &progress); }))
+                [&](WorkProgress& progress) { text = disk::ReadText(probe, shown, &progress); }))
             return false;
     }
     document.input.LoadFromFile(std::move(*text));

@@ -11,12 +11,12 @@ namespace files {
 // Both are held whole, however long, and are empty at start.
 class FileNameBuffer {
 public:
-    FileNameBuffer& operator=(const FileName& name)
+    FileNameBuffer& operator=(const disk::FileName& name)
     {
         name_ = name;
         return *this;
     }
-    const FileName& name() const { return name_; }
+    const disk::FileName& name() const { return name_; }
     const QByteArray& local() const { return name_.local(); }
     QString shown() const { return name_.shown(); }
     bool isEmpty() const { return name_.isEmpty(); }
@@ -30,11 +30,11 @@ public:
     // The title has just been made from the path held: its bytes are kept,
     // for a name that is not UTF-8 cannot be read back from the title's text.
     void keepTitled() { titled_ = name_; }
-    const FileName& titled() const { return titled_; }
+    const disk::FileName& titled() const { return titled_; }
 
 private:
-    FileName name_;
-    FileName titled_;
+    disk::FileName name_;
+    disk::FileName titled_;
 };
 
 extern FileNameBuffer CurrentFileName;

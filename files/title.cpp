@@ -17,11 +17,11 @@ void SetDocumentTitle(QWidget* window, FileNameBuffer& names)
     window->setWindowTitle(names.shown());
 }
 
-FileName TitleFileName(const QWidget& window, const FileNameBuffer& names)
+disk::FileName TitleFileName(const QWidget& window, const FileNameBuffer& names)
 {
     const QString title = window.windowTitle();
-    const FileName& kept = names.titled();
-    return kept.shown() == title ? kept : FileName::fromShown(title);
+    const disk::FileName& kept = names.titled();
+    return kept.shown() == title ? kept : disk::FileName::fromShown(title);
 }
 
 }  // namespace files

@@ -26,6 +26,6 @@ void SetDocumentTitle(QWidget* window, FileNameBuffer& names);
 
 // The file the window's title names: the one `names` last gave it while the
 // title still shows that name, otherwise the title's text as a path.
-FileName TitleFileName(const QWidget& window, const FileNameBuffer& names);
+disk::FileName TitleFileName(const QWidget& window, const FileNameBuffer& names);
 
 }  // namespace files

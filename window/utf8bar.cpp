@@ -100,9 +100,9 @@ Utf8Bar::Stamp Utf8Bar::StampOf(int descriptor)
         std::int64_t(info.st_ctim.tv_sec), std::int64_t(info.st_ctim.tv_nsec)};
 }
 
-void Utf8Bar::offerFor(const files::FileName& file)
+void Utf8Bar::offerFor(const disk::FileName& file)
 {
-    const files::ReadableFile opened(file.local());
+    const disk::ReadableFile opened(file.local());
     if (!opened.isOpen() || !HoldsUtf8Text(pane_.document())) {
         dismiss();
         return;
@@ -132,7 +132,7 @@ void Utf8Bar::showAsText()
 {
     std::optional<std::size_t> missing;
     {
-        const files::ReadableFile file(file_.local());
+        const disk::ReadableFile file(file_.local());
         if (!file.isOpen()) {
             dismiss();
             ShowMessage(GoneText + file_.shown());
@@ -159,7 +159,7 @@ void Utf8Bar::showAsText()
     shown_ = true;
 }
 
-std::optional<Utf8Bar::Converted> Utf8Bar::convert(const files::ReadableFile& file)
+std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& file)
 {
     if (StampOf(file.descriptor()) != stamp_)
         return Converted {};
@@ -168,7 +168,7 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const files::ReadableFile& fi
     std::size_t missing = 0;
     const bool ended =
         RunLongWork(window(), {ConvertingText + file_.shown(), {}}, [&](WorkProgress& progress) {
-            std::string bytes = files::ReadFileBytes(file, file_.shown(), stamp_.size, &progress);
+            std::string bytes = disk::ReadFileBytes(file, file_.shown(), stamp_.size, &progress);
             // A change in the moment between the look and the read, too.
             if (StampOf(file.descriptor()) != stamp_
                 || utf8::Classify(bytes) != utf8::Kind::MultiByte) {

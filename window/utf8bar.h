@@ -19,7 +19,7 @@
 
 class InputPane;
 class TextDocument;
-namespace files {
+namespace disk {
 class ReadableFile;
 }
 class QLabel;
@@ -43,7 +43,7 @@ public:
 
     // After Open has loaded `file` into the pane: offers to show it as UTF-8
     // text when it looks like that, and hides the bar when it does not.
-    void offerFor(const files::FileName& file);
+    void offerFor(const disk::FileName& file);
     // Hides the bar: New, a close of it, or an edit once the text is shown.
     void dismiss();
 
@@ -82,12 +82,12 @@ private:
     struct Converted {
         std::optional<std::size_t> missing;
     };
-    std::optional<Converted> convert(const files::ReadableFile& file);
+    std::optional<Converted> convert(const disk::ReadableFile& file);
     void setMessage(const QString& text);
     void placeChildren();
 
     InputPane& pane_;
-    files::FileName file_;
+    disk::FileName file_;
     Stamp stamp_;
     QLabel* message_;
     QPushButton* show_;

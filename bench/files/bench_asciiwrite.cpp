@@ -75,8 +75,8 @@ int main(int argc, char** argv)
             rusage before {}, after {};
             getrusage(RUSAGE_SELF, &before);
             const Clock::time_point start = Clock::now();
-            const bool written = bool(files::WriteFile(QFile::encodeName(output),
-                [&](QIODevice& device) { files::SaveToFile(lines, device, sizes[i]); }));
+            const bool written = bool(disk::WriteFile(QFile::encodeName(output),
+                [&](QIODevice& device) { disk::SaveToFile(lines, device, sizes[i]); }));
             Run run;
             run.wall = SecondsSince(start);
             getrusage(RUSAGE_SELF, &after);

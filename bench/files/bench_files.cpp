@@ -86,12 +86,12 @@ Figures Measure(const QString& path, const QString& folder)
         NullDevice null;
         null.open(QIODevice::WriteOnly);
         start = Clock::now();
-        files::SaveToFile(form.Memo2->shownLines(), null);
+        disk::SaveToFile(form.Memo2->shownLines(), null);
         figures.producedSeconds[radix] = SecondsSince(start);
         const QString out = folder + QStringLiteral("/codes%1.ASCII").arg(radix);
         start = Clock::now();
-        if (!files::WriteFile(QFile::encodeName(out),
-                [&](QIODevice& d) { files::SaveToFile(form.Memo2->shownLines(), d); }))
+        if (!disk::WriteFile(QFile::encodeName(out),
+                [&](QIODevice& d) { disk::SaveToFile(form.Memo2->shownLines(), d); }))
             return figures;
         figures.saveSeconds[radix] = SecondsSince(start);
         figures.savedMb[radix] = double(QFileInfo(out).size()) / 1e6;

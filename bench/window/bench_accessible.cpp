@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     form.show();
     QElapsedTimer opening;
     opening.start();
-    form.Memo1->LoadFromFile(files::ReadText(path));
+    form.Memo1->LoadFromFile(disk::ReadText(path));
     form.Memo2->viewport()->repaint();
     QCoreApplication::processEvents();
     const double openSeconds = opening.nsecsElapsed() / 1e9;

@@ -189,7 +189,7 @@ int main(int argc, char** argv)
         TForm1 form;
         Form1 = &form;
         form.show();
-        form.Memo1->LoadFromFile(files::ReadText(path));
+        form.Memo1->LoadFromFile(disk::ReadText(path));
         form.Memo1->setFocus();
         for (convert::Radix radix : radixes) {
             QRadioButton* button = radix == convert::Radix::Dec ? form.RadioButton1

@@ -36,7 +36,7 @@ QByteArray Saved(const LineSource& lines, std::size_t writeSize)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    files::SaveToFile(lines, buffer, writeSize);
+    disk::SaveToFile(lines, buffer, writeSize);
     return buffer.data();
 }
 
@@ -126,8 +126,7 @@ int SaveUnderLimit(int argc, char** argv)
     }
     const LineSource& lines = form->Memo2->shownLines();
     try {
-        if (!files::WriteFile(
-                output, [&](QIODevice& device) { files::SaveToFile(lines, device); })) {
+        if (!disk::WriteFile(output, [&](QIODevice& device) { disk::SaveToFile(lines, device); })) {
             std::fprintf(stderr, "child: the save failed\n");
             return 5;
         }
@@ -174,7 +173,7 @@ void AsciiFormatTest::everyLineEndsInCrLf()
     QFETCH(QByteArray, bytes);
     StoredLines stored;
     stored.assign(lines);
-    for (const std::size_t writeSize : {std::size_t(1), std::size_t(3), files::AsciiWriteSize})
+    for (const std::size_t writeSize : {std::size_t(1), std::size_t(3), disk::AsciiWriteSize})
         QCOMPARE(Saved(stored, writeSize), bytes);
 }
 
@@ -192,7 +191,7 @@ void AsciiFormatTest::longLinesGoInPieces_data()
     for (int i = 0; i < 30000; ++i)
         many.push_back(i % 7 == 0 ? 0 : i % 50);
     QTest::newRow("many short lines, small writes") << many << 300;
-    QTest::newRow("many short lines, writes of the save") << many << int(files::AsciiWriteSize);
+    QTest::newRow("many short lines, writes of the save") << many << int(disk::AsciiWriteSize);
 }
 
 // Whatever the lines, the bytes are those of the lines in order, and no call
@@ -205,7 +204,7 @@ void AsciiFormatTest::longLinesGoInPieces()
     const MadeLines lines(lengths);
     QCOMPARE(Saved(lines, std::size_t(writeSize)), lines.expected());
     CallSizes calls;
-    files::SaveToFile(lines, calls, std::size_t(writeSize));
+    disk::SaveToFile(lines, calls, std::size_t(writeSize));
     QCOMPARE(calls.total, lines.expected().size());
     QVERIFY2(calls.largest <= 2 * qint64(writeSize) + 9 + 2,
         qPrintable(QStringLiteral("a call of %1 bytes").arg(calls.largest)));
@@ -276,7 +275,7 @@ void AsciiFormatTest::aFailureStopsTheSave_data()
     QTest::addColumn<int>("writeSize");
     const std::vector<std::int64_t> many(20000, 50), longOnes(40, 30000);
     QTest::newRow("short lines, small writes") << many << 256;
-    QTest::newRow("short lines, writes of the save") << many << int(files::AsciiWriteSize);
+    QTest::newRow("short lines, writes of the save") << many << int(disk::AsciiWriteSize);
     QTest::newRow("long lines in pieces") << longOnes << 4096;
 }
 
@@ -293,10 +292,10 @@ void AsciiFormatTest::aFailureStopsTheSave()
         FailingDevice device(3 * writeSize, throws);
         if (throws)
             QVERIFY_THROWS_EXCEPTION(
-                std::runtime_error, files::SaveToFile(lines, device, std::size_t(writeSize)));
+                std::runtime_error, disk::SaveToFile(lines, device, std::size_t(writeSize)));
         else
             QVERIFY_THROWS_EXCEPTION(
-                FileError, files::SaveToFile(lines, device, std::size_t(writeSize)));
+                FileError, disk::SaveToFile(lines, device, std::size_t(writeSize)));
         QVERIFY(device.taken <= 3 * writeSize);
         QCOMPARE(device.callsAfterFailure, 0);
     }
@@ -305,7 +304,7 @@ void AsciiFormatTest::aFailureStopsTheSave()
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QVERIFY_THROWS_EXCEPTION(
-        std::bad_alloc, files::SaveToFile(failing, buffer, std::size_t(writeSize)));
+        std::bad_alloc, disk::SaveToFile(failing, buffer, std::size_t(writeSize)));
     const QByteArray before = lines.expected();
     QVERIFY(buffer.data().size() < before.size());
     QCOMPARE(buffer.data(), before.left(buffer.data().size()));

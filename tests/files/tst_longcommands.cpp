@@ -59,12 +59,12 @@ private slots:
     void init()
     {
         fixture.setUp();
-        files::SetReadPauseForTests(PauseMs);
+        disk::SetReadPauseForTests(PauseMs);
     }
     void cleanup()
     {
-        files::SetReadPauseForTests(0);
-        files::SetSavePauseForTests(0);
+        disk::SetReadPauseForTests(0);
+        disk::SetSavePauseForTests(0);
         fixture.tearDown();
     }
 
@@ -116,9 +116,9 @@ void LongCommandsTest::openCancelledHalfWayChangesNothing()
     TForm1& form = fixture.form();
     const QString first = fixture.path(QStringLiteral("first.txt"));
     WriteBytes(first, "first\r\n");
-    files::SetReadPauseForTests(0);
+    disk::SetReadPauseForTests(0);
     QVERIFY(fixture.open(first));
-    files::SetReadPauseForTests(PauseMs);
+    disk::SetReadPauseForTests(PauseMs);
     form.Memo1->setFocus();
     Type(form.Memo1, QStringLiteral("ab"));
     form.Memo1->setSelection(1, 3);
@@ -171,7 +171,7 @@ void LongCommandsTest::largeFileOpensWhole_data()
 void LongCommandsTest::largeFileOpensWhole()
 {
     QFETCH(QByteArray, line);
-    files::SetReadPauseForTests(0);
+    disk::SetReadPauseForTests(0);
     const QString path = fixture.path(QStringLiteral("large.txt"));
     QByteArray bytes;
     const int lines = (70 << 20) / int(line.size());
@@ -195,7 +195,7 @@ void OpenLargeText(FormFixture& fixture)
 {
     const QString source = fixture.path(QStringLiteral("source.txt"));
     WriteBytes(source, QByteArray(4 << 20, 'x') + "\r\n" + QByteArray(4 << 20, 'y'));
-    files::SetReadPauseForTests(0);
+    disk::SetReadPauseForTests(0);
     QVERIFY(fixture.open(source));
 }
 
@@ -208,7 +208,7 @@ void LongCommandsTest::saveCancelledHalfWayLeavesTheOldFile()
     const QStringList entries = FolderEntries(fixture.folder());
     const QString title = form.windowTitle();
 
-    files::SetSavePauseForTests(40);
+    disk::SetSavePauseForTests(40);
     bool clicked = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
@@ -243,7 +243,7 @@ void LongCommandsTest::saveInPlaceCannotBeCancelledOnceItWrites()
                 QFile::encodeName(fixture.path(QStringLiteral("other.ASCII"))).constData())
         == 0);
 
-    files::SetSavePauseForTests(20);
+    disk::SetSavePauseForTests(20);
     QString note;
     bool buttonHidden = false;
     QTimer poll;

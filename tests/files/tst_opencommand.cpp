@@ -623,9 +623,9 @@ void OpenCommandTest::readsWhatTheFileHolds()
     for (qint64 i = 0; i < holds; ++i)
         bytes[i] = char('a' + i % 26);
     WriteBytes(path, bytes);
-    const files::ReadableFile file(QFile::encodeName(path));
+    const disk::ReadableFile file(QFile::encodeName(path));
     QVERIFY(file.isOpen());
-    const std::string got = files::ReadFileBytes(file, path, claims);
+    const std::string got = disk::ReadFileBytes(file, path, claims);
     QCOMPARE(qint64(got.size()), read);
     QVERIFY(got == bytes.left(read).toStdString());
 }
@@ -663,7 +663,7 @@ void OpenCommandTest::tooLargeForMemoryLeft()
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(3);
         try {
-            files::ReadFileBytes(path);
+            disk::ReadFileBytes(path);
         } catch (const FileError& error) {
             _exit(error.message() == "Недостаточно памяти, чтобы открыть файл " + path ? 0 : 1);
         } catch (...) {

@@ -127,14 +127,14 @@ void TitleTest::probeRead()
     QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
     const QString path = name.startsWith('/') ? name : dir.filePath(name);
-    const files::ReadableFile probe(QFile::encodeName(path));
+    const disk::ReadableFile probe(QFile::encodeName(path));
     QCOMPARE(probe.isOpen(), readable);
     ::close(socketFd);
     // The probe only tests access: it leaves the file as it was, and what it
     // opened is what is read.
     if (readable) {
         QCOMPARE(QFileInfo(path).size(), name == "empty" ? 0 : 6);
-        QCOMPARE(files::ReadFileBytes(probe, path), std::string(name == "empty" ? "" : "text\r\n"));
+        QCOMPARE(disk::ReadFileBytes(probe, path), std::string(name == "empty" ? "" : "text\r\n"));
     }
 }
 

@@ -200,7 +200,7 @@ int LoadUnderLimit(int argc, char** argv)
         return 92;
     const QString path = QString::fromLocal8Bit(argv[2]);
     try {
-        pane.LoadFromFile(files::ReadText(path));
+        pane.LoadFromFile(disk::ReadText(path));
         std::fprintf(stderr, "the file was loaded under the limit\n");
         return 1;
     } catch (const FileError& e) {
@@ -314,7 +314,7 @@ void InputPaneTest::lineCount()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, count);
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "f", file)));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "f", file)));
     QCOMPARE(pane_->lines().count(), count);
 }
 
@@ -418,7 +418,7 @@ void InputPaneTest::largePasteIntoText()
     for (int i = 0; i < 5000; ++i)
         text += "line " + QByteArray::number(i) + " of the text\n";
     const auto crlf = [](QByteArray bytes) { return bytes.replace("\n", "\r\n"); };
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "small", crlf(text))));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "small", crlf(text))));
     const QByteArray start = text;
     int lines = 5000;
     for (const double times : {3.0, 1.75}) {
@@ -469,7 +469,7 @@ void InputPaneTest::inputMethodPreeditChangesNoText()
 
 void InputPaneTest::droppedTextGoesWhereItIsDropped()
 {
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "drop", "abcd")));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "drop", "abcd")));
     QMimeData data;
     data.setText(QStringLiteral("Я\r\n"));
     // In the viewport's own coordinates, as a drag delivers them there.
@@ -490,7 +490,7 @@ void InputPaneTest::droppedTextGoesWhereItIsDropped()
 void InputPaneTest::copyGivesRealCharacters()
 {
     pane_->LoadFromFile(
-        files::ReadText(WriteFile(dir_, "c", QByteArray("\x01\xdf\r\n\x98\xa0", 6))));
+        disk::ReadText(WriteFile(dir_, "c", QByteArray("\x01\xdf\r\n\x98\xa0", 6))));
     pane_->selectAll();
     pane_->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -621,7 +621,7 @@ void InputPaneTest::longLineReadWhole()
 {
     QByteArray line(100000, 'x');
     line[99999] = 'y';
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "long", line + "\r\nz")));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "long", line + "\r\nz")));
     QCOMPARE(pane_->lines().line(0).size(), std::size_t(100000));
     QCOMPARE(pane_->lines().line(0).back(), 'y');
     QCOMPARE(pane_->maxLineLength(), std::int64_t(100000));
@@ -689,7 +689,7 @@ void InputPaneTest::loadFromFile()
     QFETCH(QList<QByteArray>, lines);
     QFETCH(QByteArray, bytes);
     QSignalSpy changed(pane_, &InputPane::changed);
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "load", file)));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "load", file)));
     QCOMPARE(changed.count(), 1);
     QList<QByteArray> actual;
     for (const std::string& l : LinesOf(*pane_))
@@ -706,13 +706,13 @@ void InputPaneTest::loadSameTextRaisesNothing()
     Type(pane_, "two");
     QTest::keyClick(pane_, Qt::Key_Return);
     QSignalSpy changed(pane_, &InputPane::changed);
-    pane_->LoadFromFile(files::ReadText(path));
+    pane_->LoadFromFile(disk::ReadText(path));
     QCOMPARE(changed.count(), 0);
     // The same lines with other breaks are the same text.
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "same-lf", "one\ntwo\n")));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "same-lf", "one\ntwo\n")));
     QCOMPARE(changed.count(), 0);
     // Without the final break it is another text.
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "other", "one\ntwo")));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "other", "one\ntwo")));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(pane_->lines().count(), 2);
 }
@@ -726,10 +726,10 @@ void InputPaneTest::loadShowsTheNewTextFromItsStart()
         first += "first " + QByteArray::number(i) + "\n";
         second += "second " + QByteArray::number(i) + "\n";
     }
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "first", first)));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "first", first)));
     QTest::keyClick(pane_, Qt::Key_End, Qt::ControlModifier);
     QVERIFY(pane_->verticalScrollBar()->value() > 0);
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "second", second)));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "second", second)));
     QCOMPARE(pane_->caretPosition(), std::int64_t(0));
     QCOMPARE(pane_->verticalScrollBar()->value(), 0);
     const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -1046,7 +1046,7 @@ void InputPaneTest::autoScrollGrowsWithTheDistance()
     QByteArray text;
     for (int i = 0; i < 5000; ++i)
         text += "line\n";
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "lines", text)));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "lines", text)));
     QWidget* vp = pane_->viewport();
     const auto scrolledIn = [&](int below) {
         pane_->verticalScrollBar()->setValue(0);
@@ -1078,7 +1078,7 @@ void InputPaneTest::longLineEndIsReachedAndEdited()
     constexpr int Size = 20 << 20;
     QByteArray line(Size, '\0');
     line[Size - 1] = 'q';
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "long", line)));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "long", line)));
     QCOMPARE(pane_->lineLength(0), std::int64_t(Size));
     QTest::keyClick(pane_, Qt::Key_End);
     QCOMPARE(pane_->caretPosition(), std::int64_t(Size));
@@ -1105,7 +1105,7 @@ void InputPaneTest::lineWiderThanScrollBarRangeIsReached()
     pane_->setFont(huge);
     const int size = 4 << 20;
     QVERIFY(QFontMetricsF(huge).horizontalAdvance(u'W') * size > 1.5 * INT_MAX);
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "wide", QByteArray(size, 'W'))));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "wide", QByteArray(size, 'W'))));
     QTest::keyClick(pane_, Qt::Key_End);
     const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     QVERIFY2(pane_->viewport()->geometry().contains(caret.topLeft() + QPoint(1, 1)),
@@ -1130,7 +1130,7 @@ void InputPaneTest::typingInTheWidestLineRepaintsOneBar()
     QByteArray text;
     for (int i = 0; i < 300; ++i)
         text += QByteArray(200, 'x') + "\n";
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "wide", text)));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "wide", text)));
     QScrollBar* v = pane_->verticalScrollBar();
     QScrollBar* h = pane_->horizontalScrollBar();
     QTRY_VERIFY(v->isVisible() && h->isVisible());
@@ -1205,7 +1205,7 @@ void InputPaneTest::loadRefusesUnreadable()
     Type(pane_, "kept");
     QSignalSpy changed(pane_, &InputPane::changed);
     const QString path = dir_.filePath(name);
-    QVERIFY_THROWS_EXCEPTION(FileError, pane_->LoadFromFile(files::ReadText(path)));
+    QVERIFY_THROWS_EXCEPTION(FileError, pane_->LoadFromFile(disk::ReadText(path)));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(BytesOf(*pane_), QByteArray("kept"));
 }
@@ -1221,8 +1221,7 @@ void InputPaneTest::longestLineStaysInReachThroughEdits()
             model += '\n';
     }
     model[std::size_t(51 * 3000 + 2 * 450 + 499)] = 'W';  // the end of the longest line
-    pane_->LoadFromFile(
-        files::ReadText(WriteFile(dir_, "lines", QByteArray::fromStdString(model))));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "lines", QByteArray::fromStdString(model))));
     auto lineStart = [&](int line) {
         std::size_t pos = 0;
         for (int i = 0; i < line; ++i)

@@ -40,7 +40,7 @@ QByteArray Saved(const OutputPane& pane)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    files::SaveToFile(pane.shownLines(), buffer);
+    disk::SaveToFile(pane.shownLines(), buffer);
     return buffer.data();
 }
 
@@ -301,7 +301,7 @@ void OutputPaneTest::saveFailureThrows()
     fill({"a"});
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
-    QVERIFY_THROWS_EXCEPTION(FileError, files::SaveToFile(pane_->shownLines(), readOnly));
+    QVERIFY_THROWS_EXCEPTION(FileError, disk::SaveToFile(pane_->shownLines(), readOnly));
 }
 
 void OutputPaneTest::drawsOnBackgroundAndControlBytesStayInTheirRow()

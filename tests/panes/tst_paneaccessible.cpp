@@ -135,7 +135,7 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        input_->LoadFromFile(files::ReadText(path));
+        input_->LoadFromFile(disk::ReadText(path));
     }
 };
 

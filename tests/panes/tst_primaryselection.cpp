@@ -44,7 +44,7 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.write(bytes) == bytes.size());
         f.close();
-        input_->LoadFromFile(files::ReadText(path));
+        input_->LoadFromFile(disk::ReadText(path));
     }
 
     QTemporaryDir dir_;

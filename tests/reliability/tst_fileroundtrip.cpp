@@ -128,8 +128,8 @@ void FileRoundTripTest::roundTrip()
         QVERIFY2(
             ReadLines(form_->Memo2->lines()) == codes, qPrintable(QString("round %1").arg(round)));
 
-        QVERIFY(files::WriteFile(QFile::encodeName(saved),
-            [&](QIODevice& d) { files::SaveToFile(form_->Memo2->shownLines(), d); }));
+        QVERIFY(disk::WriteFile(QFile::encodeName(saved),
+            [&](QIODevice& d) { disk::SaveToFile(form_->Memo2->shownLines(), d); }));
         std::string expected;
         for (const std::string& line : codes)
             expected += line + "\r\n";
