@@ -104,13 +104,13 @@ void MakeText(const LineSource& lines, std::size_t writeSize, std::int64_t piece
     std::string* buffer, const Full& full)
 {
     if (lines.maxUnitCount() <= piece) {
-        // Each line whole, as the source walks them fastest.
-        lines.forEachText([&](std::string_view text) {
-            buffer->append(text);
-            buffer->append("\r\n", 2);
+        // Each line whole, many at a time, as the source walks them fastest.
+        const int count = lines.lineCount();
+        for (int line = 0; line < count;) {
+            line = lines.appendSavedLines(line, *buffer, writeSize);
             if (buffer->size() >= writeSize)
                 buffer = full(buffer);
-        });
+        }
     } else {
         const int count = lines.lineCount();
         for (int i = 0; i < count; ++i) {

@@ -50,6 +50,20 @@ void LineSource::forEachText(const std::function<void(std::string_view)>& visit)
     }
 }
 
+int LineSource::appendSavedLines(int first, std::string& out, std::size_t atLeast) const
+{
+    const int count = lineCount();
+    int line = first;
+    while (line < count) {
+        appendText(line, 0, unitCount(line), out);
+        out.append("\r\n", 2);
+        ++line;
+        if (out.size() >= atLeast)
+            break;
+    }
+    return line;
+}
+
 std::string LineSource::text(int index) const
 {
     std::string out;

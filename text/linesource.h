@@ -47,6 +47,12 @@ public:
         int index, std::int64_t from, std::int64_t count, std::string& out) const;
     // The whole text of every line, in order.
     virtual void forEachText(const std::function<void(std::string_view)>& visit) const;
+    // Appends the whole text of lines `first` on, each followed by CR LF, as
+    // Save writes them, until `out` holds `atLeast` bytes or the lines end
+    // (at least one line when there is one); returns the line to go on at.
+    // One call takes many lines, so a save of short lines costs no call a
+    // line.
+    virtual int appendSavedLines(int first, std::string& out, std::size_t atLeast) const;
 
     // The whole text of one line.
     std::string text(int index) const;

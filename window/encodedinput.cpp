@@ -91,6 +91,41 @@ void EncodedInput::appendText(
     convert::EncodeLine(bytes, radix_, out);
 }
 
+int EncodedInput::appendSavedLines(int first, std::string& out, std::size_t atLeast) const
+{
+    const TextBuffer& text = input_.text();
+    const Line count = input_.lineCount();
+    if (first >= count)
+        return count;
+    // As many lines as the room left holds at the widest code (each byte a
+    // space and its code, each line its scratch room and CR LF), found by
+    // the index of line starts, then encoded in one walk over their breaks.
+    const std::size_t code = convert::MaxCodeLength(radix_);
+    constexpr std::size_t PerLine = 16 + 2;
+    const std::size_t left = atLeast > out.size() ? atLeast - out.size() : 0;
+    const Position start = text.lineStart(first);
+    const Position limit = std::min(text.size(), start + Position(left / code));
+    // The lines that end by the limit.
+    Line to = text.lineOf(limit);
+    if (text.lineEnd(to) <= limit)
+        ++to;
+    to = std::clamp(to, first + 1, count);
+    to = std::min<Line>(to, first + std::max<Line>(1, Line(left / PerLine)));
+    const Position bytes = text.lineEnd(to - 1) - start;
+    const std::size_t before = out.size();
+    out.resize(before + std::size_t(bytes) * code + std::size_t(to - first) * PerLine + 16);
+    char* dst = out.data() + before;
+    // One scratch a thread: a save reads the lines on a thread of its own.
+    thread_local std::string scratch;
+    text.forEachLineSpan(first, to, [&](Line, Position from, Position end) {
+        dst = convert::EncodeLineTo(text.view(from, end - from, scratch), radix_, dst);
+        *dst++ = '\r';
+        *dst++ = '\n';
+    });
+    out.resize(std::size_t(dst - out.data()));
+    return to;
+}
+
 void EncodedInput::forEachText(const std::function<void(std::string_view)>& visit) const
 {
     // Saving a large file walks every line. The buffer is reused and the

@@ -31,6 +31,7 @@ public:
     void appendText(
         int index, std::int64_t from, std::int64_t count, std::string& out) const override;
     void forEachText(const std::function<void(std::string_view)>& visit) const override;
+    int appendSavedLines(int first, std::string& out, std::size_t atLeast) const override;
 
 private:
     void textEdited(const TextDocument& input, const TextDocument::Edit& edit) override;

@@ -205,6 +205,61 @@ private slots:
         }
     }
 
+    // Save takes the codes many lines at a time: whatever the radix, the
+    // lines' lengths, the room asked for and where the store's gap lies,
+    // the pieces joined are every line's codes, each followed by CR LF.
+    void savedLinesComeInPieces_data()
+    {
+        QTest::addColumn<int>("radix");
+        QTest::addColumn<int>("atLeast");
+        for (convert::Radix radix : Radixes)
+            for (int atLeast : {1, 7, 100, 1 << 20})
+                QTest::addRow("%s, pieces of %d bytes", RadixName(radix), atLeast)
+                    << int(radix) << atLeast;
+    }
+    void savedLinesComeInPieces()
+    {
+        QFETCH(int, radix);
+        QFETCH(int, atLeast);
+        std::mt19937 random(std::uint32_t(radix * 131 + atLeast));
+        TextDocument document;
+        const EncodedInput codes(document, convert::Radix(radix));
+        for (int round = 0; round < 40; ++round) {
+            // Short lines, empty ones and a long one, edited so the gap lies
+            // anywhere, a line across it too.
+            std::string text;
+            const int lines = int(random() % 300);
+            for (int i = 0; i < lines; ++i) {
+                const std::size_t length = random() % 7 == 0 ? 0 : random() % (i == 7 ? 3000 : 40);
+                for (std::size_t k = 0; k < length; ++k)
+                    text += char(random() % 256 == '\n' ? 'x' : random() % 256);
+                text += '\n';
+            }
+            if (random() % 2)
+                text += "tail";
+            document.LoadFromFile(TextBuffer::fromFileBytes(std::string(text)));
+            const Position at = text.empty() ? 0 : Position(random() % text.size());
+            document.replace(at, 0, "\x7F");
+            document.replace(at, 1, {});
+            std::string saved;
+            int calls = 0;
+            for (int line = 0; line < codes.lineCount(); ++calls) {
+                const int next =
+                    codes.appendSavedLines(line, saved, saved.size() + std::size_t(atLeast));
+                QVERIFY(next > line);
+                line = next;
+            }
+            std::vector<std::string> bytes;
+            document.forEachLine([&](std::string_view l) { bytes.emplace_back(l); });
+            std::string expected;
+            for (const std::string& line : ReferenceEncodeLines(bytes, codes.radix()))
+                expected += line + "\r\n";
+            QVERIFY2(saved == expected, qPrintable(QString("round %1").arg(round)));
+            if (atLeast >= (1 << 20))
+                QVERIFY(calls <= 1);
+        }
+    }
+
     // The window's text is a document with several readers: an edit made to
     // it by another (as a replace command would make one) shows in both
     // panes, moves the input caret with the text and counts as a change of
