@@ -20,13 +20,16 @@ SANITIZER_ENV = \
 # The threaded tests under ThreadSanitizer: parallel read and load, measuring
 # on several threads, long work, the save and find that run in it. Qt is not
 # built with the sanitizer, so what its own code does is not looked at
-# (ignore_noninstrumented_modules) and tests/tsan.supp holds the few reports
-# left that come of Qt's synchronisation, which the sanitizer cannot see. The
+# (ignore_noninstrumented_modules), and our threads hand results over through
+# the standard library, which it sees; tests/tsan.supp is for a report that
+# only Qt's synchronisation orders. The
 # tests fork children that start threads, which the sanitizer refuses unless
-# told (die_after_fork). make test runs it after the ASan run: about a
-# minute on 15 cores, its own build included.
+# told (die_after_fork). The edits of the line index (tst_linestarts) run on
+# one thread and take minutes under it, so they are left to the other runs.
+# make test runs it after the ASan run: a few minutes on 15 cores, its own
+# build included.
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS ?= tst_parallelread|tst_loadinplace|tst_linestarts|tst_utf8$$|tst_widestline|tst_textlayout|tst_longwork|tst_longcommands|tst_savecommand|tst_find
+TSAN_TESTS ?= tst_parallelread|tst_loadinplace|tst_utf8$$|tst_widestline|tst_textlayout|tst_longwork|tst_longcommands|tst_savecommand|tst_find
 TSAN_ENV = \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=$(CURDIR)/tests/tsan.supp
 
