@@ -4,6 +4,7 @@
 #include "codepage/cp1251.h"
 #include "panes/inputpane.h"
 #include "window/dialoglook.h"
+#include "window/findcontrols.h"
 #include "window/findpattern.h"
 
 #include <QCheckBox>
@@ -92,30 +93,19 @@ FindDialog::FindDialog(const TextDocument& text, InputPane& pane, QWidget* paren
     auto* whatLabel = new QLabel(QStringLiteral("Что:"), this);
     whatLabel->setBuddy(what);
 
-    asText = new QRadioButton(QStringLiteral("Текст"), this);
-    asCodes = new QRadioButton(QStringLiteral("Коды"), this);
-    asText->setChecked(true);
-    radix = new QComboBox(this);
-    radix->addItem(QStringLiteral("Dec"), int(convert::Radix::Dec));
-    radix->addItem(QStringLiteral("Hex"), int(convert::Radix::Hex));
-    radix->addItem(QStringLiteral("Bin"), int(convert::Radix::Bin));
-    matchCase = new QCheckBox(QStringLiteral("Учитывать регистр"), this);
+    const PatternControls pattern = MakePatternControls(this);
+    asText = pattern.asText;
+    asCodes = pattern.asCodes;
+    radix = pattern.radix;
+    matchCase = pattern.matchCase;
 
     nextButton = new QPushButton(QStringLiteral("Найти далее"), this);
     nextButton->setDefault(true);
     previousButton = new QPushButton(QStringLiteral("Найти ранее"), this);
     stopButton = new QPushButton(QStringLiteral("Стоп"), this);
     closeButton = new QPushButton(QStringLiteral("Закрыть"), this);
-    status = new QLabel(this);
-    status->setWordWrap(true);
-    status->setMinimumHeight(2 * status->fontMetrics().lineSpacing());
-    status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    auto* kind = new QHBoxLayout;
-    kind->addWidget(asText);
-    kind->addWidget(asCodes);
-    kind->addWidget(radix);
-    kind->addStretch();
+    status = MakeNotes(this);
+    QHBoxLayout* kind = pattern.kind;
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {nextButton, previousButton, stopButton, closeButton})
         buttons->addWidget(button);

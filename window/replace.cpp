@@ -7,6 +7,7 @@
 #include "text/textdocument.h"
 #include "window/dialoglook.h"
 #include "window/find.h"
+#include "window/findcontrols.h"
 #include "window/findpattern.h"
 
 #include <QCheckBox>
@@ -64,14 +65,11 @@ ReplaceDialog::ReplaceDialog(TextDocument& text, InputPane& pane, QWidget* paren
     auto* withLabel = new QLabel(QStringLiteral("Чем:"), this);
     withLabel->setBuddy(with);
 
-    asText = new QRadioButton(QStringLiteral("Текст"), this);
-    asCodes = new QRadioButton(QStringLiteral("Коды"), this);
-    asText->setChecked(true);
-    radix = new QComboBox(this);
-    radix->addItem(QStringLiteral("Dec"), int(convert::Radix::Dec));
-    radix->addItem(QStringLiteral("Hex"), int(convert::Radix::Hex));
-    radix->addItem(QStringLiteral("Bin"), int(convert::Radix::Bin));
-    matchCase = new QCheckBox(QStringLiteral("Учитывать регистр"), this);
+    const PatternControls pattern = MakePatternControls(this);
+    asText = pattern.asText;
+    asCodes = pattern.asCodes;
+    radix = pattern.radix;
+    matchCase = pattern.matchCase;
     inSelection = new QCheckBox(QStringLiteral("Только в выделенном"), this);
 
     nextButton = new QPushButton(QStringLiteral("Найти далее"), this);
@@ -79,16 +77,8 @@ ReplaceDialog::ReplaceDialog(TextDocument& text, InputPane& pane, QWidget* paren
     replaceButton = new QPushButton(QStringLiteral("Заменить"), this);
     allButton = new QPushButton(QStringLiteral("Заменить все"), this);
     closeButton = new QPushButton(QStringLiteral("Закрыть"), this);
-    status = new QLabel(this);
-    status->setWordWrap(true);
-    status->setMinimumHeight(2 * status->fontMetrics().lineSpacing());
-    status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    auto* kind = new QHBoxLayout;
-    kind->addWidget(asText);
-    kind->addWidget(asCodes);
-    kind->addWidget(radix);
-    kind->addStretch();
+    status = MakeNotes(this);
+    QHBoxLayout* kind = pattern.kind;
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {nextButton, replaceButton, allButton, closeButton})
         buttons->addWidget(button);
