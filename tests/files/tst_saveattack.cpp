@@ -5,6 +5,7 @@
 // Faults come from a library preloaded into a child that saves (saveshim.cpp).
 
 #include "childprocess.h"
+#include "disk/writefile.h"
 #include "files/messages.h"
 #include "formfixture.h"
 #include "modalscript.h"
@@ -386,6 +387,7 @@ private slots:
     void killedSaveLeftoverGoesWithNextSave();
     void liveSaveKeepsItsTemporaryFile();
     void inPlaceCopyOfLongestName();
+    void copyOfALiveSaveIsNotLeft();
     void temporaryIsNoMoreOpenThanTheFile_data();
     void temporaryIsNoMoreOpenThanTheFile();
 
@@ -1132,6 +1134,38 @@ void SaveAttackTest::liveSaveKeepsItsTemporaryFile()
     QCOMPARE(json["messages"].toArray().toVariantList().value(0).toString(), NotSaved + path);
     QCOMPARE(ReadBytes(path), NewText);
     QCOMPARE(FolderEntries(folder), QStringList {"doc.ASCII"});
+}
+
+// A save in place under way holds its copy of the old text locked, so that
+// an Open or Save of the same file meanwhile does not tell of it as left by
+// a crash.
+void SaveAttackTest::copyOfALiveSaveIsNotLeft()
+{
+    const QString folder = sharedFolder();
+    const QString path = folder + "/doc.ASCII";
+    MakeFile(path, " 111 108 100\r\n", 0666, IsRoot() ? ChildUser : ::geteuid());
+    QCOMPARE(::link(Native(path).constData(), Native(folder + "/other").constData()), 0);
+    ChildSave slow;
+    slow.title = path;
+    slow.faults = {{"CHARCODES_SHIM_PAUSE_MS", "3000"}};
+    const QString result = fixture.path("slow.json");
+    const pid_t child = StartSave(slow, result);
+    QVERIFY(child > 0);
+    QStringList copies;
+    for (int i = 0; i < 10000 && copies.isEmpty(); ++i) {
+        copies = EntriesStarting(folder, "doc.ASCII" + BackupInfix);
+        if (copies.isEmpty())
+            ::usleep(1000);
+    }
+    QCOMPARE(copies.size(), 1);
+    // The copy is whole before the first write over the file, where the
+    // save now waits.
+    ::usleep(200000);
+    QVERIFY2(::waitpid(child, nullptr, WNOHANG) == 0, "the save is over too soon");
+    QCOMPARE(disk::LeftBackups(Native(path)), QList<QByteArray>());
+    QCOMPARE(WaitChild(child), 0);
+    QFile::remove(result);
+    QCOMPARE(ReadBytes(path), NewText);
 }
 
 // The temporary file is never open to anyone the old file keeps out, not
