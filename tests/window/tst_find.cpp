@@ -401,6 +401,35 @@ private slots:
         QCOMPARE(form->Memo1->lines().count(), int(text.count(u'\n')) + 1);
     }
 
+    void findsOnFromASelectionMadeEitherWay_data()
+    {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("backward");
+        QTest::addColumn<int>("matchFrom");
+        QTest::addColumn<int>("matchTo");
+        QTest::newRow("F3 after a match selected leftwards") << 4 << 0 << false << 9 << 13;
+        QTest::newRow("F3 after a match selected rightwards") << 0 << 4 << false << 9 << 13;
+        QTest::newRow("Shift+F3 after a match selected rightwards") << 9 << 13 << true << 0 << 4;
+        QTest::newRow("Shift+F3 after a match selected leftwards") << 13 << 9 << true << 0 << 4;
+    }
+    // A match the user selected by hand, either way, is passed over: the
+    // find goes on from the selection's far end.
+    void findsOnFromASelectionMadeEitherWay()
+    {
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QFETCH(bool, backward);
+        QFETCH(int, matchFrom);
+        QFETCH(int, matchTo);
+        Type(form->Memo1, "один два один");
+        openFind("один");
+        form->Memo1->setSelection(anchor, caret);
+        QTest::keyClick(dialog().what, Qt::Key_F3, backward ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(!dialog().isSearching());
+        QCOMPARE(selection(), qMakePair(qint64(matchFrom), qint64(matchTo)));
+    }
+
     // Each find goes on from the match before it, round the text.
     void findAgainAndAgain()
     {

@@ -450,6 +450,19 @@ private slots:
         QVERIFY(form->Memo2->hasMarked());
     }
 
+    // The character framed in the input while the output pane has the focus
+    // goes with the codes, when a decode takes their place.
+    void decodeFromTheOutputPaneUnframesTheCharacter()
+    {
+        Type(form->Memo1, " 72 105");
+        form->Memo1->setSelection(2, 2);
+        form->Memo2->setFocus();
+        QTRY_COMPARE(form->Memo1->markedCharacter(), std::int64_t(2));
+        form->N7->trigger();
+        QCOMPARE(form->Memo2->lines().line(0), std::string("Hi"));
+        QCOMPARE(form->Memo1->markedCharacter(), std::int64_t(-1));
+    }
+
     void nothingLinkedWithImmediateModeOff()
     {
         Type(form->Memo1, "Hi");
