@@ -64,6 +64,8 @@ private slots:
     void cancelStopsTheWork();
     void cancelTooLateIsRefused();
     void cancelJustBeforeNoReturnStops();
+    void cancelShowsOnlyWhenTaken_data();
+    void cancelShowsOnlyWhenTaken();
     void cancelAndRefusalAgreeAcrossThreads();
     void windowPaintsButTakesNoInput();
     void failureReachesTheCaller();
@@ -214,6 +216,70 @@ void LongWorkTest::cancelJustBeforeNoReturnStops()
     QVERIFY2(pressed, "the window's Cancel never reached the work");
     QVERIFY(!ended);
     QVERIFY(!pastNoReturn);
+}
+
+void LongWorkTest::cancelShowsOnlyWhenTaken_data()
+{
+    QTest::addColumn<bool>("late");
+    QTest::newRow("Cancel while it can stop") << false;
+    QTest::newRow("Escape after the point of no return") << true;
+}
+
+// The progress window says what became of a cancel: taken, it says
+// "Отмена…" with its button greyed until the work stops, never that the
+// work cannot be stopped; refused, it says nothing of a cancel.
+void LongWorkTest::cancelShowsOnlyWhenTaken()
+{
+    QFETCH(bool, late);
+    QWidget window;
+    window.show();
+    std::atomic<bool> pressed {false};
+    QString label;
+    bool buttonHidden = false, toldNoCancel = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = LongWorkWindow();
+        if (!w)
+            return;
+        label = w->findChild<QLabel*>(QStringLiteral("what"))->text();
+        auto* note = w->findChild<QLabel*>(QStringLiteral("note"));
+        auto* button = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+        if (!pressed) {
+            if (late)
+                QTest::keyClick(w, Qt::Key_Escape);
+            else if (button->isVisible() && button->isEnabled())
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                return;
+            pressed = true;
+            return;
+        }
+        buttonHidden = buttonHidden || !button->isVisible();
+        toldNoCancel = toldNoCancel || (note->isVisible() && note->text() == Text.noCancel);
+    });
+    poll.start(20);
+    const bool ended = RunLongWork(
+        &window, Text,
+        [&](WorkProgress& progress) {
+            if (late)
+                progress.forbidCancel();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!pressed && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // A stretch that reports nothing, as a copy aside does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            progress.report(1, 2);
+        },
+        20);
+    QVERIFY2(pressed, "the progress window never showed");
+    QCOMPARE(ended, late);
+    if (late) {
+        QCOMPARE(label, Text.title);
+    } else {
+        QCOMPARE(label, Text.title + QStringLiteral(" Отмена…"));
+        QVERIFY2(!buttonHidden, "the button went while the cancel was under way");
+        QVERIFY2(!toldNoCancel, "a cancel under way was said to be impossible");
+    }
 }
 
 // A cancel on the window's thread and forbidCancel() on the work's, at the
