@@ -73,6 +73,8 @@ private slots:
     void questionTakesTheInput();
     void quitIsHeard_data();
     void quitIsHeard();
+    void quitKeyOfAnotherWindowIsNotHeard();
+    void windowQuitDuringWorkWaitsForTheLastMessage();
 };
 
 void LongWorkTest::quickWorkShowsNoWindow()
@@ -390,6 +392,8 @@ void LongWorkTest::questionTakesTheInput()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QElapsedTimer sinceAsked;
+    QElapsedTimer answeredAt;
+    qint64 answerTook = -1;
     bool coveredWhileAsked = false;
     bool answered = false;
     bool shownAfter = false;
@@ -411,6 +415,7 @@ void LongWorkTest::questionTakesTheInput()
         if (sinceAsked.elapsed() < 400 || answered)
             return;
         answered = true;
+        answeredAt.start();
         QWindow* handle = box->windowHandle();
         if (answer == "Return") {
             QTest::keyClick(handle, Qt::Key_Return);
@@ -451,6 +456,7 @@ void LongWorkTest::questionTakesTheInput()
                 box.setDefaultButton(write);
                 box.setEscapeButton(cancel);
                 box.exec();
+                answerTook = answeredAt.isValid() ? answeredAt.elapsed() : -1;
                 return box.clickedButton() == write;
             });
             // Long enough for the progress window to be seen again.
@@ -463,6 +469,8 @@ void LongWorkTest::questionTakesTheInput()
     QVERIFY2(said.has_value(), "the work asked nothing");
     QCOMPARE(*said, yes);
     QVERIFY2(!coveredWhileAsked, "the progress window showed over the question");
+    // Whatever the answer, the question goes with it, not when it gives up.
+    QVERIFY2(answerTook >= 0 && answerTook < 3000, qPrintable(QString::number(answerTook)));
     QVERIFY(shownAfter || answer == "Ctrl+X");
     QVERIFY(!LongWorkWindow());
     QCOMPARE(QTest::qWaitFor([&] { return !window.isVisible(); }, answer == "Ctrl+X" ? 5000 : 300),
@@ -547,6 +555,93 @@ void LongWorkTest::quitIsHeard()
     QVERIFY(!closedDuringWork);
     QCOMPARE(ended, !cancellable);
     QCOMPARE(reached.load() == 300, !cancellable);
+    QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
+}
+
+namespace {
+
+// A window with the quit action a main window has: Ctrl+X closes it.
+void AddQuit(QWidget& window)
+{
+    auto* quit = new QAction(QStringLiteral("Выход"), &window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+    window.addAction(quit);
+    QObject::connect(quit, &QAction::triggered, &window, &QWidget::close);
+}
+
+}  // namespace
+
+// Ctrl+X in another window the work found up (a dialog of the window) is
+// input like any other there, kept from it: the window does not quit.
+void LongWorkTest::quitKeyOfAnotherWindowIsNotHeard()
+{
+    QWidget window;
+    AddQuit(window);
+    window.resize(300, 100);
+    window.show();
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    std::atomic<int> reached {0};
+    bool given = false;
+    QTimer poke;
+    connect(&poke, &QTimer::timeout, [&] {
+        if (given || reached.load() < 3)
+            return;
+        given = true;
+        QTest::keyClick(other.windowHandle(), Qt::Key_X, Qt::ControlModifier);
+    });
+    poke.start(10);
+    const bool ended = RunLongWork(&window, Text, SlowWork(30, 10, &reached), 5000);
+    QVERIFY(given);
+    QVERIFY(ended);
+    QCOMPARE(reached.load(), 30);
+    QTest::qWait(300);
+    QVERIFY(window.isVisible());
+}
+
+// Quit during the work closes the window after it, but only once the
+// message the command ends with has been read.
+void LongWorkTest::windowQuitDuringWorkWaitsForTheLastMessage()
+{
+    QWidget window;
+    AddQuit(window);
+    window.resize(300, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::atomic<int> reached {0};
+    bool given = false;
+    QTimer poke;
+    connect(&poke, &QTimer::timeout, [&] {
+        if (given || reached.load() < 3)
+            return;
+        given = true;
+        QTest::keyClick(window.windowHandle(), Qt::Key_X, Qt::ControlModifier);
+    });
+    poke.start(10);
+    const bool ended = RunLongWork(
+        &window, Text,
+        [&](WorkProgress& progress) {
+            progress.forbidCancel();
+            SlowWork(30, 10, &reached)(progress);
+        },
+        5000);
+    poke.stop();
+    QVERIFY(given);
+    QVERIFY(ended);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("charcodes"), QStringLiteral("Сохранено"),
+        QMessageBox::Ok, &window);
+    bool visibleUnderTheMessage = false;
+    QTimer::singleShot(400, &box, [&] {
+        visibleUnderTheMessage = window.isVisible();
+        box.done(QMessageBox::Ok);
+    });
+    box.exec();
+    QVERIFY2(visibleUnderTheMessage, "the window closed under its last message");
     QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
 }
 
