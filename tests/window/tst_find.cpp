@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -749,6 +750,42 @@ private slots:
                            .arg(row.top())
                            .arg(row.bottom())));
         QVERIFY(dialog().isVisible());
+    }
+
+    // Off the match's rows the window goes the shorter way: up, when only
+    // its foot covers them.
+    void theWindowMovesTheShorterWay()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("l%1 alpha beta").arg(i, 2, 10, QChar(u'0'));
+        lines[2] += " delta";
+        Type(form->Memo1, lines.join(u'\n'));
+        openFind("delta");
+        caretTo(0);
+        QCOMPARE(form->Memo1->verticalScrollBar()->value(), 0);
+        const int rowHeight = form->Memo1->fontMetrics().lineSpacing();
+        const QRect caret = form->Memo1->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        // The third row, where the match will be.
+        const QRect row(form->Memo1->mapToGlobal(QPoint(0, caret.top() + 2 * rowHeight)),
+            QSize(form->Memo1->width(), caret.height()));
+        // The window's foot a few pixels over the row.
+        const QRect frame = dialog().frameGeometry();
+        dialog().move(dialog().pos() + QPoint(0, row.top() + 3 - frame.bottom()));
+        const QRect screen = form->Memo1->screen()->availableGeometry();
+        if (dialog().frameGeometry().top() - frame.height() < screen.top()
+            || row.bottom() + 8 + frame.height() > screen.bottom())
+            QSKIP("the screen has no room for the window above and below the row");
+        Focus(dialog().what);
+        PressKey(dialog().what, "F3");
+        QTRY_VERIFY(!dialog().isSearching());
+        QCOMPARE(form->Memo1->textBuffer().lineOf(form->Memo1->caretPosition()), 2);
+        QVERIFY2(dialog().frameGeometry().bottom() < row.top(),
+            qPrintable(QStringLiteral("the window at y %1-%2, the row at %3-%4")
+                           .arg(dialog().frameGeometry().top())
+                           .arg(dialog().frameGeometry().bottom())
+                           .arg(row.top())
+                           .arg(row.bottom())));
     }
 };
 
