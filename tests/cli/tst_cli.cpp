@@ -305,6 +305,7 @@ private slots:
     void severalFiles();
     void eachInputStartsAfresh();
     void skipOfAFileThatSaysItIsEmpty();
+    void skipCountsFromWhereStandardInputIs();
     void answersBeforeInputEnds();
     void fifoAndDevice();
     void saveToFile();
@@ -642,6 +643,38 @@ void CliTest::skipOfAFileThatSaysItIsEmpty()
     for (const char c : text.mid(6, 7))
         expected += (expected.isEmpty() ? "" : " ") + QByteArray(1, c).toHex().toUpper();
     QCOMPARE(run.out, expected + "\r\n");
+}
+
+// Standard input a file already read part of the way: --skip counts from
+// there, and one past its end is refused before anything is written, the
+// start of a C array too.
+void CliTest::skipCountsFromWhereStandardInputIs()
+{
+    QVERIFY(WriteBytes(path("in"), "abcdefgh"));
+    const auto run = [&](const QString& skip) {
+        QProcess shell;
+        shell.setStandardInputFile(path("in"));
+        // dd reads exactly three bytes and leaves the rest.
+        shell.start(QStringLiteral("/bin/sh"),
+            {"-c",
+                QStringLiteral("dd bs=1 count=3 of=/dev/null 2>/dev/null; exec \"$0\" "
+                               "--encode=hex --c-array --skip=%1")
+                    .arg(skip),
+                QStringLiteral(CHARCODES_PROGRAM)});
+        if (!shell.waitForFinished(30000))
+            return Result {};
+        return Result {
+            shell.exitCode(), false, shell.readAllStandardOutput(), shell.readAllStandardError()};
+    };
+    const Result fits = run("4");
+    QCOMPARE(fits.status, 0);
+    QVERIFY2(fits.out.contains("0x68\r\n};"), fits.out.constData());
+    QVERIFY2(fits.out.contains("stdin_len = 1;"), fits.out.constData());
+    const Result past = run("6");
+    QCOMPARE(past.status, 2);
+    QCOMPARE(past.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(past.err),
+        QStringLiteral("charcodes: стандартный ввод: --skip=6 дальше конца: в нем всего 5 байт\n"));
 }
 
 // Reading a pipe, the codes of a line come out while the writer still holds
