@@ -647,10 +647,11 @@ void CliTest::skipOfAFileThatSaysItIsEmpty()
 
 // Standard input a file already read part of the way: --skip counts from
 // there, and one past its end is refused before anything is written, the
-// start of a C array too.
+// codes of a file named before it too.
 void CliTest::skipCountsFromWhereStandardInputIs()
 {
     QVERIFY(WriteBytes(path("in"), "abcdefgh"));
+    QVERIFY(WriteBytes(path("long"), "0123456789"));
     const auto run = [&](const QString& skip) {
         QProcess shell;
         shell.setStandardInputFile(path("in"));
@@ -658,18 +659,18 @@ void CliTest::skipCountsFromWhereStandardInputIs()
         shell.start(QStringLiteral("/bin/sh"),
             {"-c",
                 QStringLiteral("dd bs=1 count=3 of=/dev/null 2>/dev/null; exec \"$0\" "
-                               "--encode=hex --c-array --skip=%1")
+                               "--encode=hex --raw --skip=%1 \"$1\" -")
                     .arg(skip),
-                QStringLiteral(CHARCODES_PROGRAM)});
+                QStringLiteral(CHARCODES_PROGRAM), path("long")});
         if (!shell.waitForFinished(30000))
             return Result {};
         return Result {
             shell.exitCode(), false, shell.readAllStandardOutput(), shell.readAllStandardError()};
     };
     const Result fits = run("4");
+    QCOMPARE(fits.err, QByteArray());
     QCOMPARE(fits.status, 0);
-    QVERIFY2(fits.out.contains("0x68\r\n};"), fits.out.constData());
-    QVERIFY2(fits.out.contains("stdin_len = 1;"), fits.out.constData());
+    QCOMPARE(fits.out, QByteArray("34 35 36 37 38 39\r\n68\r\n"));
     const Result past = run("6");
     QCOMPARE(past.status, 2);
     QCOMPARE(past.out, QByteArray());
