@@ -150,11 +150,14 @@ void MouseSelection::autoScroll()
         view_.scrollSideways(1);
     p.setX(std::clamp(p.x(), view.left(), view.right()));
     // Past the bottom, the selection reaches the last line wholly in sight,
-    // so that the step above is the only one: a line cut off there would
-    // scroll into sight as the caret came to it, a second line a step.
+    // and above the top the first, so that the step above is the only one:
+    // a line cut off there, or the one above the top, would scroll into
+    // sight as the caret came to it, a second line a step.
     const int lastRow = view_.margin_ + view_.visibleLines() * view_.lineHeight() - 1;
     if (!drop && p.y() > r.bottom())
         p.setY(std::min(view.bottom(), lastRow));
+    else if (!drop && p.y() < r.top())
+        p.setY(std::min(view.bottom(), view_.margin_));
     p.setY(std::clamp(p.y(), view.top(), view.bottom()));
     if (drop)
         view_.hoverDropAt(p);

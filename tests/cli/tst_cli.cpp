@@ -303,6 +303,9 @@ private slots:
     void sameAsWindowSave_data();
     void sameAsWindowSave();
     void severalFiles();
+    void eachInputStartsAfresh();
+    void skipOfAFileThatSaysItIsEmpty();
+    void skipCountsFromWhereStandardInputIs();
     void answersBeforeInputEnds();
     void fifoAndDevice();
     void saveToFile();
@@ -596,6 +599,85 @@ void CliTest::severalFiles()
     QCOMPARE(QString::fromUtf8(decoded.err), PassedLine(3, "a", path("a"), 1, 1));
 }
 
+// Each input is a text of its own in every form: a C array counts its own
+// bytes, places of what a decode passes over are counted from the start of
+// its own file, and the first of it named is the first of the whole run.
+void CliTest::eachInputStartsAfresh()
+{
+    QVERIFY(WriteBytes(path("a"), "ab"));
+    QVERIFY(WriteBytes(path("b"), "c"));
+    Setup here;
+    here.workingDirectory = dir_->path();
+    const Result arrays = RunCli({"--encode=hex", "--c-array", "--lf", "a", "b"}, {}, here);
+    QCOMPARE(arrays.status, 0);
+    QVERIFY2(arrays.out.contains("unsigned int a_len = 2;\n"), arrays.out.constData());
+    QVERIFY2(arrays.out.contains("unsigned int b_len = 1;\n"), arrays.out.constData());
+
+    QVERIFY(WriteBytes(path("codes"), "41 42\n43"));
+    QVERIFY(WriteBytes(path("x"), "x"));
+    QVERIFY(WriteBytes(path("y"), "44 y"));
+    const Result raw = RunCli({"--decode=hex", "--raw", path("codes"), path("y")});
+    QCOMPARE(raw.out, QByteArray("ABCD"));
+    QCOMPARE(QString::fromUtf8(raw.err), PassedLine(1, "y", path("y"), 1, 4));
+    QCOMPARE(raw.status, 4);
+
+    const Result both = RunCli({"--decode=hex", "--raw", path("x"), path("y")});
+    QCOMPARE(both.out, QByteArray("D"));
+    QCOMPARE(QString::fromUtf8(both.err), PassedLine(2, "x", path("x"), 1, 1));
+    QCOMPARE(both.status, 4);
+}
+
+// A file of /proc says it is empty and is not: a --skip into it is taken, not
+// refused before it is read.
+void CliTest::skipOfAFileThatSaysItIsEmpty()
+{
+    QFile version(QStringLiteral("/proc/version"));
+    if (!version.open(QIODevice::ReadOnly))
+        QSKIP("no /proc/version");
+    const QByteArray text = version.readAll();
+    QVERIFY(text.size() > 13);
+    const Result run = RunCli({"--encode=hex", "--raw", "--skip=6", "--length=7", "/proc/version"});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QByteArray expected;
+    for (const char c : text.mid(6, 7))
+        expected += (expected.isEmpty() ? "" : " ") + QByteArray(1, c).toHex().toUpper();
+    QCOMPARE(run.out, expected + "\r\n");
+}
+
+// Standard input a file already read part of the way: --skip counts from
+// there, and one past its end is refused before anything is written, the
+// codes of a file named before it too.
+void CliTest::skipCountsFromWhereStandardInputIs()
+{
+    QVERIFY(WriteBytes(path("in"), "abcdefgh"));
+    QVERIFY(WriteBytes(path("long"), "0123456789"));
+    const auto run = [&](const QString& skip) {
+        QProcess shell;
+        shell.setStandardInputFile(path("in"));
+        // dd reads exactly three bytes and leaves the rest.
+        shell.start(QStringLiteral("/bin/sh"),
+            {"-c",
+                QStringLiteral("dd bs=1 count=3 of=/dev/null 2>/dev/null; exec \"$0\" "
+                               "--encode=hex --raw --skip=%1 \"$1\" -")
+                    .arg(skip),
+                QStringLiteral(CHARCODES_PROGRAM), path("long")});
+        if (!shell.waitForFinished(30000))
+            return Result {};
+        return Result {
+            shell.exitCode(), false, shell.readAllStandardOutput(), shell.readAllStandardError()};
+    };
+    const Result fits = run("4");
+    QCOMPARE(fits.err, QByteArray());
+    QCOMPARE(fits.status, 0);
+    QCOMPARE(fits.out, QByteArray("34 35 36 37 38 39\r\n68\r\n"));
+    const Result past = run("6");
+    QCOMPARE(past.status, 2);
+    QCOMPARE(past.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(past.err),
+        QStringLiteral("charcodes: стандартный ввод: --skip=6 дальше конца: в нем всего 5 байт\n"));
+}
+
 // Reading a pipe, the codes of a line come out while the writer still holds
 // the pipe open.
 void CliTest::answersBeforeInputEnds()
@@ -756,6 +838,15 @@ void CliTest::errors_data()
     QTest::newRow("--array-name without --c-array")
         << QStringList {"--encode=hex", "--raw", "--array-name=x"} << "" << 2 << QByteArray()
         << "charcodes: --array-name действует только вместе с --c-array\n...";
+    QTest::newRow("--from-utf8 with --decode")
+        << QStringList {"--decode=hex", "--from-utf8"} << "" << 2 << QByteArray()
+        << "charcodes: --from-utf8 действует только вместе с --encode\n...";
+    QTest::newRow("an empty name after -o")
+        << QStringList {"--encode=hex", "-o", "", "<dir>/good"} << "" << 2 << QByteArray()
+        << "charcodes: пустое имя файла у параметра -o\n...";
+    QTest::newRow("-o - is standard output")
+        << QStringList {"--encode=dec", "-o", "-", "<dir>/good"} << "" << 0 << QByteArray(" 97\r\n")
+        << "";
     QTest::newRow("both ways") << QStringList {"--encode=hex", "--decode=hex"} << "" << 2
                                << QByteArray()
                                << "charcodes: --encode и --decode не указываются вместе\n...";
@@ -968,6 +1059,7 @@ void CliTest::cArrayAsXxd_data()
     QTest::newRow("all 256 bytes") << "in" << all;
     QTest::newRow("random bytes") << "in" << RandomBytes(5000, 17);
     QTest::newRow("a name with a leading digit and dots") << "9x-y.z" << QByteArray("ab");
+    QTest::newRow("a name with a leading 0") << "0in" << QByteArray("ab");
     QTest::newRow("a path in a folder, with a space") << "sub/a b" << QByteArray("ab");
 }
 

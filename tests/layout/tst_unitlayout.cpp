@@ -63,6 +63,8 @@ void CheckLine(const UnitLayout& layout, const LineSource& source, int line)
     }
     QCOMPARE(layout.columnAt(line, -5), Column(0));
     QCOMPARE(layout.columnAt(line, WidthOf(text) + 1000), chars);
+    // A column past the end is at the end, as an x past it is.
+    QCOMPARE(layout.xOf(line, chars + 3), WidthOf(text));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,19 +120,25 @@ void BesidePlainTextTest::pageKeysMoveAsQtsField_data()
     // Keys: D PageDown, U PageUp, S Shift+PageDown, s Shift+PageUp, j Down,
     // E Ctrl+End, H Ctrl+Home.
     QTest::addColumn<QString>("keys");
-    QTest::newRow("down from the top") << "D";
-    QTest::newRow("down twice, up twice") << "DDUU";
-    QTest::newRow("down past the end") << "DDDD";
-    QTest::newRow("up from the end") << "EU";
-    QTest::newRow("up, then up at the top") << "jjjDUUU";
-    QTest::newRow("shift selects by a page") << "jjS";
-    QTest::newRow("shift down then up") << "jjSSs";
-    QTest::newRow("a move between page keys") << "DjD";
+    // The part of a tenth line in sight below the nine: half a line, or all
+    // but less than the margin above the first line (from the top only: once
+    // scrolled, Qt's field has no margin above and a tenth line in sight).
+    QTest::addColumn<bool>("thinCut");
+    QTest::newRow("down from the top") << "D" << false;
+    QTest::newRow("down twice, up twice") << "DDUU" << false;
+    QTest::newRow("down past the end") << "DDDD" << false;
+    QTest::newRow("up from the end") << "EU" << false;
+    QTest::newRow("up, then up at the top") << "jjjDUUU" << false;
+    QTest::newRow("shift selects by a page") << "jjS" << false;
+    QTest::newRow("shift down then up") << "jjSSs" << false;
+    QTest::newRow("a move between page keys") << "DjD" << false;
+    QTest::newRow("down, the cut line short by less than the margin") << "D" << true;
 }
 
 void BesidePlainTextTest::pageKeysMoveAsQtsField()
 {
     QFETCH(QString, keys);
+    QFETCH(bool, thinCut);
     QString text;
     std::vector<std::string> lines;
     for (int i = 1; i <= Lines; ++i) {
@@ -147,7 +154,7 @@ void BesidePlainTextTest::pageKeysMoveAsQtsField()
     QCOMPARE(input_->fontMetrics().lineSpacing(), h);
     for (QAbstractScrollArea* view :
         std::initializer_list<QAbstractScrollArea*> {plain_, input_, output_})
-        SetViewportHeight(view, InSight * h + 4 + h / 2);
+        SetViewportHeight(view, InSight * h + 4 + (thinCut ? h - 2 : h / 2));
 
     QString done;
     for (const QChar key : keys) {
@@ -182,6 +189,10 @@ void BesidePlainTextTest::pageKeysMoveAsQtsField()
         QVERIFY2(inputSpot() == qt,
             qPrintable(QStringLiteral("after %1: input pane %2, QPlainTextEdit %3")
                            .arg(done, Describe(inputSpot()), Describe(qt))));
+        // The output pane's text starts 2 px higher than Qt's field's, so
+        // where the cut is that thin, a line more is wholly in sight there.
+        if (thinCut)
+            continue;
         QVERIFY2(outputSpot() == qt,
             qPrintable(QStringLiteral("after %1: output pane %2, QPlainTextEdit %3")
                            .arg(done, Describe(outputSpot()), Describe(qt))));
@@ -219,8 +230,11 @@ void BesidePlainTextTest::paceTableIsQtsOwn()
 void BesidePlainTextTest::heldSelectionScrollsAtQtsPace_data()
 {
     QTest::addColumn<int>("below");
-    QTest::newRow("3 px below") << 3;
-    QTest::newRow("20 px below") << 20;
+    QTest::addColumn<bool>("above");  // held above the top instead
+    QTest::newRow("3 px below") << 3 << false;
+    QTest::newRow("20 px below") << 20 << false;
+    QTest::newRow("3 px above") << 3 << true;
+    QTest::newRow("20 px above") << 20 << true;
 }
 
 // Lines scrolled in the same time, the pointer held the same distance below
@@ -229,6 +243,7 @@ void BesidePlainTextTest::heldSelectionScrollsAtQtsPace_data()
 void BesidePlainTextTest::heldSelectionScrollsAtQtsPace()
 {
     QFETCH(int, below);
+    QFETCH(bool, above);
     QString text;
     std::vector<std::string> lines(5000, "x");
     for (int i = 0; i < 5000; ++i)
@@ -240,10 +255,10 @@ void BesidePlainTextTest::heldSelectionScrollsAtQtsPace()
     constexpr int Millis = 700;
     auto paceOf = [&](QAbstractScrollArea* view) {
         QWidget* vp = view->viewport();
-        view->verticalScrollBar()->setValue(0);
+        view->verticalScrollBar()->setValue(above ? view->verticalScrollBar()->maximum() : 0);
         view->setFocus();
-        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 10));
-        const QPoint held(10, vp->height() - 1 + below);
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, above ? vp->height() - 10 : 10));
+        const QPoint held(10, above ? -below : vp->height() - 1 + below);
         // Qt's field asks the pointer of the system at each step.
         QCursor::setPos(vp->mapToGlobal(held));
         QTest::mouseMove(vp, held);
@@ -251,7 +266,8 @@ void BesidePlainTextTest::heldSelectionScrollsAtQtsPace()
         QElapsedTimer clock;
         clock.start();
         QTest::qWait(Millis);
-        const double pace = (view->verticalScrollBar()->value() - from) * 1000.0 / clock.elapsed();
+        const double pace =
+            std::abs(view->verticalScrollBar()->value() - from) * 1000.0 / clock.elapsed();
         QTest::mouseRelease(vp, Qt::LeftButton, {}, held);
         return pace;
     };

@@ -272,6 +272,10 @@ private slots:
     void passThroughShortcutIsLeftToTheWindow();
     void contextMenuOffersWhatCanBeDone();
     void autoScrollGrowsWithTheDistance();
+    void autoScrollAtEachEdge_data();
+    void autoScrollAtEachEdge();
+    void caretPastASideLeavesRoomBeyond_data();
+    void caretPastASideLeavesRoomBeyond();
     void longLineEndIsReachedAndEdited();
     void lineWiderThanScrollBarRangeIsReached();
     void typingInTheWidestLineRepaintsOneBar();
@@ -891,6 +895,16 @@ void InputPaneTest::editing_data()
     row("Ctrl with a character types nothing", "a|b", "typewith:Ctrl:e", "a|b");
     row("Alt with a character types nothing", "a|b", "typewith:Alt:e", "a|b");
     row("triple click selects a line", "|ab\ncd\nef", "tripleclick:4", "ab\n^cd\n|ef");
+    // A click soon after a double click but far from it is a click of its own.
+    row("a click away from a double click places the caret", "|one two\nthree four",
+        "dblclick:1;click:12", "one two\nthre|e four");
+    // Words longer than what one look at the line reads.
+    const QByteArray word(600, 'w');
+    QTest::newRow("double click near the start of a long word")
+        << "|x " + word + " y" << QStringLiteral("dblclick:5") << "x ^" + word + "| y" << QString();
+    QTest::newRow("double click near the end of a long word")
+        << "|x " + word + " y" << QStringLiteral("key:End;dblclick:600") << "x ^" + word + "| y"
+        << QString();
 }
 
 void InputPaneTest::editing()
@@ -1069,6 +1083,86 @@ void InputPaneTest::autoScrollGrowsWithTheDistance()
     QTest::qWait(200);
     QCOMPARE(pane_->verticalScrollBar()->value(), stopped);
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, 20));
+}
+
+void InputPaneTest::autoScrollAtEachEdge_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::newRow("above the top") << "top";
+    QTest::newRow("below the bottom") << "bottom";
+    QTest::newRow("left of the left side") << "left";
+    QTest::newRow("right of the right side") << "right";
+}
+
+// A selection held a pixel past any edge scrolls on that way while the mouse
+// rests there, not past the bottom alone.
+void InputPaneTest::autoScrollAtEachEdge()
+{
+    QFETCH(QString, edge);
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += QByteArray(400, 'a') + '\n';
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "lines", text)));
+    QWidget* vp = pane_->viewport();
+    QScrollBar* v = pane_->verticalScrollBar();
+    QScrollBar* h = pane_->horizontalScrollBar();
+    v->setValue(1000);
+    h->setValue(h->maximum() / 2);
+    const QPoint middle(vp->width() / 2, vp->height() / 2);
+    const QPoint held = edge == "top" ? QPoint(middle.x(), -1)
+        : edge == "bottom"            ? QPoint(middle.x(), vp->height())
+        : edge == "left"              ? QPoint(-1, middle.y())
+                                      : QPoint(vp->width(), middle.y());
+    QTest::mousePress(vp, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(vp, held);
+    const int vAtMove = v->value(), hAtMove = h->value();
+    QTest::qWait(600);
+    const int vMoved = v->value() - vAtMove, hMoved = h->value() - hAtMove;
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, held);
+    const QString seen =
+        QStringLiteral("after the move: %1 lines down, %2 steps right").arg(vMoved).arg(hMoved);
+    if (edge == "top")
+        QVERIFY2(vMoved < 0 && hMoved == 0, qPrintable(seen));
+    else if (edge == "bottom")
+        QVERIFY2(vMoved > 0 && hMoved == 0, qPrintable(seen));
+    else if (edge == "left")
+        QVERIFY2(hMoved < 0 && vMoved == 0, qPrintable(seen));
+    else
+        QVERIFY2(hMoved > 0 && vMoved == 0, qPrintable(seen));
+}
+
+void InputPaneTest::caretPastASideLeavesRoomBeyond_data()
+{
+    QTest::addColumn<bool>("rightwards");
+    QTest::newRow("past the right side") << true;
+    QTest::newRow("past the left side") << false;
+}
+
+// A caret that steps past a side of the view scrolls it far enough that
+// more of the line than the next character shows beyond the caret.
+void InputPaneTest::caretPastASideLeavesRoomBeyond()
+{
+    QFETCH(bool, rightwards);
+    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "line", QByteArray(2000, 'a'))));
+    QWidget* vp = pane_->viewport();
+    QScrollBar* h = pane_->horizontalScrollBar();
+    pane_->setFocus();
+    QTest::keyClick(pane_, rightwards ? Qt::Key_Home : Qt::Key_End);
+    const int before = h->value();
+    const Qt::Key key = rightwards ? Qt::Key_Right : Qt::Key_Left;
+    for (int i = 0; i < 2000 && h->value() == before; ++i)
+        QTest::keyClick(pane_, key);
+    QVERIFY(h->value() != before);
+    const int x =
+        pane_->viewport()
+            ->mapFrom(pane_, pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect().center())
+            .x();
+    const int beyond = rightwards ? vp->width() - x : x;
+    const int character = pane_->fontMetrics().horizontalAdvance(u'a');
+    QVERIFY2(beyond > 4 * character,
+        qPrintable(QStringLiteral("%1 px beyond the caret, in a view %2 px wide")
+                       .arg(beyond)
+                       .arg(vp->width())));
 }
 
 // A file of one 20 MB line: End reaches its end, where the caret is in sight,

@@ -31,6 +31,7 @@ private slots:
     void outputSelection_data();
     void outputSelection();
     void aSelectionSetByTheProgramIsNotPublished();
+    void aClickWithoutASelectionLeavesTheOldOne();
     void linkedOutputSelectionKeepsTheCodes_data();
     void linkedOutputSelectionKeepsTheCodes();
 
@@ -178,6 +179,21 @@ void PrimarySelectionTest::aSelectionSetByTheProgramIsNotPublished()
     QCOMPARE(primary(), QStringLiteral("stale"));
     QTest::keyClick(input_, Qt::Key_Right, Qt::ShiftModifier);
     QTRY_COMPARE(primary(), QStringLiteral("alpha "));
+}
+
+// A click that selects nothing, in either pane, leaves the primary selection
+// to whoever made it.
+void PrimarySelectionTest::aClickWithoutASelectionLeavesTheOldOne()
+{
+    load("alpha beta\ngamma");
+    output_->setLines({" 72 105", " 33"});
+    for (QAbstractScrollArea* pane :
+        std::initializer_list<QAbstractScrollArea*> {input_, output_}) {
+        pane->setFocus();
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        QTest::qWait(3 * PrimarySelection::RestDelay);
+        QCOMPARE(primary(), QStringLiteral("stale"));
+    }
 }
 
 void PrimarySelectionTest::linkedOutputSelectionKeepsTheCodes_data()

@@ -64,6 +64,8 @@ private slots:
     void cancelStopsTheWork();
     void cancelTooLateIsRefused();
     void cancelJustBeforeNoReturnStops();
+    void cancelShowsOnlyWhenTaken_data();
+    void cancelShowsOnlyWhenTaken();
     void cancelAndRefusalAgreeAcrossThreads();
     void windowPaintsButTakesNoInput();
     void failureReachesTheCaller();
@@ -71,6 +73,8 @@ private slots:
     void questionTakesTheInput();
     void quitIsHeard_data();
     void quitIsHeard();
+    void quitKeyOfAnotherWindowIsNotHeard();
+    void windowQuitDuringWorkWaitsForTheLastMessage();
 };
 
 void LongWorkTest::quickWorkShowsNoWindow()
@@ -216,6 +220,70 @@ void LongWorkTest::cancelJustBeforeNoReturnStops()
     QVERIFY(!pastNoReturn);
 }
 
+void LongWorkTest::cancelShowsOnlyWhenTaken_data()
+{
+    QTest::addColumn<bool>("late");
+    QTest::newRow("Cancel while it can stop") << false;
+    QTest::newRow("Escape after the point of no return") << true;
+}
+
+// The progress window says what became of a cancel: taken, it says
+// "Отмена…" with its button greyed until the work stops, never that the
+// work cannot be stopped; refused, it says nothing of a cancel.
+void LongWorkTest::cancelShowsOnlyWhenTaken()
+{
+    QFETCH(bool, late);
+    QWidget window;
+    window.show();
+    std::atomic<bool> pressed {false};
+    QString label;
+    bool buttonHidden = false, toldNoCancel = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = LongWorkWindow();
+        if (!w)
+            return;
+        label = w->findChild<QLabel*>(QStringLiteral("what"))->text();
+        auto* note = w->findChild<QLabel*>(QStringLiteral("note"));
+        auto* button = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+        if (!pressed) {
+            if (late)
+                QTest::keyClick(w, Qt::Key_Escape);
+            else if (button->isVisible() && button->isEnabled())
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                return;
+            pressed = true;
+            return;
+        }
+        buttonHidden = buttonHidden || !button->isVisible();
+        toldNoCancel = toldNoCancel || (note->isVisible() && note->text() == Text.noCancel);
+    });
+    poll.start(20);
+    const bool ended = RunLongWork(
+        &window, Text,
+        [&](WorkProgress& progress) {
+            if (late)
+                progress.forbidCancel();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!pressed && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // A stretch that reports nothing, as a copy aside does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            progress.report(1, 2);
+        },
+        20);
+    QVERIFY2(pressed, "the progress window never showed");
+    QCOMPARE(ended, late);
+    if (late) {
+        QCOMPARE(label, Text.title);
+    } else {
+        QCOMPARE(label, Text.title + QStringLiteral(" Отмена…"));
+        QVERIFY2(!buttonHidden, "the button went while the cancel was under way");
+        QVERIFY2(!toldNoCancel, "a cancel under way was said to be impossible");
+    }
+}
+
 // A cancel on the window's thread and forbidCancel() on the work's, at the
 // same moment, agree on which came first: either the cancel is accepted and
 // the work stops at forbidCancel(), or the cancel is refused and the work
@@ -324,6 +392,8 @@ void LongWorkTest::questionTakesTheInput()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QElapsedTimer sinceAsked;
+    QElapsedTimer answeredAt;
+    qint64 answerTook = -1;
     bool coveredWhileAsked = false;
     bool answered = false;
     bool shownAfter = false;
@@ -345,6 +415,7 @@ void LongWorkTest::questionTakesTheInput()
         if (sinceAsked.elapsed() < 400 || answered)
             return;
         answered = true;
+        answeredAt.start();
         QWindow* handle = box->windowHandle();
         if (answer == "Return") {
             QTest::keyClick(handle, Qt::Key_Return);
@@ -385,6 +456,7 @@ void LongWorkTest::questionTakesTheInput()
                 box.setDefaultButton(write);
                 box.setEscapeButton(cancel);
                 box.exec();
+                answerTook = answeredAt.isValid() ? answeredAt.elapsed() : -1;
                 return box.clickedButton() == write;
             });
             // Long enough for the progress window to be seen again.
@@ -397,6 +469,8 @@ void LongWorkTest::questionTakesTheInput()
     QVERIFY2(said.has_value(), "the work asked nothing");
     QCOMPARE(*said, yes);
     QVERIFY2(!coveredWhileAsked, "the progress window showed over the question");
+    // Whatever the answer, the question goes with it, not when it gives up.
+    QVERIFY2(answerTook >= 0 && answerTook < 3000, qPrintable(QString::number(answerTook)));
     QVERIFY(shownAfter || answer == "Ctrl+X");
     QVERIFY(!LongWorkWindow());
     QCOMPARE(QTest::qWaitFor([&] { return !window.isVisible(); }, answer == "Ctrl+X" ? 5000 : 300),
@@ -481,6 +555,93 @@ void LongWorkTest::quitIsHeard()
     QVERIFY(!closedDuringWork);
     QCOMPARE(ended, !cancellable);
     QCOMPARE(reached.load() == 300, !cancellable);
+    QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
+}
+
+namespace {
+
+// A window with the quit action a main window has: Ctrl+X closes it.
+void AddQuit(QWidget& window)
+{
+    auto* quit = new QAction(QStringLiteral("Выход"), &window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+    window.addAction(quit);
+    QObject::connect(quit, &QAction::triggered, &window, &QWidget::close);
+}
+
+}  // namespace
+
+// Ctrl+X in another window the work found up (a dialog of the window) is
+// input like any other there, kept from it: the window does not quit.
+void LongWorkTest::quitKeyOfAnotherWindowIsNotHeard()
+{
+    QWidget window;
+    AddQuit(window);
+    window.resize(300, 100);
+    window.show();
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    std::atomic<int> reached {0};
+    bool given = false;
+    QTimer poke;
+    connect(&poke, &QTimer::timeout, [&] {
+        if (given || reached.load() < 3)
+            return;
+        given = true;
+        QTest::keyClick(other.windowHandle(), Qt::Key_X, Qt::ControlModifier);
+    });
+    poke.start(10);
+    const bool ended = RunLongWork(&window, Text, SlowWork(30, 10, &reached), 5000);
+    QVERIFY(given);
+    QVERIFY(ended);
+    QCOMPARE(reached.load(), 30);
+    QTest::qWait(300);
+    QVERIFY(window.isVisible());
+}
+
+// Quit during the work closes the window after it, but only once the
+// message the command ends with has been read.
+void LongWorkTest::windowQuitDuringWorkWaitsForTheLastMessage()
+{
+    QWidget window;
+    AddQuit(window);
+    window.resize(300, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::atomic<int> reached {0};
+    bool given = false;
+    QTimer poke;
+    connect(&poke, &QTimer::timeout, [&] {
+        if (given || reached.load() < 3)
+            return;
+        given = true;
+        QTest::keyClick(window.windowHandle(), Qt::Key_X, Qt::ControlModifier);
+    });
+    poke.start(10);
+    const bool ended = RunLongWork(
+        &window, Text,
+        [&](WorkProgress& progress) {
+            progress.forbidCancel();
+            SlowWork(30, 10, &reached)(progress);
+        },
+        5000);
+    poke.stop();
+    QVERIFY(given);
+    QVERIFY(ended);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("charcodes"), QStringLiteral("Сохранено"),
+        QMessageBox::Ok, &window);
+    bool visibleUnderTheMessage = false;
+    QTimer::singleShot(400, &box, [&] {
+        visibleUnderTheMessage = window.isVisible();
+        box.done(QMessageBox::Ok);
+    });
+    box.exec();
+    QVERIFY2(visibleUnderTheMessage, "the window closed under its last message");
     QVERIFY(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
 }
 

@@ -134,6 +134,29 @@ private slots:
         QCOMPARE(hover(out, out->unitRect(0, last).center()), tip);
     }
 
+    // Decoded, the output pane's lines are no codes of the input: Ctrl+I
+    // there speaks of the input caret's character, and hovering over the
+    // output shows no tip.
+    void afterADecodeTheTipsSpeakOfTheInputAlone()
+    {
+        form->inputText().replace(0, 0, " 72 105");
+        form->N7->trigger();
+        QCOMPARE(form->Memo2->lines().line(0), std::string("Hi"));
+        form->Memo1->setSelection(3, 3);
+        OutputPane* out = form->Memo2;
+        out->setFocus();
+        QTest::keyClick(out, Qt::Key_End);
+        QTest::keyClick(out, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(QToolTip::text(), CharacterTip(form->inputText(), 3));
+        QToolTip::hideText();
+        QVERIFY(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint p = out->unitRect(0, 0).center().toPoint();
+        QHelpEvent e(QEvent::ToolTip, p, out->viewport()->mapToGlobal(p));
+        QApplication::sendEvent(out->viewport(), &e);
+        QTest::qWait(100);
+        QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+    }
+
     // A reader hears what the caret's character is, as the tip says it.
     void theInputPaneDescribesTheCaretsCharacter()
     {

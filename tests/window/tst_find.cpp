@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -401,6 +402,35 @@ private slots:
         QCOMPARE(form->Memo1->lines().count(), int(text.count(u'\n')) + 1);
     }
 
+    void findsOnFromASelectionMadeEitherWay_data()
+    {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("backward");
+        QTest::addColumn<int>("matchFrom");
+        QTest::addColumn<int>("matchTo");
+        QTest::newRow("F3 after a match selected leftwards") << 4 << 0 << false << 9 << 13;
+        QTest::newRow("F3 after a match selected rightwards") << 0 << 4 << false << 9 << 13;
+        QTest::newRow("Shift+F3 after a match selected rightwards") << 9 << 13 << true << 0 << 4;
+        QTest::newRow("Shift+F3 after a match selected leftwards") << 13 << 9 << true << 0 << 4;
+    }
+    // A match the user selected by hand, either way, is passed over: the
+    // find goes on from the selection's far end.
+    void findsOnFromASelectionMadeEitherWay()
+    {
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QFETCH(bool, backward);
+        QFETCH(int, matchFrom);
+        QFETCH(int, matchTo);
+        Type(form->Memo1, "один два один");
+        openFind("один");
+        form->Memo1->setSelection(anchor, caret);
+        QTest::keyClick(dialog().what, Qt::Key_F3, backward ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(!dialog().isSearching());
+        QCOMPARE(selection(), qMakePair(qint64(matchFrom), qint64(matchTo)));
+    }
+
     // Each find goes on from the match before it, round the text.
     void findAgainAndAgain()
     {
@@ -720,6 +750,42 @@ private slots:
                            .arg(row.top())
                            .arg(row.bottom())));
         QVERIFY(dialog().isVisible());
+    }
+
+    // Off the match's rows the window goes the shorter way: up, when only
+    // its foot covers them.
+    void theWindowMovesTheShorterWay()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("l%1 alpha beta").arg(i, 2, 10, QChar(u'0'));
+        lines[2] += " delta";
+        Type(form->Memo1, lines.join(u'\n'));
+        openFind("delta");
+        caretTo(0);
+        QCOMPARE(form->Memo1->verticalScrollBar()->value(), 0);
+        const int rowHeight = form->Memo1->fontMetrics().lineSpacing();
+        const QRect caret = form->Memo1->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        // The third row, where the match will be.
+        const QRect row(form->Memo1->mapToGlobal(QPoint(0, caret.top() + 2 * rowHeight)),
+            QSize(form->Memo1->width(), caret.height()));
+        // The window's foot a few pixels over the row.
+        const QRect frame = dialog().frameGeometry();
+        dialog().move(dialog().pos() + QPoint(0, row.top() + 3 - frame.bottom()));
+        const QRect screen = form->Memo1->screen()->availableGeometry();
+        if (dialog().frameGeometry().top() - frame.height() < screen.top()
+            || row.bottom() + 8 + frame.height() > screen.bottom())
+            QSKIP("the screen has no room for the window above and below the row");
+        Focus(dialog().what);
+        PressKey(dialog().what, "F3");
+        QTRY_VERIFY(!dialog().isSearching());
+        QCOMPARE(form->Memo1->textBuffer().lineOf(form->Memo1->caretPosition()), 2);
+        QVERIFY2(dialog().frameGeometry().bottom() < row.top(),
+            qPrintable(QStringLiteral("the window at y %1-%2, the row at %3-%4")
+                           .arg(dialog().frameGeometry().top())
+                           .arg(dialog().frameGeometry().bottom())
+                           .arg(row.top())
+                           .arg(row.bottom())));
     }
 };
 

@@ -450,6 +450,37 @@ private slots:
         QVERIFY(form->Memo2->hasMarked());
     }
 
+    // The character framed in the input while the output pane has the focus
+    // goes with the codes, when a decode takes their place.
+    void decodeFromTheOutputPaneUnframesTheCharacter()
+    {
+        Type(form->Memo1, " 72 105");
+        form->Memo1->setSelection(2, 2);
+        form->Memo2->setFocus();
+        QTRY_COMPARE(form->Memo1->markedCharacter(), std::int64_t(2));
+        form->N7->trigger();
+        QCOMPARE(form->Memo2->lines().line(0), std::string("Hi"));
+        QCOMPARE(form->Memo1->markedCharacter(), std::int64_t(-1));
+    }
+
+    // A code made wider just before a mark of a long line's index moves
+    // every code after it: none is drawn over the one before.
+    void codesAfterAWiderOneNearAMarkMoveOn()
+    {
+        form->inputText().replace(0, 0, std::string(10000, 'a'));
+        OutputPane* out = form->Memo2;
+        // The index of the long line is made as it is drawn.
+        QVERIFY(out->unitRect(0, 9000).left() > out->unitRect(0, 8999).left());
+        form->inputText().replace(4095, 1, "\xC6");
+        for (const int unit : {4096, 5000, 9999})
+            QVERIFY2(
+                std::abs(out->unitRect(0, unit).left() - out->unitRect(0, unit - 1).right()) < 0.5,
+                qPrintable(QStringLiteral("unit %1 at %2, the one before it ends at %3")
+                               .arg(unit)
+                               .arg(out->unitRect(0, unit).left())
+                               .arg(out->unitRect(0, unit - 1).right())));
+    }
+
     void nothingLinkedWithImmediateModeOff()
     {
         Type(form->Memo1, "Hi");

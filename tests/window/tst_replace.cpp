@@ -240,6 +240,9 @@ private slots:
             QCOMPARE(selection(),
                 qMakePair(qint64(std::min(selectFrom, selectTo)),
                     qint64(std::max(selectFrom, selectTo) + grown)));
+            // ...and its caret at the end it was at.
+            QCOMPARE(form->Memo1->anchorPosition() <= form->Memo1->caretPosition(),
+                selectFrom <= selectTo);
         }
         // One Ctrl+Z takes the whole replacement back, and Ctrl+Y makes it
         // again.
@@ -360,6 +363,58 @@ private slots:
         // Checked but without a selection: the whole text.
         dialog().allButton->click();
         QCOMPARE(paneText(), QStringLiteral("x\nx\nx"));
+    }
+
+    // A selection within one line is most likely a word to replace, not a
+    // place to replace in: the box is offered unchecked, and all the text
+    // is replaced.
+    void aSelectionInOneLineIsNoPlaceToReplaceIn()
+    {
+        setText("ab ab\nab");
+        form->Memo1->setSelection(0, 5);
+        openReplace("ab", "x");
+        QVERIFY(dialog().inSelection->isEnabled());
+        QVERIFY(!dialog().inSelection->isChecked());
+        dialog().allButton->click();
+        QCOMPARE(paneText(), QStringLiteral("x x\nx"));
+    }
+
+    void replaceOneTakesOnlyAMatch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selectFrom");
+        QTest::addColumn<int>("selectTo");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("nextFrom");
+        QTest::addColumn<int>("nextTo");
+        QTest::newRow("a selection longer than a match is left, the next match found")
+            << "один два Один" << 0 << 8 << "один"
+            << "три"
+            << "один два Один" << 9 << 13;
+        QTest::newRow("the next match is looked for after what was put") << "a b a" << 0 << 1 << "a"
+                                                                         << "aa"
+                                                                         << "aa b a" << 5 << 6;
+    }
+    // "Заменить" replaces the selection only when it is a match, and goes on
+    // from after what it put, not into it.
+    void replaceOneTakesOnlyAMatch()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectTo);
+        QFETCH(QString, what);
+        QFETCH(QString, with);
+        QFETCH(QString, after);
+        QFETCH(int, nextFrom);
+        QFETCH(int, nextTo);
+        setText(text);
+        form->Memo1->setSelection(selectFrom, selectTo);
+        openReplace(what, with);
+        dialog().replaceButton->click();
+        QCOMPARE(paneText(), after);
+        QCOMPARE(selection(), qMakePair(qint64(nextFrom), qint64(nextTo)));
     }
 
     // What the dialog finds stays in sight: the dialog moves off its rows.
