@@ -19,8 +19,7 @@ private slots:
         QTest::newRow("BEL and ESC") << QByteArray("\x07\x1b") << "\\x07\\x1b";
         QTest::newRow("the last control below the space") << QByteArray("\x1f") << "\\x1f";
         QTest::newRow("DEL") << QByteArray("a\x7f") << "a\\x7f";
-        QTest::newRow("a C1 control, two bytes in UTF-8")
-            << QByteArray("\xc2\x85") << "\\xc2\\x85";
+        QTest::newRow("a C1 control, two bytes in UTF-8") << QByteArray("\xc2\x85") << "\\xc2\\x85";
         QTest::newRow("the first character past the C1 controls")
             << QByteArray("\xc2\xa0") << QString(QChar(0xA0));
         QTest::newRow("bytes that are not UTF-8") << QByteArray("\xff") << QString(QChar(0xFFFD));

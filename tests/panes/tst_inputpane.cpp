@@ -1102,7 +1102,7 @@ void InputPaneTest::autoScrollAtEachEdge()
     QByteArray text;
     for (int i = 0; i < 3000; ++i)
         text += QByteArray(400, 'a') + '\n';
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "lines", text)));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "lines", text)));
     QWidget* vp = pane_->viewport();
     QScrollBar* v = pane_->verticalScrollBar();
     QScrollBar* h = pane_->horizontalScrollBar();
@@ -1143,7 +1143,7 @@ void InputPaneTest::caretPastASideLeavesRoomBeyond_data()
 void InputPaneTest::caretPastASideLeavesRoomBeyond()
 {
     QFETCH(bool, rightwards);
-    pane_->LoadFromFile(files::ReadText(WriteFile(dir_, "line", QByteArray(2000, 'a'))));
+    pane_->LoadFromFile(disk::ReadText(WriteFile(dir_, "line", QByteArray(2000, 'a'))));
     QWidget* vp = pane_->viewport();
     QScrollBar* h = pane_->horizontalScrollBar();
     pane_->setFocus();
