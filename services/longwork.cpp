@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -207,8 +208,34 @@ private:
 };
 
 // What the window's thread knows of the work under way.
+struct Run;
+
+// A question from the work's thread, handed to the window's thread under a
+// lock of its own. A queued call that carried it would be made on the
+// work's thread and read on the window's in an order only Qt's event queue
+// keeps, which the thread checker cannot see; the call by name carries
+// nothing of ours.
+class QuestionPost : public QObject {
+    Q_OBJECT
+public:
+    explicit QuestionPost(Run& run)
+        : run_(run)
+    {
+    }
+    // The work's side: asks, and waits for the answer.
+    bool ask(const std::function<bool()>& question);
+    Q_INVOKABLE void answerPending();
+
+private:
+    Run& run_;
+    std::mutex mutex_;
+    const std::function<bool()>* question_ = nullptr;
+    std::shared_ptr<std::promise<bool>> answer_;
+};
+
 struct Run {
     QObject* context = nullptr;  // lives on the window's thread
+    QuestionPost* questions = nullptr;
     QPointer<ProgressWindow> shown;
     std::function<void()> showNow;
     bool asking = false;
@@ -262,6 +289,8 @@ bool RunLongWork(QWidget* window, const LongWorkText& text,
 
     Run run;
     run.context = &loop;
+    QuestionPost questions(run);
+    run.questions = &questions;
     run.showNow = [&] {
         auto* w = new ProgressWindow(window, text, progress);
         run.shown = w;
@@ -281,7 +310,8 @@ bool RunLongWork(QWidget* window, const LongWorkText& text,
             failure = std::current_exception();
         }
         finished.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // By name, so that the call carries nothing made on this thread.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
 
     {
@@ -324,47 +354,67 @@ bool RunLongWork(QWidget* window, const LongWorkText& text,
     return !cancelled;
 }
 
+bool QuestionPost::ask(const std::function<bool()>& question)
+{
+    // The answer comes back through a promise, an ordering the standard
+    // library gives, which the thread checker sees as well as the program.
+    // Both sides hold it, so it outlives its last use on either.
+    const auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    {
+        const std::lock_guard lock(mutex_);
+        question_ = &question;
+        answer_ = answer;
+    }
+    QMetaObject::invokeMethod(this, "answerPending", Qt::QueuedConnection);
+    return answered.get();
+}
+
+void QuestionPost::answerPending()
+{
+    const std::function<bool()>* question = nullptr;
+    std::shared_ptr<std::promise<bool>> answer;
+    {
+        const std::lock_guard lock(mutex_);
+        question = std::exchange(question_, nullptr);
+        answer = std::move(answer_);
+    }
+    if (!question)
+        return;
+    // The question has the screen and the input to itself: the progress
+    // window would stand over it and take its keys.
+    run_.asking = true;
+    if (run_.shown)
+        run_.shown->hide();
+    bool value = false;
+    std::exception_ptr failure;
+    try {
+        value = (*question)();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    run_.asking = false;
+    if (run_.shown)
+        run_.shown->show();
+    else if (run_.showDue)
+        run_.showNow();
+    if (failure)
+        answer->set_exception(failure);
+    else
+        answer->set_value(value);
+}
+
 bool AskDuringLongWork(const std::function<bool()>& question)
 {
     Run* const run = CurrentRun;
     if (!run || QThread::currentThread() == qApp->thread())
         return question();
-    // The answer comes back through a promise rather than a blocking queued
-    // call, so that the work's thread waits on an ordering the standard
-    // library gives, which the thread checker sees as well as the program.
-    // The call holds the promise, which thus outlives its last use there.
-    const auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> answered = answer->get_future();
-    QMetaObject::invokeMethod(
-        run->context,
-        [run, answer, &question] {
-            // The question has the screen and the input to itself: the
-            // progress window would stand over it and take its keys.
-            run->asking = true;
-            if (run->shown)
-                run->shown->hide();
-            bool value = false;
-            std::exception_ptr failure;
-            try {
-                value = question();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            run->asking = false;
-            if (run->shown)
-                run->shown->show();
-            else if (run->showDue)
-                run->showNow();
-            if (failure)
-                answer->set_exception(failure);
-            else
-                answer->set_value(value);
-        },
-        Qt::QueuedConnection);
-    return answered.get();
+    return run->questions->ask(question);
 }
 
 QWidget* LongWorkWindow()
 {
     return CurrentWindow.data();
 }
+
+#include "longwork.moc"
