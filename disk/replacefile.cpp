@@ -192,26 +192,32 @@ bool SyncFolder(const SaveTarget& target)
     return ::fsync(folder.get()) == 0 || errno == EINVAL;
 }
 
-void RemoveLeftovers(const SaveTarget& target)
+// The names in the target's folder of its side files of that kind.
+static QList<QByteArray> SideFilesOf(const SaveTarget& target, SideFile kind)
 {
+    QList<QByteArray> found;
     Descriptor listed = target.openFolder();
     if (!listed.isOpen())
-        return;
+        return found;
     DIR* dir = ::fdopendir(listed.get());
     if (!dir)
-        return;
-    const int folder = target.folder.get();
-    const QByteArray prefix = SideFilePrefix(target.name, SideFile::Temporary);
-    QList<QByteArray> found;
+        return found;
+    // fdopendir took the descriptor over, and closedir closes it.
+    [[maybe_unused]] const int taken = listed.release();
+    const QByteArray prefix = SideFilePrefix(target.name, kind);
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (IsTemporaryOf(name, prefix))
             found.append(name);
     }
     ::closedir(dir);
-    // fdopendir took the descriptor over, and closedir closed it.
-    [[maybe_unused]] const int taken = listed.release();
-    for (const QByteArray& name : found) {
+    return found;
+}
+
+void RemoveLeftovers(const SaveTarget& target)
+{
+    const int folder = target.folder.get();
+    for (const QByteArray& name : SideFilesOf(target, SideFile::Temporary)) {
         // Only a plain file of the user's own with no other name, not a link
         // and not anything else someone gave our name to; and only one that
         // no save holds.
@@ -238,21 +244,7 @@ QList<QByteArray> LeftBackups(const QByteArray& path)
     const std::optional<SaveTarget> target = ResolveSaveTarget(path);
     if (!target || !target->exists)
         return left;
-    Descriptor listed = target->openFolder();
-    if (!listed.isOpen())
-        return left;
-    DIR* dir = ::fdopendir(listed.get());
-    if (!dir)
-        return left;
-    [[maybe_unused]] const int taken = listed.release();
-    const QByteArray prefix = SideFilePrefix(target->name, SideFile::Backup);
-    QList<QByteArray> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (IsTemporaryOf(name, prefix))
-            found.append(name);
-    }
-    ::closedir(dir);
+    const QList<QByteArray> found = SideFilesOf(*target, SideFile::Backup);
     const int folder = target->folder.get();
     QByteArray shownFolder = target->folderPath();
     if (!shownFolder.endsWith('/'))

@@ -173,23 +173,7 @@ template<bool Pairs>
 SCAN_VERSIONS std::int64_t Pattern::scanProbed(
     const unsigned char* text, std::int64_t starts, Direction direction) const
 {
-    const Probe& first = probes_[0];
-    const Probe& second = probes_[1];
-    const Probe& third = probes_[2];
-    const unsigned char *p = text + first.at, *q = text + second.at, *r = text + third.at;
-    const unsigned char a0 = first.bytes[0], a1 = first.bytes[1];
-    const unsigned char b0 = second.bytes[0], b1 = second.bytes[1];
-    const unsigned char c0 = third.bytes[0], c1 = third.bytes[1];
-    auto is = [](unsigned char c, unsigned char x, unsigned char y) -> unsigned char {
-        if constexpr (Pairs)
-            return (c == x) | (c == y);
-        else
-            return c == x;
-    };
-    // No branch inside, so that the loop over a block is vector compares.
-    auto hit = [&](std::int64_t s) -> unsigned char {
-        return is(p[s], a0, a1) & is(q[s], b0, b1) & is(r[s], c0, c1);
-    };
+    const ProbeTest<Pairs> hit(text, probes_);
     auto anyIn = [&](std::int64_t s) {
         unsigned char any = 0;
         for (std::int64_t k = 0; k < Block; ++k)
@@ -234,19 +218,7 @@ template<bool Pairs>
 SCAN_VERSIONS int Pattern::collectProbed(const unsigned char* text, std::int64_t starts,
     std::int64_t* out, int room, std::int64_t& tried) const
 {
-    const Probe& first = probes_[0];
-    const Probe& second = probes_[1];
-    const Probe& third = probes_[2];
-    const unsigned char *p = text + first.at, *q = text + second.at, *r = text + third.at;
-    const unsigned char a0 = first.bytes[0], a1 = first.bytes[1];
-    const unsigned char b0 = second.bytes[0], b1 = second.bytes[1];
-    const unsigned char c0 = third.bytes[0], c1 = third.bytes[1];
-    auto is = [](unsigned char c, unsigned char x, unsigned char y) -> unsigned char {
-        if constexpr (Pairs)
-            return (c == x) | (c == y);
-        else
-            return c == x;
-    };
+    const ProbeTest<Pairs> hit(text, probes_);
     int count = 0;
     std::int64_t s = 0;
     for (; s + Block <= starts; s += Block) {
@@ -255,7 +227,7 @@ SCAN_VERSIONS int Pattern::collectProbed(const unsigned char* text, std::int64_t
         alignas(64) unsigned char hits[Block];
         unsigned char any = 0;
         for (std::int64_t k = 0; k < Block; ++k) {
-            hits[k] = is(p[s + k], a0, a1) & is(q[s + k], b0, b1) & is(r[s + k], c0, c1);
+            hits[k] = hit(s + k);
             any |= hits[k];
         }
         if (!any)
@@ -280,7 +252,7 @@ SCAN_VERSIONS int Pattern::collectProbed(const unsigned char* text, std::int64_t
         }
     }
     for (; s < starts; ++s) {
-        if (!(is(p[s], a0, a1) & is(q[s], b0, b1) & is(r[s], c0, c1)) || !matchesAt(text + s))
+        if (!hit(s) || !matchesAt(text + s))
             continue;
         out[count++] = s;
         if (count == room) {

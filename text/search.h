@@ -84,6 +84,36 @@ private:
         std::int64_t at = 0;
         unsigned char bytes[2] = {};
     };
+    // Whether each probe's byte is there for a match starting at `s`: 1 or
+    // 0, with no branch, so that a loop over a block is vector compares.
+    template<bool Pairs>
+    struct ProbeTest {
+        ProbeTest(const unsigned char* text, const Probe (&probes)[Probes])
+            : p(text + probes[0].at)
+            , q(text + probes[1].at)
+            , r(text + probes[2].at)
+            , a0(probes[0].bytes[0])
+            , a1(probes[0].bytes[1])
+            , b0(probes[1].bytes[0])
+            , b1(probes[1].bytes[1])
+            , c0(probes[2].bytes[0])
+            , c1(probes[2].bytes[1])
+        {
+        }
+        static unsigned char is(unsigned char c, unsigned char x, unsigned char y)
+        {
+            if constexpr (Pairs)
+                return (c == x) | (c == y);
+            else
+                return c == x;
+        }
+        unsigned char operator()(std::int64_t s) const
+        {
+            return is(p[s], a0, a1) & is(q[s], b0, b1) & is(r[s], c0, c1);
+        }
+        const unsigned char *p, *q, *r;
+        unsigned char a0, a1, b0, b1, c0, c1;
+    };
     bool filtered_ = false;
     bool paired_ = false;  // some probe matches two bytes
     Probe probes_[Probes];

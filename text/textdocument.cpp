@@ -16,18 +16,40 @@ void TextDocument::addListener(Listener* listener) const
 
 void TextDocument::removeListener(Listener* listener) const
 {
-    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+    // While the listeners are told, one that goes is only blanked, so that
+    // the walk over them goes on where it was; the list closes up after.
+    const auto at = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (at == listeners_.end())
+        return;
+    if (telling_ > 0)
+        *at = nullptr;
+    else
+        listeners_.erase(at);
 }
 
 template<typename Tell>
 void TextDocument::tell(const Tell& each)
 {
-    // A listener may go away while it is told (a window closing on an
-    // edit), so the list is walked by a copy.
-    const std::vector<Listener*> listeners = listeners_;
-    for (Listener* listener : listeners)
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
-            each(*listener);
+    // Walked by index with no copy of the list, since every keystroke tells
+    // it three times; a listener added meanwhile is told from the next change.
+    ++telling_;
+    const std::size_t count = listeners_.size();
+    try {
+        for (std::size_t i = 0; i < count; ++i)
+            if (Listener* listener = listeners_[i])
+                each(*listener);
+    } catch (...) {
+        closeUpListeners();
+        throw;
+    }
+    closeUpListeners();
+}
+
+void TextDocument::closeUpListeners()
+{
+    if (--telling_ == 0)
+        listeners_.erase(
+            std::remove(listeners_.begin(), listeners_.end(), nullptr), listeners_.end());
 }
 
 Line TextDocument::lineCount() const

@@ -53,8 +53,8 @@ public:
     TextDocument(const TextDocument&) = delete;
     TextDocument& operator=(const TextDocument&) = delete;
 
-    // Not owned; each listens until removed. Adding one while a change is
-    // being told is not allowed.
+    // Not owned; each listens until removed, which may be while it is told.
+    // One added while a change is told hears of the next change.
     void addListener(Listener* listener) const;
     void removeListener(Listener* listener) const;
 
@@ -128,6 +128,9 @@ private:
 
     TextBuffer text_;
     EditHistory history_;
-    mutable std::vector<Listener*> listeners_;
+    void closeUpListeners();
+
+    mutable std::vector<Listener*> listeners_;  // null: removed while told
+    int telling_ = 0;  // notices under way, one inside another's listener too
     Column unchanged_ = 0;
 };
