@@ -21,9 +21,10 @@ SANITIZER_ENV = \
 # on several threads, long work, the save and find that run in it. Qt is not
 # built with the sanitizer, so what its own code does is not looked at
 # (ignore_noninstrumented_modules), and our threads hand results over through
-# the standard library, which it sees; tests/tsan.supp is for a report that
-# only Qt's synchronisation orders. The
-# tests fork children that start threads, which the sanitizer refuses unless
+# the standard library, which it sees, so no report needs suppressing (and a
+# suppressions file would have to be readable by the other user some tests
+# run their children as, which a tree in root's home is not). The tests fork
+# children that start threads, which the sanitizer refuses unless
 # told (die_after_fork). The edits of the line index (tst_linestarts) run on
 # one thread and take minutes under it, so they are left to the other runs.
 # make test runs it after the ASan run: a few minutes on 15 cores, its own
@@ -31,7 +32,7 @@ SANITIZER_ENV = \
 TSAN_BUILD ?= build-tsan
 TSAN_TESTS ?= tst_parallelread|tst_loadinplace|tst_utf8$$|tst_widestline|tst_textlayout|tst_longwork|tst_longcommands|tst_savecommand|tst_find
 TSAN_ENV = \
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=$(CURDIR)/tests/tsan.supp
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0
 
 # make test has installed every tool the tests use, so a test that would
 # skip for want of one fails instead.
