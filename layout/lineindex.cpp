@@ -16,33 +16,6 @@ constexpr std::int64_t SideBySideFrom = std::int64_t(64) << 20;
 
 }  // namespace
 
-// The one loop that reads every unit of a long line. Eight bytes are loaded
-// at once and summed into four independent sums, so that the table loads
-// overlap. GCC's vectoriser turns it into shuffles between vector and
-// integer registers that take twice as long.
-#if defined(__GNUC__) && !defined(__clang__)
-[[gnu::optimize("no-tree-vectorize")]]
-#endif
-std::int64_t
-LineIndexes::Sum(const Table& table, std::string_view units)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(units.data());
-    const std::size_t n = units.size();
-    std::int64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        s0 += table[w & 0xFF] + table[(w >> 32) & 0xFF];
-        s1 += table[(w >> 8) & 0xFF] + table[(w >> 40) & 0xFF];
-        s2 += table[(w >> 16) & 0xFF] + table[(w >> 48) & 0xFF];
-        s3 += table[(w >> 24) & 0xFF] + table[w >> 56];
-    }
-    for (; i < n; ++i)
-        s0 += table[p[i]];
-    return s0 + s1 + s2 + s3;
-}
-
 LineIndexes::LineIndexes(const UnitLines& lines)
     : lines_(&lines)
 {
@@ -56,7 +29,7 @@ void LineIndexes::setLines(const UnitLines& lines)
 
 void LineIndexes::setTable(const Table& table)
 {
-    table_ = table;
+    sum_ = WidthSum(table);
     clear();
 }
 
@@ -76,14 +49,14 @@ LineIndexes::Spot LineIndexes::advance(Spot at, std::string_view units) const
             : nullptr;
         const std::size_t n =
             tab ? std::size_t(static_cast<const char*>(tab) - units.data()) : units.size();
-        const std::int64_t both = Sum(table_, units.substr(0, n));
+        const std::int64_t both = sum_(units.substr(0, n));
         at.unit += std::int64_t(n);
         at.chars += CharsOf(both);
         at.x += WidthOf(both);
         if (!tab)
             return at;
         at.unit += 1;
-        at.chars += CharsOf(table_['\t']);
+        at.chars += CharsOf(sum_['\t']);
         at.x = TabEnd(at.x, tabStop_);
         units.remove_prefix(n + 1);
     }
@@ -249,8 +222,8 @@ LineIndexes::Spot LineIndexes::walk(Line line, const Index& index, Before before
     const std::string_view units = lines_->units(line, spot.unit, Step, scratch_);
     for (const unsigned char u : units) {
         const Width x =
-            tabStop_ > 0 && u == '\t' ? TabEnd(spot.x, tabStop_) : spot.x + WidthOf(table_[u]);
-        const Spot next {spot.unit + 1, spot.chars + CharsOf(table_[u]), x};
+            tabStop_ > 0 && u == '\t' ? TabEnd(spot.x, tabStop_) : spot.x + WidthOf(sum_[u]);
+        const Spot next {spot.unit + 1, spot.chars + CharsOf(sum_[u]), x};
         if (!before(next))
             break;
         spot = next;

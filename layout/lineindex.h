@@ -9,6 +9,7 @@
 // changed.
 
 #include "layout/width.h"
+#include "layout/widthsum.h"
 #include "text/units.h"
 
 #include <array>
@@ -48,9 +49,6 @@ public:
     {
         return packed & ((std::int64_t(1) << CharBits) - 1);
     }
-    // The sum of a table over `units`; of packed entries, over at most Step
-    // units.
-    static std::int64_t Sum(const Table& table, std::string_view units);
 
     // A place between two units of a line and what lies before it.
     struct Spot {
@@ -70,7 +68,9 @@ public:
     // Where `units` end when they start at `at`; of packed entries, over at
     // most Step units.
     Spot advance(Spot at, std::string_view units) const;
-    const Table& table() const { return table_; }
+    const Table& table() const { return sum_.table(); }
+    // Sums of the table; of packed entries, over at most Step units.
+    const WidthSum& sum() const { return sum_; }
     void clear();
 
     // Lines [first, first + removed) became [first, first + added), of
@@ -116,7 +116,7 @@ private:
     Spot walk(Line line, const Index& index, Before before) const;
 
     const UnitLines* lines_;
-    Table table_ {};
+    WidthSum sum_;
     Width tabStop_ = 0;
     mutable std::map<Line, Index> indexes_;  // of lines used lately
     mutable std::uint64_t uses_ = 0;

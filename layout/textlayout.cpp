@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "layout/textlayout.h"
 
-#include "text/parallel.h"
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -32,6 +30,7 @@ TextLayout::~TextLayout()
 void TextLayout::setTable(const FontWidths::Table& table)
 {
     table_ = table;
+    sum_ = WidthSum(table_);
     LineIndexes::Table packed {};
     widestByte_ = 1;
     for (std::size_t b = 0; b < 256; ++b) {
@@ -54,40 +53,25 @@ void TextLayout::reset()
     }
     // Every line at once, in one walk over the text in the order it is
     // stored, so that no line is looked up; a large text in pieces walked
-    // side by side.
-    widest_.resetMeasured(
-        text_.lineCount(), [this](const std::function<void(WidestLine::Widths)>& add) {
-            const Position gap = text_.gapPosition();
-            std::vector<std::string_view> pieces;
-            const Position threads = Position(WorkThreads());
-            const Position piece =
-                std::max<Position>(Position(4) << 20, (text_.size() + threads - 1) / threads);
-            std::string scratch;
-            for (const auto& [from, to] :
-                {std::pair(Position(0), gap), std::pair(gap, text_.size())})
-                for (Position at = from; at < to; at += piece)
-                    pieces.push_back(text_.view(at, std::min(piece, to - at), scratch));
-            std::vector<Piece> walked(pieces.size());
-            Parallel(pieces.size(), [&](std::size_t i) { walked[i] = walk(pieces[i]); });
-            // Lines that span pieces are joined from their ends.
-            Width carry = 0;
-            tabs_ = 0;
-            for (const Piece& w : walked) {
-                tabs_ += w.tabs;
-                carry = w.head.endAt(carry, table_['\t']);
-                if (!w.broken)
-                    continue;
-                add({&carry, 1});
-                add(w.lines);
-                carry = w.tail;
-            }
-            add({&carry, 1});
-        });
+    // side by side. A piece with a tab is walked again from tab to tab.
+    const std::vector<StoredRun> runs = text_.storedRuns(MeasuredPiece);
+    const std::vector<WidestLine::Widest> blocks = MeasureRuns(
+        runs, text_.lineCount(), table_['\t'],
+        [this](const StoredRun& run) {
+            RunWidths widths;
+            if (!WalkPlain(sum_, run, '\t', widths))
+                widths = walkTabs(run);
+            return widths;
+        },
+        tabs_);
+    widest_.resetMeasured(text_.lineCount(), blocks);
 }
 
-TextLayout::Piece TextLayout::walk(std::string_view bytes) const
+RunWidths TextLayout::walkTabs(const StoredRun& run) const
 {
-    Piece piece;
+    const std::string_view bytes = run.bytes;
+    RunWidths piece;
+    piece.lines = BlockWidest(run.line + 1);
     // The part before the first break continues a line begun in an earlier
     // piece, at an x not known yet; every later line starts at 0.
     auto breakFrom = [&bytes](std::size_t p) {
@@ -108,7 +92,7 @@ TextLayout::Piece TextLayout::walk(std::string_view bytes) const
             piece.tail = width;
             return piece;
         }
-        piece.lines.push_back(width);
+        piece.lines.add(width);
     }
 }
 
@@ -119,7 +103,7 @@ Width TextLayout::advance(Width x, std::string_view bytes, std::int64_t* tabs) c
         const void* tab = bytes.empty() ? nullptr : std::memchr(bytes.data(), '\t', bytes.size());
         const std::size_t n =
             tab ? std::size_t(static_cast<const char*>(tab) - bytes.data()) : bytes.size();
-        x += LineIndexes::Sum(table_, bytes.substr(0, n));
+        x += sum_(bytes.substr(0, n));
         if (!tab)
             return x;
         if (tabs)
@@ -133,14 +117,13 @@ TextLayout::Run TextLayout::runOf(std::string_view bytes, std::int64_t* tabs) co
 {
     const void* tab = bytes.empty() ? nullptr : std::memchr(bytes.data(), '\t', bytes.size());
     if (!tab)
-        return {LineIndexes::Sum(table_, bytes), false, 0};
+        return {sum_(bytes), false, 0};
     const std::size_t n = std::size_t(static_cast<const char*>(tab) - bytes.data());
     // After the tab the x is a stop, and from a stop the rest is as wide as
     // from the line's start.
     if (tabs)
         ++*tabs;
-    return {
-        LineIndexes::Sum(table_, bytes.substr(0, n)), true, advance(0, bytes.substr(n + 1), tabs)};
+    return {sum_(bytes.substr(0, n)), true, advance(0, bytes.substr(n + 1), tabs)};
 }
 
 std::int64_t TextLayout::tabsIn(Position from, Position to) const

@@ -8,7 +8,9 @@
 
 #include "layout/fontwidths.h"
 #include "layout/lineindex.h"
+#include "layout/linewidths.h"
 #include "layout/widestline.h"
+#include "layout/widthsum.h"
 #include "text/textbuffer.h"
 
 #include <string_view>
@@ -53,33 +55,15 @@ private:
         Line line, std::int64_t from, std::int64_t count, std::string& scratch) const override;
 
     void reset();
-    // A run of bytes in a line, wherever it starts: as wide as `head` up to
-    // its first tab; past that, `rest` beyond the stop the tab reached.
-    struct Run {
-        Width head = 0;
-        bool tab = false;
-        Width rest = 0;
-        Width endAt(Width x, Width stop) const
-        {
-            return tab ? TabEnd(x + head, stop) + rest : x + head;
-        }
-    };
+    using Run = WidthRun;
     // Each adds the tabs it met to `tabs`, when given.
     Run runOf(std::string_view bytes, std::int64_t* tabs = nullptr) const;
     // Where `bytes` end when they start at `x`.
     Width advance(Width x, std::string_view bytes, std::int64_t* tabs = nullptr) const;
     // Tabs in bytes [from, to) of the text, read where they lie.
     std::int64_t tabsIn(Position from, Position to) const;
-    // The widths in a run of stored bytes: of the part before its first
-    // break, of each line between breaks, and of the part after the last.
-    struct Piece {
-        Run head;
-        bool broken = false;  // holds a break
-        std::vector<Width> lines;
-        Width tail = 0;
-        std::int64_t tabs = 0;
-    };
-    Piece walk(std::string_view bytes) const;
+    // The widths in a run of stored bytes that holds tabs.
+    RunWidths walkTabs(const StoredRun& run) const;
     // Where bytes [from, to) of the text end when they start at `x`.
     Width advanceOver(Width x, Position from, Position to) const;
     // Bytes [from, end of the line), directly when short, else by its index.
@@ -88,6 +72,7 @@ private:
 
     const TextBuffer& text_;
     FontWidths::Table table_ {};
+    WidthSum sum_;
     Width widestByte_ = 1;
     mutable LineIndexes index_;
     mutable WidestLine widest_;

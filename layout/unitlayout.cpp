@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "layout/unitlayout.h"
 
+#include "layout/linewidths.h"
+
 #include <algorithm>
 
 namespace {
@@ -55,14 +57,17 @@ void UnitLayout::reset(const LineSource& source, const FontWidths::Table& widths
             sameChars_ = 0;
     }
     index_.setTable(packed);
-    if (source.maxUnitCount() == 0)
-        widest_.resetEmpty(source.lineCount());
-    else
+    widths_ = WidthSum(unitWidth_);
+    wholeUnmeasured_ = source.maxUnitCount() > 0;
+    if (wholeUnmeasured_)
         widest_.reset(source.lineCount());
+    else
+        widest_.resetEmpty(source.lineCount());
 }
 
 bool UnitLayout::replace(Line first, Line removed, Line added, Column unchanged)
 {
+    wholeUnmeasured_ = false;
     index_.replace(first, removed, added, unchanged);
     widest_.replace(
         first, removed, added, [this](int line, Width atLeast) { return measure(line, atLeast); });
@@ -71,6 +76,22 @@ bool UnitLayout::replace(Line first, Line removed, Line added, Column unchanged)
 
 Width UnitLayout::maxLineWidth() const
 {
+    if (wholeUnmeasured_) {
+        wholeUnmeasured_ = false;
+        const std::vector<StoredRun> runs = source_->storedLines(MeasuredPiece);
+        if (!runs.empty()) {
+            std::int64_t tabs = 0;  // a tab is a unit like any other
+            widest_.resetMeasured(source_->lineCount(),
+                MeasureRuns(
+                    runs, source_->lineCount(), 0,
+                    [this](const StoredRun& run) {
+                        RunWidths widths;
+                        WalkPlain(widths_, run, -1, widths);
+                        return widths;
+                    },
+                    tabs));
+        }
+    }
     return widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); },
         [this](int line, Width atLeast) { return measureShort(line, atLeast); });
 }
@@ -90,7 +111,7 @@ Width UnitLayout::measureShort(Line line, Width atLeast) const
         return WidestLine::Later;
     thread_local std::string scratch;
     source_->readUnits(line, 0, units, scratch);
-    return LineIndexes::WidthOf(LineIndexes::Sum(index_.table(), scratch));
+    return LineIndexes::WidthOf(index_.sum()(scratch));
 }
 
 Column UnitLayout::lineChars(Line line) const

@@ -9,6 +9,7 @@
 #include "layout/fontwidths.h"
 #include "layout/lineindex.h"
 #include "layout/widestline.h"
+#include "layout/widthsum.h"
 #include "text/linesource.h"
 #include "text/units.h"
 
@@ -71,6 +72,10 @@ private:
     const LineSource* source_ = nullptr;
     FontWidths::Table table_ {};
     std::array<Width, 256> unitWidth_ {};  // each unit's text
+    WidthSum widths_;  // of the units' texts
+    // Every line is still to be measured: a source stored as one text is
+    // measured in one walk over it.
+    mutable bool wholeUnmeasured_ = false;
     std::array<std::string, 256> unitText_;
     Column sameChars_ = 0;  // characters of every unit, when all agree
     Width widestUnit_ = 1;

@@ -22,35 +22,14 @@ void WidestLine::resetEmpty(int count)
         b.dirty = false;
 }
 
-void WidestLine::resetMeasured(
-    int count, const std::function<void(const std::function<void(Widths)>&)>& measureAll)
+void WidestLine::resetMeasured(int count, std::span<const Widest> blocks)
 {
     reset(count);
-    std::size_t b = 0;
-    int at = 0;
-    for (Block& block : blocks_)
-        block.dirty = false;
-    measureAll([&](Widths widths) {
-        for (std::size_t i = 0; i < widths.size() && b < blocks_.size();) {
-            Block& block = blocks_[b];
-            const std::size_t n = std::min(widths.size() - i, std::size_t(block.lines - at));
-            for (const Width w : widths.subspan(i, n)) {
-                if (w > block.max) {
-                    block.max = w;
-                    block.argmax = at;
-                }
-                ++at;
-            }
-            i += n;
-            if (at == block.lines) {
-                ++b;
-                at = 0;
-            }
-        }
-    });
-    // Lines the measure did not reach are measured when next asked.
-    for (; b < blocks_.size(); ++b)
-        blocks_[b].dirty = true;
+    for (std::size_t b = 0; b < blocks_.size() && b < blocks.size(); ++b) {
+        const int within = blocks[b].line - int(b) * BlockLines;
+        blocks_[b] = {
+            blocks_[b].lines, blocks[b].width, std::clamp(within, 0, blocks_[b].lines - 1), false};
+    }
 }
 
 void WidestLine::replace(int first, int removed, int added, const Measure& measure)

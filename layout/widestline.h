@@ -21,11 +21,16 @@ public:
     void reset(int count);
     // `count` lines, all of width 0.
     void resetEmpty(int count);
-    // `count` lines measured at once, in order: `measureAll` calls its
-    // argument with the lines' widths, a run of lines at a time.
-    using Widths = std::span<const Width>;
-    void resetMeasured(
-        int count, const std::function<void(const std::function<void(Widths)>&)>& measureAll);
+    // Lines sit in blocks of BlockLines, block b from line b * BlockLines.
+    static constexpr int BlockLines = 2048;
+    // The widest line of a block, by its number in the whole text.
+    struct Widest {
+        Width width = 0;
+        int line = 0;
+    };
+    // `count` lines measured at once: `blocks[b]` is the widest of block b;
+    // blocks past them are measured when next asked.
+    void resetMeasured(int count, std::span<const Widest> blocks);
     // Lines [first, first + removed) became [first, first + added); the new
     // lines are measured at once, in their new numbering.
     void replace(int first, int removed, int added, const Measure& measure);
@@ -40,8 +45,6 @@ public:
     int count() const { return count_; }
 
 private:
-    static constexpr int BlockLines = 2048;
-
     struct Block {
         int lines = 0;
         Width max = 0;

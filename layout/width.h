@@ -15,3 +15,15 @@ constexpr Width TabEnd(Width x, Width stop)
 {
     return stop > 0 ? (x / stop + 1) * stop : x;
 }
+
+// A run of bytes in a line, wherever it starts: as wide as `head` up to its
+// first tab; past that, `rest` beyond the stop the tab reached.
+struct WidthRun {
+    Width head = 0;
+    bool tab = false;
+    Width rest = 0;
+    Width endAt(Width x, Width stop) const
+    {
+        return tab ? TabEnd(x + head, stop) + rest : x + head;
+    }
+};

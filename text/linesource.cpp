@@ -30,6 +30,11 @@ std::string_view LineSource::unitText(unsigned char unit) const
     return std::string_view(&Bytes()[unit], 1);
 }
 
+std::vector<StoredRun> LineSource::storedLines(std::int64_t) const
+{
+    return {};
+}
+
 void LineSource::appendText(
     int index, std::int64_t from, std::int64_t count, std::string& out) const
 {

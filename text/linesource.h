@@ -3,10 +3,13 @@
 // What the output pane shows and what Save writes: lines of units, each unit
 // a byte whose text depends on that byte alone.
 
+#include "text/units.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Lines made of units. A line is a run of bytes, its units, and reads as the
 // text of each unit in turn; the text of a unit depends on its byte alone
@@ -45,6 +48,11 @@ public:
     // Appends the text of units [from, from + count) of line `index`.
     virtual void appendText(
         int index, std::int64_t from, std::int64_t count, std::string& out) const;
+    // The units of every line where they are stored, in runs of at most
+    // `piece` units, when the lines are stored one after another, each ended
+    // by '\n' (which no line holds as a unit), so that the whole source is
+    // measured without reading it line by line; else none.
+    virtual std::vector<StoredRun> storedLines(std::int64_t piece) const;
     // The whole text of every line, in order.
     virtual void forEachText(const std::function<void(std::string_view)>& visit) const;
     // Appends the whole text of lines `first` on, each followed by CR LF, as

@@ -465,6 +465,18 @@ bool TextBuffer::equals(const TextBuffer& other) const
     return true;
 }
 
+std::vector<StoredRun> TextBuffer::storedRuns(Position piece) const
+{
+    piece = std::max<Position>(piece, 1);
+    std::vector<StoredRun> runs;
+    forEachRun(0, size(), [&](Position from, std::string_view bytes) {
+        for (Position at = 0; at < Position(bytes.size()); at += piece)
+            runs.push_back({bytes.substr(std::size_t(at), std::size_t(piece)), lineOf(from + at)});
+        return false;
+    });
+    return runs;
+}
+
 Line TextBuffer::lineOf(Position pos) const
 {
     Line lo = 0, hi = lineCount() - 1;

@@ -117,6 +117,10 @@ public:
         }
         return false;
     }
+    // The whole text where it lies, in runs of at most `piece` bytes that
+    // never span the gap, for work on every line split over threads; valid
+    // until the next change.
+    std::vector<StoredRun> storedRuns(Position piece) const;
     bool equals(std::string_view text) const;
     bool equals(const TextBuffer& other) const;
 

@@ -76,6 +76,12 @@ void EncodedInput::readUnits(
     input_.readLine(index, from, count, out);
 }
 
+// The units are the input's bytes, stored as its lines are.
+std::vector<StoredRun> EncodedInput::storedLines(std::int64_t piece) const
+{
+    return input_.text().storedRuns(piece);
+}
+
 std::string_view EncodedInput::unitText(unsigned char unit) const
 {
     return codes_[unit];

@@ -30,6 +30,7 @@ public:
     std::string_view unitText(unsigned char unit) const override;
     void appendText(
         int index, std::int64_t from, std::int64_t count, std::string& out) const override;
+    std::vector<StoredRun> storedLines(std::int64_t piece) const override;
     void forEachText(const std::function<void(std::string_view)>& visit) const override;
     int appendSavedLines(int first, std::string& out, std::size_t atLeast) const override;
 

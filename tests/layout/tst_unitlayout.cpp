@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,8 @@ private slots:
     void placesMatchTheWholeText_data();
     void placesMatchTheWholeText();
     void followsReplacedLines();
+    void wholeSourceInOneWalk_data();
+    void wholeSourceInOneWalk();
 };
 
 void UnitLayoutTest::placesMatchTheWholeText_data()
@@ -129,6 +132,66 @@ void UnitLayoutTest::followsReplacedLines()
     // Told of fewer lines than the source has: the layout says it lost count.
     source.lines().push_back("z");
     QVERIFY(!layout.replace(0, 0, 0, 0));
+}
+
+void UnitLayoutTest::wholeSourceInOneWalk_data()
+{
+    QTest::addColumn<int>("megabytes");  // of units, about
+    QTest::addColumn<int>("longest");  // units of the longest line
+    // Blocks of lines whose widest is anywhere in them.
+    QTest::newRow("short lines") << 1 << 100;
+    // Lines that span the runs the source is walked in, one of them
+    // longer than a run.
+    QTest::newRow("lines across runs") << 20 << 3000;
+}
+
+// A source stored as one text is measured in one walk over it, side by side,
+// to the same widest line as line by line; and an edit that takes that line
+// away finds the next widest, so each block knows which of its lines it is.
+void UnitLayoutTest::wholeSourceInOneWalk()
+{
+    QFETCH(int, megabytes);
+    QFETCH(int, longest);
+    std::mt19937 random {unsigned(megabytes)};
+    std::vector<std::string> lines;
+    std::size_t units = 0;
+    const std::size_t size = std::size_t(megabytes) << 20;
+    while (units < size) {
+        std::string line = Units(std::size_t(random() % unsigned(longest)), random());
+        std::replace(line.begin(), line.end(), '\n', 'n');
+        units += line.size() + 1;
+        lines.push_back(std::move(line));
+        if (random() % 50 == 0)
+            lines.resize(lines.size() + random() % 3000);  // empty lines, past a block
+    }
+    if (megabytes > 8)
+        lines[lines.size() / 2] = std::string(std::size_t(9) << 20, '\xfe');
+    CodeLines walked(lines);
+    walked.setStoredAsOneText(true);
+    const CodeLines lineByLine(lines);
+    QVERIFY(!walked.storedLines(std::int64_t(8) << 20).empty());
+    UnitLayout a, b;
+    a.reset(walked, TestWidths());
+    b.reset(lineByLine, TestWidths());
+    QCOMPARE(a.maxLineWidth(), b.maxLineWidth());
+
+    // Take the widest line away, three times over.
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Width> widths;
+        for (const std::string& l : walked.lines()) {
+            Width w = 0;
+            for (const unsigned char u : l)
+                w += a.unitWidth(u);
+            widths.push_back(w);
+        }
+        const auto widest = std::max_element(widths.begin(), widths.end());
+        QCOMPARE(a.maxLineWidth(), *widest);
+        const int line = int(widest - widths.begin());
+        walked.lines().erase(walked.lines().begin() + line);
+        QVERIFY(a.replace(line, 1, 0, 0));
+        widths.erase(widths.begin() + line);
+        QCOMPARE(a.maxLineWidth(), *std::max_element(widths.begin(), widths.end()));
+    }
 }
 
 QTEST_GUILESS_MAIN(UnitLayoutTest)

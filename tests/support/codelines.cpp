@@ -2,6 +2,7 @@
 #include "codelines.h"
 
 #include <algorithm>
+#include <vector>
 
 CodeLines::CodeLines(std::vector<std::string> lines)
     : lines_(std::move(lines))
@@ -28,6 +29,26 @@ void CodeLines::readUnits(int index, std::int64_t from, std::int64_t count, std:
     const std::string& line = lines_[std::size_t(index)];
     from = std::clamp<std::int64_t>(from, 0, std::int64_t(line.size()));
     out = line.substr(std::size_t(from), std::size_t(std::max<std::int64_t>(0, count)));
+}
+
+std::vector<StoredRun> CodeLines::storedLines(std::int64_t piece) const
+{
+    if (!stored_)
+        return {};
+    joined_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        joined_ += lines_[i];
+        if (i + 1 < lines_.size())
+            joined_ += '\n';
+    }
+    std::vector<StoredRun> runs;
+    Line line = 0;
+    for (std::size_t at = 0; at < joined_.size(); at += std::size_t(piece)) {
+        const std::string_view run = std::string_view(joined_).substr(at, std::size_t(piece));
+        runs.push_back({run, line});
+        line += Line(std::count(run.begin(), run.end(), '\n'));
+    }
+    return runs;
 }
 
 void CodeLines::replace(int first, int removed, std::vector<std::string> lines)

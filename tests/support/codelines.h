@@ -19,6 +19,10 @@ public:
     void readUnits(
         int index, std::int64_t from, std::int64_t count, std::string& out) const override;
     std::string_view unitText(unsigned char unit) const override { return texts_[unit]; }
+    // Given only when the lines are said to be stored one after another,
+    // as the input pane's are (none may then hold a '\n').
+    std::vector<StoredRun> storedLines(std::int64_t piece) const override;
+    void setStoredAsOneText(bool stored) { stored_ = stored; }
 
     // Lines [first, first + removed) become `lines`, and the observer is told.
     void replace(int first, int removed, std::vector<std::string> lines);
@@ -28,4 +32,6 @@ public:
 private:
     std::vector<std::string> lines_;
     std::array<std::string, 256> texts_;
+    bool stored_ = false;
+    mutable std::string joined_;
 };
