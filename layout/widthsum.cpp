@@ -90,21 +90,44 @@ CHARCODES_VBMI inline void Load(
     }
 }
 
-// The 64 bytes' entries, each plane's bytes summed in eight lanes and moved
-// up to their place: a lane's sum of the entries of its eight bytes.
+// The 64 bytes' entries, a plane at a time.
 template<int Planes>
-CHARCODES_VBMI inline __m512i Entries(const Lookup<Planes>& l, __m512i v, __mmask64 keep)
+struct Looked {
+    __m512i plane[Planes];
+};
+
+template<int Planes>
+CHARCODES_VBMI inline Looked<Planes> LookUp(const Lookup<Planes>& l, __m512i v)
 {
     const __mmask64 high = _mm512_movepi8_mask(v);
-    const __m512i zero = _mm512_setzero_si512();
-    __m512i sum = zero;
+    Looked<Planes> looked;
     for (int k = 0; k < Planes; ++k) {
         const __m512i lo = _mm512_permutex2var_epi8(l.part[k][0], v, l.part[k][1]);
         const __m512i hi = _mm512_permutex2var_epi8(l.part[k][2], v, l.part[k][3]);
-        const __m512i bytes = _mm512_maskz_mov_epi8(keep, _mm512_mask_blend_epi8(high, lo, hi));
+        looked.plane[k] = _mm512_mask_blend_epi8(high, lo, hi);
+    }
+    return looked;
+}
+
+// The entries of the bytes `keep` holds, each plane's bytes summed in eight
+// lanes and moved up to their place: a lane's sum of its eight bytes' entries.
+template<int Planes>
+CHARCODES_VBMI inline __m512i Sum(
+    const Lookup<Planes>& l, const Looked<Planes>& looked, __mmask64 keep)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i sum = zero;
+    for (int k = 0; k < Planes; ++k) {
+        const __m512i bytes = _mm512_maskz_mov_epi8(keep, looked.plane[k]);
         sum = _mm512_add_epi64(sum, _mm512_sllv_epi64(_mm512_sad_epu8(bytes, zero), l.shift[k]));
     }
     return sum;
+}
+
+template<int Planes>
+CHARCODES_VBMI inline __m512i Entries(const Lookup<Planes>& l, __m512i v, __mmask64 keep)
+{
+    return Sum(l, LookUp(l, v), keep);
 }
 
 template<int Planes>
@@ -154,6 +177,7 @@ CHARCODES_VBMI bool LinesWide(const Table& table, const std::uint8_t (*plane)[25
             inLanes = true;
             continue;
         }
+        const Looked<Planes> looked = LookUp(l, v);
         __mmask64 left = valid;  // bytes of the block not yet summed
         do {
             const __mmask64 at = breaks & (~breaks + 1);
@@ -163,7 +187,7 @@ CHARCODES_VBMI bool LinesWide(const Table& table, const std::uint8_t (*plane)[25
                 for (__mmask64 b = line; b != 0; b &= b - 1)
                     sum += table[p[i + std::size_t(std::countr_zero(b))]];
             } else {
-                lanes = _mm512_add_epi64(lanes, Entries(l, v, line));
+                lanes = _mm512_add_epi64(lanes, Sum(l, looked, line));
                 inLanes = true;
             }
             if (inLanes) {
@@ -177,7 +201,7 @@ CHARCODES_VBMI bool LinesWide(const Table& table, const std::uint8_t (*plane)[25
             breaks &= breaks - 1;
         } while (breaks != 0);
         if (left != 0) {
-            lanes = _mm512_add_epi64(lanes, Entries(l, v, left));
+            lanes = _mm512_add_epi64(lanes, Sum(l, looked, left));
             inLanes = true;
         }
     }

@@ -339,7 +339,8 @@ TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::s
     char* text = t.text_.assignUninitialized(size, room);
     // Not advised into large pages: on a virtual machine whose host takes
     // back free memory, a large page comes from memory the host must fault
-    // in again, and a read into them took twice as long (bench/README.md).
+    // in again, and an Open of 1 GB took twice the time and CPU with them
+    // (bench/README.md).
     const std::size_t n = std::min(read(text, size), size);
     text[n] = '\0';  // countBreaks may look one past, as past a string's end
 

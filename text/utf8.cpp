@@ -104,7 +104,11 @@ inline Byte BadControl(Byte b)
 // never appear; after E0, ED, F0 and F4 the second byte has a narrower
 // range. The first pass finds the largest byte and any control byte that
 // text does not hold, so that a block of ASCII alone, or without leads of
-// three or four bytes, or without E0 and ED, is checked for less.
+// three or four bytes, or without E0 and ED, is checked for less. Where the
+// processor has them, the loops run on its widest vectors.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target_clones("arch=x86-64-v4", "default")]]
+#endif
 Byte BlockFaults(const Byte* p, bool& multiByte)
 {
     Byte largest = 0;
