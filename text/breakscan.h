@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CHARCODES_WIDE_COUNT 1
+#include <immintrin.h>
+#endif
 
 namespace breakscan {
 
@@ -53,11 +57,44 @@ inline int LowestBit(std::uint64_t m)
     return __builtin_ctzll(m);
 }
 
+#ifdef CHARCODES_WIDE_COUNT
+// Where the processor compares 64 bytes at once, a count of a large text
+// takes a quarter of the 16-byte one's time.
+inline bool HasWideCompare()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+[[gnu::target("avx512f,avx512bw,popcnt")]] inline std::size_t CountWide(
+    const char* p, std::size_t n, char c, char also, bool& seen, std::size_t& done)
+{
+    const __m512i needle = _mm512_set1_epi8(c);
+    const __m512i other = _mm512_set1_epi8(also);
+    std::size_t count = 0;
+    __mmask64 any = 0;
+    std::size_t i = 0;
+    for (; n - i >= 64; i += 64) {
+        const __m512i bytes = _mm512_loadu_si512(p + i);
+        count += std::size_t(__builtin_popcountll(_mm512_cmpeq_epi8_mask(bytes, needle)));
+        any |= _mm512_cmpeq_epi8_mask(bytes, other);
+    }
+    seen = seen || any != 0;
+    done = i;
+    return count;
+}
+#endif
+
 // How many bytes of [p, p + n) are `c`, and whether any is `also`.
 inline std::size_t Count(const char* p, std::size_t n, char c, char also, bool& seen)
 {
     std::size_t count = 0;
     std::size_t i = 0;
+#ifdef CHARCODES_WIDE_COUNT
+    if (n >= 256 && HasWideCompare())
+        count = CountWide(p, n, c, also, seen, i);
+#endif
 #if defined(__SSE2__)
     const __m128i needle = _mm_set1_epi8(c);
     const __m128i other = _mm_set1_epi8(also);

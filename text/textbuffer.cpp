@@ -172,10 +172,11 @@ void RaiseLongest(Column& longest, Column length)
 
 // The lines begun by the breaks of text [from, to): their starts into the
 // groups that lie wholly in the part, and the longest line of each block of
-// `Block` lines (shared with the parts beside it) into `longest`.
+// `Block` lines (shared with the parts beside it) into `longest`. The part
+// holds `breaks` breaks, as counted: one without any is not read again.
 template<std::size_t Block>
-void IndexPart(const char* text, std::size_t from, std::size_t to, std::size_t nextLine,
-    LineStarts& starts, Column* longest, PartIndex& out)
+void IndexPart(const char* text, std::size_t from, std::size_t to, std::size_t breaks,
+    std::size_t nextLine, LineStarts& starts, Column* longest, PartIndex& out)
 {
     std::int64_t group[Group];
     std::size_t filled = 0;
@@ -213,12 +214,14 @@ void IndexPart(const char* text, std::size_t from, std::size_t to, std::size_t n
     };
     if (from == 0)
         begin(0);
-    breakscan::ForEach(text + from, to - from, '\n', [&](std::size_t i) {
-        if (out.firstBreak < 0)
-            out.firstBreak = std::int64_t(from + i);
-        begin(std::int64_t(from + i) + 1);
-        return false;
-    });
+    if (breaks > 0) {
+        breakscan::ForEach(text + from, to - from, '\n', [&](std::size_t i) {
+            if (out.firstBreak < 0)
+                out.firstBreak = std::int64_t(from + i);
+            begin(std::int64_t(from + i) + 1);
+            return false;
+        });
+    }
     if (block != ~std::size_t(0))
         RaiseLongest(longest[block], blockLongest);
     if (filled > 0) {
@@ -280,8 +283,8 @@ void IndexText(const char* text, const TextParts& counted, std::size_t maxLines,
     std::vector<PartIndex> found(parts);
     Parallel(parts, [&](std::size_t p) {
         try {
-            IndexPart<Block>(text, partStart(p), partEnd(p), counts[p] + (p == 0 ? 0 : 1), starts,
-                longest.data(), found[p]);
+            IndexPart<Block>(text, partStart(p), partEnd(p), counts[p + 1] - counts[p],
+                counts[p] + (p == 0 ? 0 : 1), starts, longest.data(), found[p]);
         } catch (...) {
             found[p].failed = std::current_exception();
         }

@@ -50,9 +50,11 @@ void EncodedInput::textEdited(const TextDocument&, const TextDocument::Edit& edi
     notifyReplaced(c.first, c.removedLines, c.addedLines, c.unchanged);
 }
 
-void EncodedInput::textReset(const TextDocument&, Line oldLines, bool)
+// A new text as a whole, even of one line, is measured in one walk over it
+// rather than through the index of a line as an edit is.
+void EncodedInput::textReset(const TextDocument&, Line, bool)
 {
-    notifyReplaced(0, oldLines, input_.lineCount());
+    notifyReset();
 }
 
 int EncodedInput::lineCount() const
