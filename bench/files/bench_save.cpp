@@ -7,10 +7,14 @@
 // other left behind. Before each timed step the folder's file system is
 // synced, so that the writeback of the step before does not land in it.
 //
-//   bench_save INPUT MB ROUNDS FOLDER [FIRST]
+//   bench_save INPUT MB ROUNDS FOLDER [FIRST [over]]
 //
 // Rounds are numbered from FIRST (1 unless given), so that a script that
 // runs one round at a time, alternating two builds, still alternates the dd.
+// With `over`, every step writes over a file of as many bytes made just
+// before (the save's by an untimed save, so that its old text is in the page
+// cache as after the last Save), as a second Save does; dd then truncates
+// its old file, as it does.
 // INPUT is made (MB of random lines) when it is not there. One line a step:
 //   round R RADIX save S dd D copy C bytes N
 // where copy is dd conv=fsync of the saved file's own bytes, read from the
@@ -59,8 +63,8 @@ double Dd(const std::vector<std::string>& command)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: bench_save INPUT MB ROUNDS FOLDER [FIRST]\n");
+    if (argc < 5 || argc > 7) {
+        std::fprintf(stderr, "usage: bench_save INPUT MB ROUNDS FOLDER [FIRST [over]]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -70,6 +74,7 @@ int main(int argc, char** argv)
     const int rounds = std::atoi(argv[3]);
     const std::string folder = argv[4];
     const int first = argc > 5 ? std::atoi(argv[5]) : 1;
+    const bool over = argc > 6 && std::string(argv[6]) == "over";
     if (!QFileInfo::exists(input))
         MakeRandomLines(input, mb * 1000 * 1000, 20240101);
 
@@ -108,27 +113,44 @@ int main(int argc, char** argv)
             const std::vector<std::string> dd = {"dd", "if=/dev/zero", "of=" + zeros, "bs=1M",
                 "count=" + std::to_string(bytes[radix]), "iflag=count_bytes", "conv=fsync",
                 "status=none"};
+            const auto writeCodes = [&](WorkProgress& progress, long long expected) {
+                return bool(disk::WriteFile(
+                    QFile::encodeName(QString::fromStdString(out)), [&](QIODevice& device) {
+                        disk::ProgressDevice counted(device, progress, expected);
+                        disk::SaveToFile(lines, counted);
+                    }));
+            };
+            if (over) {
+                WorkProgress untimed;
+                const std::string size = "count=" + std::to_string(bytes[radix]);
+                if (!writeCodes(untimed, bytes[radix])
+                    || Dd({"dd", "if=/dev/zero", "of=" + zeros, "bs=1M", size, "iflag=count_bytes",
+                           "status=none"})
+                        < 0
+                    || Dd({"dd", "if=/dev/zero", "of=" + copy, "bs=1M", size, "iflag=count_bytes",
+                           "status=none"})
+                        < 0) {
+                    std::fprintf(stderr, "cannot make the old files\n");
+                    return 1;
+                }
+            }
             const auto save = [&] {
-                const long long expected = disk::ApproximateSavedSize(lines);
                 SyncFolder(folder);
+                // From here on as the window's Save, its guess of the size
+                // for the progress window too.
                 const Clock::time_point start = Clock::now();
+                disk::LeftBackups(QFile::encodeName(QString::fromStdString(out)));
+                const long long expected = disk::ApproximateSavedSize(lines);
+                lines.maxUnitCount();
                 bool saved = false;
                 RunLongWork(&form, {QStringLiteral("bench"), QStringLiteral("bench")},
-                    [&](WorkProgress& progress) {
-                        saved = bool(disk::WriteFile(
-                            QFile::encodeName(QString::fromStdString(out)), [&](QIODevice& device) {
-                                disk::ProgressDevice counted(device, progress, expected);
-                                disk::SaveToFile(lines, counted);
-                            }));
-                    });
+                    [&](WorkProgress& progress) { saved = writeCodes(progress, expected); });
                 const double seconds = SecondsSince(start);
                 return saved ? seconds : -1.0;
             };
             const auto zero = [&] {
                 SyncFolder(folder);
-                const double seconds = Dd(dd);
-                ::unlink(zeros.c_str());
-                return seconds;
+                return Dd(dd);
             };
             double saveSeconds = 0, ddSeconds = 0;
             if (round % 2) {
@@ -148,6 +170,7 @@ int main(int argc, char** argv)
                 Dd({"dd", "if=" + out, "of=" + copy, "bs=1M", "conv=fsync", "status=none"});
             const long long saved = QFileInfo(QString::fromStdString(out)).size();
             ::unlink(out.c_str());
+            ::unlink(zeros.c_str());
             ::unlink(copy.c_str());
             std::printf("round %d %s save %.4f dd %.4f copy %.4f bytes %lld\n", round,
                 radixNames[radix], saveSeconds, ddSeconds, copySeconds, saved);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The writer a save puts its bytes through: every byte lands where the
 // descriptor stood, whatever it is, and what is written is on its way to the
-// disk before the save's fsync, not all of it left for the fsync to write.
+// disk before the save's fsync, not all of it left for the fsync to write;
+// and a save over a file lets the old text's memory go before it writes.
 
 #include "disk/writedevice.h"
+#include "disk/writefile.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +80,7 @@ private slots:
     void everyByteLandsWhereTheDescriptorStood_data();
     void everyByteLandsWhereTheDescriptorStood();
     void writtenPagesGoToDiskBeforeTheSync();
+    void theOldTextLeavesMemoryBeforeTheNewIsWritten();
 };
 
 void WriteDeviceTest::everyByteLandsWhereTheDescriptorStood_data()
@@ -168,6 +171,53 @@ void WriteDeviceTest::writtenPagesGoToDiskBeforeTheSync()
     const std::uint64_t lastStep = std::uint64_t(Step / page) + 1;
     QVERIFY2(handed.dirty <= lastStep,
         qPrintable(QStringLiteral("%1 of %2 pages still dirty").arg(handed.dirty).arg(pages)));
+}
+
+// While the new text is written, the old file (still under its name) has
+// no pages left in memory, where before the save all of it had; the save
+// then gives the new text and nothing of the old.
+void WriteDeviceTest::theOldTextLeavesMemoryBeforeTheNewIsWritten()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("f.ASCII"));
+    const std::string old = Pattern(2 * Step + 5);
+    {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, old.data(), old.size()), ssize_t(old.size()));
+        QCOMPARE(::fsync(fd), 0);
+        ::close(fd);
+    }
+    const auto cachedPages = [&](std::uint64_t& cached) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        PageCounts counts {};
+        const bool counted = fd >= 0 && CountPages(fd, counts);
+        if (fd >= 0)
+            ::close(fd);
+        cached = counts.cached;
+        return counted;
+    };
+    std::uint64_t before = 0;
+    if (!cachedPages(before))
+        QSKIP("the system does not count a file's pages");
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (before < std::uint64_t(qint64(old.size()) / page / 2))
+        QSKIP("this file system keeps no written pages in memory");
+    std::uint64_t during = ~std::uint64_t(0);
+    bool counted = false;
+    const std::string codes = " 1 2 3\r\n";
+    const disk::SaveResult result = disk::WriteFile(path, [&](QIODevice& device) {
+        counted = cachedPages(during);
+        device.write(codes.data(), qint64(codes.size()));
+    });
+    QVERIFY(result.outcome == disk::SaveOutcome::Saved);
+    QVERIFY(counted);
+    QCOMPARE(during, std::uint64_t(0));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const std::string now = ReadAll(fd);
+    ::close(fd);
+    QVERIFY(now == codes);
 }
 
 QTEST_GUILESS_MAIN(WriteDeviceTest)
