@@ -5,7 +5,8 @@
 // long work, its progress counting every write, WriteFile) and runs its dd,
 // the dd first in every second round so that neither always meets what the
 // other left behind. Before each timed step the folder's file system is
-// synced, so that the writeback of the step before does not land in it.
+// synced, so that the writeback of the step before does not land in it, and
+// as much memory as it writes is freed (see `ready`).
 //
 //   bench_save INPUT MB ROUNDS FOLDER [FIRST [over]]
 //
@@ -134,8 +135,24 @@ int main(int argc, char** argv)
                     return 1;
                 }
             }
-            const auto save = [&] {
+            // Each timed step starts as the last one left the system: the
+            // memory it is to write into freed just before, by removing a
+            // file as large (over an old file, the step frees the old one's
+            // itself). Memory left free for long costs more to take on a
+            // virtual machine that hands free memory back to its host, and
+            // neither the save nor dd is to be the one that meets it.
+            const std::string ballast = folder + "/bench_save.ballast";
+            const auto ready = [&] {
+                if (!over) {
+                    Dd({"dd", "if=/dev/zero", "of=" + ballast, "bs=1M",
+                        "count=" + std::to_string(bytes[radix]), "iflag=count_bytes",
+                        "status=none"});
+                    ::unlink(ballast.c_str());
+                }
                 SyncFolder(folder);
+            };
+            const auto save = [&] {
+                ready();
                 // From here on as the window's Save, its guess of the size
                 // for the progress window too.
                 const Clock::time_point start = Clock::now();
@@ -149,8 +166,11 @@ int main(int argc, char** argv)
                 return saved ? seconds : -1.0;
             };
             const auto zero = [&] {
-                SyncFolder(folder);
-                return Dd(dd);
+                ready();
+                const double seconds = Dd(dd);
+                if (!over)
+                    ::unlink(zeros.c_str());
+                return seconds;
             };
             double saveSeconds = 0, ddSeconds = 0;
             if (round % 2) {
@@ -165,7 +185,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             // The same bytes as the save's: the remainder past whole MiB too.
-            SyncFolder(folder);
+            ready();
             const double copySeconds =
                 Dd({"dd", "if=" + out, "of=" + copy, "bs=1M", "conv=fsync", "status=none"});
             const long long saved = QFileInfo(QString::fromStdString(out)).size();
