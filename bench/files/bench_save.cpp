@@ -8,8 +8,10 @@
 // synced, so that the writeback of the step before does not land in it, and
 // as much memory as it writes is freed (see `ready`).
 //
-//   bench_save INPUT MB ROUNDS FOLDER [FIRST [over]]
+//   bench_save [INPUT MB ROUNDS FOLDER [FIRST [over]]]
 //
+// Without arguments (as bench/run starts it): 100 MB, 5 rounds, in a
+// temporary folder, and the medians at the end.
 // Rounds are numbered from FIRST (1 unless given), so that a script that
 // runs one round at a time, alternating two builds, still alternates the dd.
 // With `over`, every step writes over a file of as many bytes made just
@@ -32,15 +34,18 @@
 #include "services/longwork.h"
 #include "window/Unit1.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,16 +69,22 @@ double Dd(const std::vector<std::string>& command)
 
 int main(int argc, char** argv)
 {
-    if (argc < 5 || argc > 7) {
-        std::fprintf(stderr, "usage: bench_save INPUT MB ROUNDS FOLDER [FIRST [over]]\n");
+    if (argc != 1 && (argc < 5 || argc > 7)) {
+        std::fprintf(stderr, "usage: bench_save [INPUT MB ROUNDS FOLDER [FIRST [over]]]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString input = QString::fromLocal8Bit(argv[1]);
-    const long long mb = std::atoll(argv[2]);
-    const int rounds = std::atoi(argv[3]);
-    const std::string folder = argv[4];
+    const bool alone = argc == 1;
+    QTemporaryDir temporary(QDir::tempPath() + "/bench_save-XXXXXX");
+    if (alone && !temporary.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const QString input = alone ? temporary.filePath("input") : QString::fromLocal8Bit(argv[1]);
+    const long long mb = alone ? 100 : std::atoll(argv[2]);
+    const int rounds = alone ? 5 : std::atoi(argv[3]);
+    const std::string folder = alone ? temporary.path().toStdString() : std::string(argv[4]);
     const int first = argc > 5 ? std::atoi(argv[5]) : 1;
     const bool over = argc > 6 && std::string(argv[6]) == "over";
     if (!QFileInfo::exists(input))
@@ -107,6 +118,7 @@ int main(int argc, char** argv)
         bytes[radix] = counter.counted();
     }
 
+    std::vector<double> ratios[3];
     for (int round = first; round < first + rounds; ++round) {
         for (int radix = 0; radix < 3; ++radix) {
             buttons[radix]->click();
@@ -195,8 +207,13 @@ int main(int argc, char** argv)
             std::printf("round %d %s save %.4f dd %.4f copy %.4f bytes %lld\n", round,
                 radixNames[radix], saveSeconds, ddSeconds, copySeconds, saved);
             std::fflush(stdout);
+            ratios[radix].push_back(saveSeconds / ddSeconds);
         }
     }
     SyncFolder(folder);
+    if (alone)
+        for (int radix = 0; radix < 3; ++radix)
+            std::printf("%s: save / dd conv=fsync, median of %d rounds: %.2f\n", radixNames[radix],
+                rounds, Median(ratios[radix]));
     return 0;
 }
