@@ -277,6 +277,15 @@ WriteOutcome ReplaceFile(const SaveContent& content, const QByteArray& path,
         return cannot;
     if (target.exists && !TakeOver(temporary.fd(), old, status))
         return WriteOutcome::NeedsInPlace;
+    // The old text goes once the new one has its name, but until then its
+    // pages would stay in memory beside the new text's, which must then come
+    // from memory not touched for a while: on a virtual machine that gives
+    // such memory back to its host, a write of a large file costs several
+    // times as much (bench/files/bench_save, over an old file). Only pages
+    // that are on disk are let go, so should the save fail the old text is
+    // whole, read from the disk again.
+    if (target.exists)
+        ::posix_fadvise(old, 0, 0, POSIX_FADV_DONTNEED);
     if (!WriteContent(content, temporary.fd()) || ::fsync(temporary.fd()) != 0
         || !temporary.close())
         return WriteOutcome::Failed;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace disk {
@@ -11,6 +12,23 @@ DescriptorWriter::DescriptorWriter(int fd)
     : fd_(fd)
 {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // Where the writes begin, for the ranges handed to writeback; none are
+    // handed where the descriptor has no position.
+    handedUntil_ = ::lseek(fd_, 0, SEEK_CUR);
+    handedFrom_ = handedUntil_;
+}
+
+void DescriptorWriter::startWriteback()
+{
+    if (handedFrom_ < 0)
+        return;
+    const qint64 end = handedFrom_ + written_;
+    if (end - handedUntil_ < WritebackStep)
+        return;
+    // Only a hint: it waits for nothing and its failure is no failure of the
+    // save, for the fsync that ends every save still writes and reports all.
+    ::sync_file_range(fd_, handedUntil_, end - handedUntil_, SYNC_FILE_RANGE_WRITE);
+    handedUntil_ = end;
 }
 
 qint64 DescriptorWriter::readData(char*, qint64)
@@ -37,6 +55,7 @@ qint64 DescriptorWriter::writeData(const char* data, qint64 size)
         return -1;
     }
     written_ += done;
+    startWriteback();
     return done;
 }
 

@@ -10,8 +10,15 @@ namespace disk {
 
 // Nothing is buffered, so every failed write is seen at once, and a failure
 // stays: a writer that drops an error cannot make the file look complete.
+//
+// What is written is handed to the disk while the rest is still being made,
+// every WritebackStep bytes, so the fsync that ends a save waits only for
+// the last of it rather than for the whole file, as it would were the
+// system left to start when it pleases (bench/files/bench_save).
 class DescriptorWriter : public QIODevice {
 public:
+    static constexpr qint64 WritebackStep = qint64(4) << 20;
+
     explicit DescriptorWriter(int fd);
 
     bool failed() const { return failed_; }
@@ -23,9 +30,15 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
+    void startWriteback();
+
     int fd_;
     bool failed_ = false;
     qint64 written_ = 0;
+    // The file's offsets: where the writes began, and how far they have
+    // been handed to writeback; -1 for a descriptor without a position.
+    qint64 handedFrom_ = -1;
+    qint64 handedUntil_ = -1;
 };
 
 // How many bytes a save would write, without writing them.
