@@ -8,6 +8,7 @@
 #include "services/errorreport.h"
 #include "services/longwork.h"
 #include "services/message.h"
+#include "text/textbuffer.h"
 #include "text/utf8.h"
 #include "window/classicdesktop.h"
 #include "window/classicstyle.h"
@@ -17,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -34,9 +36,6 @@ const QString UndoText = QStringLiteral(" Ctrl+Z вернет байты фай�
 const QString GoneText = QStringLiteral("Файл больше не удается прочитать: ");
 const QString ConvertingText = QStringLiteral("Чтение файла как текста UTF-8 ");
 
-// The conversion goes in pieces of about this size, so that progress is told
-// and a cancel is seen between them.
-constexpr std::size_t ConvertPiece = std::size_t(8) << 20;
 const QString ChangedText = QStringLiteral("Файл изменился после открытия, его текст не показан: ");
 
 QPushButton* MakeButton(const QString& caption, QWidget* parent)
@@ -163,28 +162,37 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& fil
 {
     if (StampOf(file.descriptor()) != stamp_)
         return Converted {};
-    std::string text;
-    bool changed = false;
+    std::optional<TextBuffer> text;
     std::size_t missing = 0;
     const bool ended =
         RunLongWork(window(), {ConvertingText + file_.shown(), {}}, [&](WorkProgress& progress) {
-            std::string bytes = disk::ReadFileBytes(file, file_.shown(), stamp_.size, &progress);
+            // Each piece is turned where it was read, in the new text's own
+            // storage: the file's bytes are never held beside the text the
+            // pane holds and the new one, and Russian text takes half of them.
+            const utf8::ByteTable& table = cp1251::UnicodeToByte();
+            utf8::TextCheck check;
+            bool atStart = true;
+            TextBuffer turned = disk::ReadTurnedText(
+                file, file_.shown(), stamp_.size,
+                [&](char* data, std::size_t size, bool fileEnded) {
+                    const std::string_view bytes(data, size);
+                    const std::size_t whole = fileEnded ? size : utf8::BeforeCutCharacter(bytes);
+                    check.add(bytes.substr(0, whole));
+                    const std::size_t written =
+                        utf8::ToSingleByte(bytes.substr(0, whole), table, data, atStart, missing);
+                    atStart = atStart && whole == 0;
+                    return disk::Turned {written, whole};
+                },
+                &progress);
             // A change in the moment between the look and the read, too.
-            if (StampOf(file.descriptor()) != stamp_
-                || utf8::Classify(bytes) != utf8::Kind::MultiByte) {
-                changed = true;
-                return;
-            }
-            missing = utf8::ToSingleByte(
-                bytes, cp1251::UnicodeToByte(), text, ConvertPiece, [&](std::size_t done) {
-                    progress.report(std::int64_t(done), std::int64_t(bytes.size()));
-                });
+            if (StampOf(file.descriptor()) == stamp_ && check.kind() == utf8::Kind::MultiByte)
+                text = std::move(turned);
         });
     if (!ended)
         return std::nullopt;
-    if (changed)
+    if (!text)
         return Converted {};
-    pane_.replaceText(std::move(text));
+    pane_.replaceText(std::move(*text));
     return Converted {missing};
 }
 
