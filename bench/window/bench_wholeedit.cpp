@@ -11,8 +11,9 @@
 //
 // "russian": Russian UTF-8 text, two bytes a letter. "ascii": ASCII but
 // for one Russian letter, so that the bar is offered (a file of ASCII alone
-// reads the same either way and is not). Each file is measured in a process
-// of its own, so that neither inherits what the other left resident.
+// reads the same either way and is not). Both are measured each in a process
+// of its own, so that neither inherits what the other left resident; one
+// named is measured in this one, for a profiler to follow.
 //
 // The peak is read from /proc/self/status (VmHWM) after resetting it
 // through /proc/self/clear_refs before each step. Offscreen unless
@@ -92,7 +93,7 @@ std::string LineOf(bool russian, long long index)
                                         "\xD0\xB4\xD0\xB0 \xD0\xB2\xD1\x8B\xD0\xBF\xD0\xB5\xD0\xB9 "
                                         "\xD1\x87\xD0\xB0\xD1\x8E. ";
     std::string line;
-    std::size_t at = std::size_t(index * 7) % Sentence.size();
+    std::size_t at = std::size_t(index % 997 * 7) % Sentence.size();
     while ((static_cast<unsigned char>(Sentence[at]) & 0xC0) == 0x80)
         at = (at + 1) % Sentence.size();
     while (line.size() < 79) {
@@ -117,7 +118,7 @@ bool WriteText(const QString& path, long long mb, bool russian)
     for (long long written = 0; written < mb << 20; written += (long long)block.size()) {
         block.clear();
         for (int i = 0; i < 1 << 14; ++i)
-            block += LineOf(russian, index++ % 997);
+            block += LineOf(russian, index++);
         if (file.write(block.data(), qint64(block.size())) != qint64(block.size()))
             return false;
     }
@@ -191,10 +192,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const long long mb = argc > 1 ? std::atoll(argv[1]) : 500;
     const char* kind = argc > 2 ? argv[2] : nullptr;
+    // One file named: measured in this process, for a profiler to follow.
+    if (kind)
+        return Measure(argc, argv, mb, std::strcmp(kind, "ascii") != 0);
     int failed = 0;
     for (const bool russian : {true, false}) {
-        if (kind && std::strcmp(kind, russian ? "russian" : "ascii") != 0)
-            continue;
         // A process of its own for each file, forked before any thread.
         const pid_t child = ::fork();
         if (child < 0)
