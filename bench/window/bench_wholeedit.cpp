@@ -7,13 +7,14 @@
 // whole peak as a ratio to the file's size: the text once, plus the
 // program itself, is the floor.
 //
-//   bench_wholeedit [MB [russian|ascii]]   (default 500, both)
+//   bench_wholeedit [MB [russian|ascii|mixed]]   (default 500, all three)
 //
 // "russian": Russian UTF-8 text, two bytes a letter. "ascii": ASCII but
 // for one Russian letter, so that the bar is offered (a file of ASCII alone
-// reads the same either way and is not). Both are measured each in a process
-// of its own, so that neither inherits what the other left resident; one
-// named is measured in this one, for a profiler to follow.
+// reads the same either way and is not). "mixed": ASCII with one Russian
+// letter a line, whose text in Windows-1251 is nearly as large as the file. Both are measured each
+// in a process of its own, so that neither inherits what the other left resident; one named is
+// measured in this one, for a profiler to follow.
 //
 // The peak is read from /proc/self/status (VmHWM) after resetting it
 // through /proc/self/clear_refs before each step. Offscreen unless
@@ -73,12 +74,18 @@ Peak PeakOf(const Step& step)
 }
 
 // One 80-byte line of the kind's text, its break included.
-std::string LineOf(bool russian, long long index)
+enum class Kind { Russian, Ascii, Mixed };
+constexpr Kind Kinds[] = {Kind::Russian, Kind::Ascii, Kind::Mixed};
+const char* const KindNames[] = {"russian", "ascii", "mixed"};
+const char* const KindTitles[] = {
+    "Russian UTF-8 text", "ASCII text but one letter", "ASCII text, a letter a line"};
+
+std::string LineOf(Kind kind, long long index)
 {
-    if (!russian) {
+    if (kind != Kind::Russian) {
         std::string line(79, 'x');
-        // The one letter that makes the file UTF-8: "Ж" on the first line.
-        if (index == 0)
+        // "Ж", which makes the file UTF-8: on the first line, or on every one.
+        if (index == 0 || kind == Kind::Mixed)
             line.replace(0, 2, "\xD0\x96");
         return line + '\n';
     }
@@ -107,7 +114,7 @@ std::string LineOf(bool russian, long long index)
     return line + '\n';
 }
 
-bool WriteText(const QString& path, long long mb, bool russian)
+bool WriteText(const QString& path, long long mb, Kind kind)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -118,7 +125,7 @@ bool WriteText(const QString& path, long long mb, bool russian)
     for (long long written = 0; written < mb << 20; written += (long long)block.size()) {
         block.clear();
         for (int i = 0; i < 1 << 14; ++i)
-            block += LineOf(russian, index++);
+            block += LineOf(kind, index++);
         if (file.write(block.data(), qint64(block.size())) != qint64(block.size()))
             return false;
     }
@@ -141,12 +148,12 @@ bool HoldsFile(const TextDocument& text, const QString& path)
     return same;
 }
 
-int Measure(int argc, char** argv, long long mb, bool russian)
+int Measure(int argc, char** argv, long long mb, Kind kind)
 {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath("text.txt");
-    if (!WriteText(path, mb, russian))
+    if (!WriteText(path, mb, kind))
         return 2;
     const double file = double(QFile(path).size()) / double(1 << 20);
     TForm1 form;
@@ -167,8 +174,7 @@ int Measure(int argc, char** argv, long long mb, bool russian)
     const double shown = double(form.inputText().text().size()) / double(1 << 20);
     const Peak undoView = PeakOf([&] { QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier); });
     whole = whole && HoldsFile(form.inputText(), path);
-    std::printf("%s: file %.0f MB, shown as UTF-8 %.0f MB\n",
-        russian ? "Russian UTF-8 text" : "ASCII text but one letter", file, shown);
+    std::printf("%s: file %.0f MB, shown as UTF-8 %.0f MB\n", KindTitles[int(kind)], file, shown);
     std::printf("%-30s %9s %11s %11s\n", "step", "added MB", "peak MB", "peak/file");
     const auto row = [&](const char* name, Peak peak) {
         std::printf("%-30s %9.0f %11.0f %11.2f\n", name, peak.added, peak.total, peak.total / file);
@@ -193,16 +199,20 @@ int main(int argc, char** argv)
     const long long mb = argc > 1 ? std::atoll(argv[1]) : 500;
     const char* kind = argc > 2 ? argv[2] : nullptr;
     // One file named: measured in this process, for a profiler to follow.
-    if (kind)
-        return Measure(argc, argv, mb, std::strcmp(kind, "ascii") != 0);
+    if (kind) {
+        for (const Kind one : Kinds)
+            if (std::strcmp(kind, KindNames[int(one)]) == 0)
+                return Measure(argc, argv, mb, one);
+        return 2;
+    }
     int failed = 0;
-    for (const bool russian : {true, false}) {
+    for (const Kind one : Kinds) {
         // A process of its own for each file, forked before any thread.
         const pid_t child = ::fork();
         if (child < 0)
             return 2;
         if (child == 0)
-            std::_Exit(Measure(argc, argv, mb, russian));
+            std::_Exit(Measure(argc, argv, mb, one));
         int status = 0;
         ::waitpid(child, &status, 0);
         failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
