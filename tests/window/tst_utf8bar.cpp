@@ -13,9 +13,11 @@
 
 #include "cli/commandline.h"
 #include "codepage/cp1251.h"
+#include "disk/readfile.h"
 #include "files/currentfilename.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
+#include "services/longwork.h"
 #include "text/textbuffer.h"
 #include "text/utf8.h"
 #include "window/startup.h"
@@ -30,11 +32,14 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -235,6 +240,7 @@ private slots:
     void undoBringsBackTheBytes();
     void largeFileShownAndUndone_data();
     void largeFileShownAndUndone();
+    void cancelHalfWayChangesNothing();
     void saveWritesTheCodesOfTheText();
     void barGoes_data();
     void barGoes();
@@ -544,6 +550,38 @@ void Utf8BarTest::largeFileShownAndUndone()
     form_->Memo1->redo();
     QVERIFY(form_->Memo1->textBuffer().equals(turned));
     QVERIFY(ReadFile(file) == bytes);
+}
+
+// The file is read and turned piece by piece into the new text; a cancel
+// between two pieces leaves the pane, its history and the offer as they were.
+void Utf8BarTest::cancelHalfWayChangesNothing()
+{
+    const QString file = path("large.txt");
+    const QByteArray bytes = LargeText("\n").russianTo(5 * 8 * MiB).bytes();
+    WriteFile(file, bytes);
+    open(file);
+    QVERIFY(barShown());
+    disk::SetReadPauseForTests(150);
+    const auto noPause = qScopeGuard([] { disk::SetReadPauseForTests(0); });
+    bool clicked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* window = LongWorkWindow();
+        if (!window || clicked || window->findChild<QProgressBar*>()->value() == 0)
+            return;
+        QTest::mouseClick(
+            window->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+        clicked = true;
+    });
+    poll.start(30);
+    Click(bar().showButton());
+    poll.stop();
+    QVERIFY(clicked);
+    QVERIFY(form_->Memo1->bytes() == AsLoaded(bytes));
+    QVERIFY(!form_->Memo1->isUndoAvailable());
+    QVERIFY(barShown());
+    QVERIFY(bar().showButton()->isVisible());
+    QCOMPARE(bar().message()->text(), OfferText);
 }
 
 void Utf8BarTest::saveWritesTheCodesOfTheText()
