@@ -12,13 +12,14 @@
 // "russian": Russian UTF-8 text, two bytes a letter. "ascii": ASCII but
 // for one Russian letter, so that the bar is offered (a file of ASCII alone
 // reads the same either way and is not). "mixed": ASCII with one Russian
-// letter a line, whose text in Windows-1251 is nearly as large as the file. Both are measured each
-// in a process of its own, so that neither inherits what the other left resident; one named is
-// measured in this one, for a profiler to follow.
+// letter a line, whose text in Windows-1251 is nearly as large as the file.
+// Each file is measured in a process of its own, so that none inherits what
+// another left resident; one named alone is measured in this process, for a
+// profiler to follow.
 //
 // The peak is read from /proc/self/status (VmHWM) after resetting it
-// through /proc/self/clear_refs before each step. Offscreen unless
-// QT_QPA_PLATFORM says otherwise.
+// through /proc/self/clear_refs before each step; the wall time of each step
+// beside it. Offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "panes/inputpane.h"
 #include "text/textdocument.h"
@@ -26,6 +27,7 @@
 #include "window/utf8bar.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -61,6 +63,7 @@ void ResetPeak()
 struct Peak {
     double added = 0;  // MB over what was resident before the step
     double total = 0;  // MB resident at the step's peak
+    double seconds = 0;  // wall time of the step
 };
 
 template<typename Step>
@@ -68,9 +71,12 @@ Peak PeakOf(const Step& step)
 {
     const long long before = StatusKb("VmRSS");
     ResetPeak();
+    QElapsedTimer clock;
+    clock.start();
     step();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const long long peak = StatusKb("VmHWM");
-    return {double(peak - before) / 1024.0, double(peak) / 1024.0};
+    return {double(peak - before) / 1024.0, double(peak) / 1024.0, seconds};
 }
 
 // One 80-byte line of the kind's text, its break included.
@@ -175,9 +181,10 @@ int Measure(int argc, char** argv, long long mb, Kind kind)
     const Peak undoView = PeakOf([&] { QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier); });
     whole = whole && HoldsFile(form.inputText(), path);
     std::printf("%s: file %.0f MB, shown as UTF-8 %.0f MB\n", KindTitles[int(kind)], file, shown);
-    std::printf("%-30s %9s %11s %11s\n", "step", "added MB", "peak MB", "peak/file");
+    std::printf("%-30s %9s %11s %11s %9s\n", "step", "added MB", "peak MB", "peak/file", "seconds");
     const auto row = [&](const char* name, Peak peak) {
-        std::printf("%-30s %9.0f %11.0f %11.2f\n", name, peak.added, peak.total, peak.total / file);
+        std::printf("%-30s %9.0f %11.0f %11.2f %9.2f\n", name, peak.added, peak.total,
+            peak.total / file, peak.seconds);
     };
     row("Open", opened);
     row("Ctrl+A, Return", selectAllReturn);
