@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
@@ -247,6 +248,60 @@ TextBuffer ReadText(const ReadableFile& file, const QString& name, WorkProgress*
         }
         std::string bytes = ReadFileBytes(file, name, size, progress);
         return TextBuffer::fromFileBytes(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        throw FileError(NoMemoryError(name));
+    } catch (const TextBuffer::TooManyLines&) {
+        throw FileError(QStringLiteral("Слишком много строк, чтобы открыть файл ") + name);
+    }
+}
+
+TextBuffer ReadTurnedText(const ReadableFile& file, const QString& name, long long size,
+    const TurnPiece& turn, WorkProgress* progress)
+{
+    if (!file.isOpen())
+        throw FileError(ReadError(name));
+    const std::size_t want = std::size_t(std::max<long long>(size, 0));
+    if (want >= MemoryBound())
+        throw FileError(NoMemoryError(name));
+    const int fd = file.descriptor();
+    try {
+        return TextBuffer::fromFile(want, [&](char* dest, std::size_t room) {
+            // The text so far lies at [dest, dest + written), and after it
+            // the bytes read and not yet taken: each piece is read just past
+            // them, so that memory is touched only as far as the text goes,
+            // plus a piece.
+            std::size_t written = 0;
+            std::size_t held = 0;
+            std::size_t read = 0;
+            bool ended = false;
+            while (!ended) {
+                const std::size_t ask = std::min(ReadPiece, room - read);
+                ssize_t got = 0;
+                if (ask > 0) {
+                    got = ::read(fd, dest + written + held, ask);
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    // Nothing more just now, from a file that would wait for more.
+                    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                        got = 0;
+                    if (got < 0)
+                        throw FileError(ReadError(name));
+                }
+                read += std::size_t(got);
+                held += std::size_t(got);
+                ended = got == 0 || read == room;
+                const Turned t = turn(dest + written, held, ended);
+                if (t.written > t.taken || t.taken > held)
+                    throw std::logic_error("a turn wrote past what it took");
+                std::memmove(dest + written + t.written, dest + written + t.taken, held - t.taken);
+                written += t.written;
+                held = ended ? 0 : held - t.taken;
+                PauseAfterPiece();
+                if (progress)
+                    progress->report(std::int64_t(read), std::int64_t(room));
+            }
+            return written;
+        });
     } catch (const std::bad_alloc&) {
         throw FileError(NoMemoryError(name));
     } catch (const TextBuffer::TooManyLines&) {

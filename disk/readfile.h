@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 class WorkProgress;
@@ -62,5 +64,25 @@ TextBuffer ReadText(
     const ReadableFile& file, const QString& name, WorkProgress* progress = nullptr);
 // The same for the file at `path`.
 TextBuffer ReadText(const QString& path);
+
+// What a turn of a piece of bytes did: how many bytes it wrote, and how many
+// of those it was given it took.
+struct Turned {
+    std::size_t written = 0;
+    std::size_t taken = 0;
+};
+// Turns bytes where they were read. Given [data, data + size), the bytes
+// read and not yet taken, and whether the file ends after them, it writes
+// its own bytes from `data` on, never past those it has taken, and takes
+// all of them when the file ends. What it leaves (a character cut off, say)
+// comes first in what it is given next. May throw, which the read throws on.
+using TurnPiece = std::function<Turned(char* data, std::size_t size, bool ended)>;
+
+// The text of the first `size` bytes of `file`, from where it stands, as
+// ReadText gives it of what `turn` makes of them: read piece by piece into
+// the text's own storage and turned there, so that no byte is held twice
+// and the text's memory is what `turn` writes. Throws as ReadText does.
+TextBuffer ReadTurnedText(const ReadableFile& file, const QString& name, long long size,
+    const TurnPiece& turn, WorkProgress* progress = nullptr);
 
 }  // namespace disk

@@ -148,11 +148,9 @@ void InputPane::LoadFromFile(TextBuffer&& text)
     document_.LoadFromFile(std::move(text));
 }
 
-void InputPane::replaceText(std::string bytes)
+void InputPane::replaceText(TextBuffer&& text)
 {
-    // Everything that can run out of memory comes before the text changes.
-    TextBuffer fresh = TextBuffer::fromFileBytes(std::move(bytes));
-    document_.replaceWhole(std::move(fresh), anchor_, caret_);
+    document_.replaceWhole(std::move(text), anchor_, caret_);
 }
 
 // ---- following the document -------------------------------------------------

@@ -72,10 +72,10 @@ public:
     }
     const TextBuffer& textBuffer() const { return text_; }
 
-    // Replaces the whole text by `bytes`, whose breaks count as a file's do,
-    // as one edit that undo takes back and redo makes again, and raises the
-    // change event. Throws std::bad_alloc, the pane then as it was.
-    void replaceText(std::string bytes);
+    // Replaces the whole text by `text`, built whole beforehand, as one edit
+    // that undo takes back and redo makes again, and raises the change
+    // event. The old text goes into the history uncopied.
+    void replaceText(TextBuffer&& text);
 
     // A key the pane neither handles nor claims, so that a shortcut of the
     // window on it runs whatever the pane would do with it. None at first.

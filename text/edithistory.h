@@ -42,6 +42,9 @@ public:
     // removes up to, Delete a run of Delete at the same place. Whatever could
     // be redone is gone.
     void add(Step step);
+    // Room for `more` steps, so that as many add() calls of steps that join
+    // none cannot fail. Throws std::bad_alloc.
+    void reserve(std::size_t more) { undo_.reserve(undo_.size() + more); }
     // Takes back the last add(), for an edit that could not be made.
     void dropLast();
 

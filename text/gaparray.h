@@ -65,6 +65,21 @@ public:
         gapLength_ = capacity_ - gapStart_;
     }
 
+    // With the gap at the end: gives back all of it but room for `extra`
+    // more values, where that is less than it holds. A storage the system
+    // cannot shrink stays as it is.
+    void giveBack(std::size_t extra)
+    {
+        if (gapStart_ + gapLength_ != capacity_ || gapLength_ <= extra)
+            return;
+        const std::size_t capacity = gapStart_ + extra;
+        if (T* p = static_cast<T*>(std::realloc(data_, capacity * sizeof(T) + 1))) {
+            data_ = p;
+            capacity_ = capacity;
+            gapLength_ = extra;
+        }
+    }
+
     // Room for `n` values in all, gap at the end. Throws std::bad_alloc.
     void reserve(std::size_t n)
     {

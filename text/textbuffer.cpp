@@ -321,6 +321,13 @@ void IndexText(const char* text, const TextParts& counted, std::size_t maxLines,
         starts.setGroup(pendingGroup, pending.data(), pending.size());
 }
 
+// The room a loaded text of `length` bytes leaves to type into: address
+// space until it is written.
+std::size_t RoomFor(std::size_t length)
+{
+    return std::max<std::size_t>(std::size_t(64) << 10, length / 16);
+}
+
 }  // namespace
 
 void TextBuffer::finishLoad()
@@ -338,8 +345,7 @@ void TextBuffer::finishLoad()
 TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::size_t maxLines)
 {
     TextBuffer t(maxLines);
-    const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, size / 16);
-    char* text = t.text_.assignUninitialized(size, room);
+    char* text = t.text_.assignUninitialized(size, RoomFor(size));
     // Not advised into large pages: on a virtual machine whose host takes
     // back free memory, a large page comes from memory the host must fault
     // in again, and an Open of 1 GB took twice the time and CPU with them
@@ -364,6 +370,9 @@ TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::s
     // part writes its own starts.
     IndexText<Block>(text, counted, maxLines, t.starts_, t.blockLength_);
     t.text_.shrinkTo(length);
+    // A reader that wrote far less than the size it was given (a text turned
+    // as it was read) leaves no more room than a text of its own size has.
+    t.text_.giveBack(RoomFor(length));
     t.finishLoad();
     return t;
 }
@@ -381,8 +390,7 @@ TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, std::size_t maxLines)
 
     // The text is faulted in chunk by chunk as the source's pages are given
     // back; its room to type into stays address space until it is written.
-    const std::size_t room = std::max<std::size_t>(std::size_t(64) << 10, length / 16);
-    char* text = t.text_.assignUninitialized(length, room);
+    char* text = t.text_.assignUninitialized(length, RoomFor(length));
     const std::size_t written = counts.crs == 0 ? ConvertBreaks<false>(data, n, text, length)
                                                 : ConvertBreaks<true>(data, n, text, length);
     assert(written == length);

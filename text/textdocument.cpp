@@ -138,6 +138,38 @@ void TextDocument::replaceAsStep(Position pos, Position removed, std::string_vie
     }
 }
 
+void TextDocument::replacePlaces(
+    std::vector<Replacement> places, Position anchorBefore, Position caretBefore)
+{
+    if (places.empty())
+        return;
+    history_.endTyping();
+    history_.reserve(places.size());
+    std::size_t made = 0;
+    try {
+        for (; made < places.size(); ++made) {
+            const Replacement& place = places[places.size() - 1 - made];
+            replace(place.pos, Position(place.removed.size()), place.inserted);
+        }
+    } catch (...) {
+        // The places made go back, the last first: each gives back bytes
+        // that its own edit took, which the text had room for.
+        while (made > 0) {
+            const Replacement& place = places[places.size() - made];
+            replace(place.pos, Position(place.inserted.size()), place.removed);
+            --made;
+        }
+        throw;
+    }
+    // The steps in the order they were made, each but the first taken back
+    // with the one before it; the room was made for them, so none fails.
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        Replacement& place = places[places.size() - 1 - k];
+        history_.add({place.pos, std::move(place.removed), std::move(place.inserted), anchorBefore,
+            caretBefore, EditHistory::Kind::Other, k > 0});
+    }
+}
+
 bool TextDocument::LoadFromFile(TextBuffer&& text)
 {
     // Built whole before it gets here, so the load cannot fail half-way.

@@ -98,6 +98,21 @@ public:
     void replaceAsStep(Position pos, Position removed, std::string_view inserted,
         Position anchorBefore, Position caretBefore);
 
+    // Bytes at `pos`, as the text holds them, that give way to `inserted`.
+    struct Replacement {
+        Position pos = 0;
+        std::string removed;
+        std::string inserted;
+    };
+    // Replaces each of `places` (in the order of the text, apart from one
+    // another) as one edit that undo takes back whole and redo makes again: a
+    // step for each, kept with the caller's caret and anchor. Made from the
+    // last to the first, so that none moves the places before it; the text
+    // is never copied whole, however far apart they lie. Throws as replace()
+    // does, the text and the history then as they were.
+    void replacePlaces(
+        std::vector<Replacement> places, Position anchorBefore, Position caretBefore);
+
     // Takes `text`, a file's text, as the whole text, with no history. When
     // it equals the text held, nothing changes, nothing is told and false is
     // returned. Named as the classic line-list call it stands for; the file

@@ -272,22 +272,26 @@ Kind TextCheck::kind() const
     return multiByte_ ? Kind::MultiByte : Kind::Ascii;
 }
 
-std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::string& out)
+std::size_t ToSingleByte(
+    std::string_view text, const ByteTable& table, char* out, bool atStart, std::size_t& missing)
 {
     const Byte* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* const end = p + text.size();
-    if (text.starts_with("\xEF\xBB\xBF"))
+    if (atStart && text.starts_with("\xEF\xBB\xBF"))
         p += 3;
-    // One byte out for each character in, which takes at least one.
-    out.resize(std::size_t(end - p));
-    char* d = out.data();
-    std::size_t missing = 0;
+    // One byte out for each character in, which takes at least one: `d`
+    // never passes `p`, so the text may be turned where it lies.
+    char* d = out;
     while (p < end) {
         if (p[0] < 0x80) {
-            // A run of ASCII, eight bytes at a time while they all are.
+            // A run of ASCII, eight bytes at a time while they all are; each
+            // word is loaded whole before it is stored, for a turn in place.
             if constexpr (WordsWork) {
-                while (end - p >= 8 && (Load(p) & High) == 0) {
-                    std::memcpy(d, p, 8);
+                while (end - p >= 8) {
+                    const std::uint64_t word = Load(p);
+                    if ((word & High) != 0)
+                        break;
+                    std::memcpy(d, &word, 8);
                     d += 8;
                     p += 8;
                 }
@@ -314,8 +318,31 @@ std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::str
             *d++ = char(byte);
         }
     }
-    out.resize(std::size_t(d - out.data()));
+    return std::size_t(d - out);
+}
+
+std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::string& out)
+{
+    // One byte out for each character in, which takes at least one.
+    out.resize(text.size());
+    std::size_t missing = 0;
+    out.resize(ToSingleByte(text, table, out.data(), true, missing));
     return missing;
+}
+
+std::size_t BeforeCutCharacter(std::string_view bytes)
+{
+    const Byte* const p = reinterpret_cast<const Byte*>(bytes.data());
+    const std::size_t n = bytes.size();
+    // A character takes at most four bytes: its start is among the last three
+    // if it is cut off.
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const Byte b = p[n - back];
+        if ((b & 0xC0) == 0x80)
+            continue;
+        return b >= 0xC0 && DecodeOne(p + n - back, p + n).cutOff ? n - back : n;
+    }
+    return n;
 }
 
 namespace {

@@ -56,6 +56,17 @@ using ByteTable = std::array<std::int16_t, 0x10000>;
 // table has no byte for, like each byte that is not part of well-formed
 // UTF-8, becomes "?". Returns how many became "?" so.
 std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::string& out);
+// The same, written at `out`, which has room for text.size() bytes and may be
+// text.data() itself: no character takes more bytes out than in, so a text
+// can be turned where it lies. `atStart`: whether `text` starts the whole
+// text, the one place a byte-order mark is dropped. Returns how many bytes
+// it wrote, and adds to `missing` how many became "?".
+std::size_t ToSingleByte(
+    std::string_view text, const ByteTable& table, char* out, bool atStart, std::size_t& missing);
+// How many of `bytes` come before a character that their end cuts off: all
+// of them when they end between characters, or in bytes that no more bytes
+// could make well-formed.
+std::size_t BeforeCutCharacter(std::string_view bytes);
 // The same, in pieces of about `pieceSize` bytes, each cut at the start of a
 // character, telling `done` after each how many bytes of `text` are done
 // (which may throw to stop it).

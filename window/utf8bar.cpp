@@ -8,6 +8,9 @@
 #include "services/errorreport.h"
 #include "services/longwork.h"
 #include "services/message.h"
+#include "services/workprogress.h"
+#include "text/textbuffer.h"
+#include "text/textdocument.h"
 #include "text/utf8.h"
 #include "window/classicdesktop.h"
 #include "window/classicstyle.h"
@@ -15,9 +18,15 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,10 +43,98 @@ const QString UndoText = QStringLiteral(" Ctrl+Z вернет байты фай�
 const QString GoneText = QStringLiteral("Файл больше не удается прочитать: ");
 const QString ConvertingText = QStringLiteral("Чтение файла как текста UTF-8 ");
 
-// The conversion goes in pieces of about this size, so that progress is told
-// and a cancel is seen between them.
-constexpr std::size_t ConvertPiece = std::size_t(8) << 20;
 const QString ChangedText = QStringLiteral("Файл изменился после открытия, его текст не показан: ");
+
+// A large text of ASCII but for a few characters is turned by edits at
+// those alone, the pane's text then never held twice: from a text of this
+// size, with no more than so many runs of characters of several bytes
+// holding no more than so many bytes. Below it, or past them, the new text
+// is made whole.
+constexpr std::int64_t FewPlacesFrom = std::int64_t(1) << 20;
+constexpr std::size_t MostPlaces = 1024;
+constexpr std::size_t MostPlaceBytes = std::size_t(1) << 20;
+constexpr std::uint64_t AllHigh = 0x8080808080808080;
+// The piece of the file looked at at a time.
+constexpr std::size_t ScanPiece = std::size_t(8) << 20;
+
+// Where the file's bytes [0, size) are those the pane holds and ASCII but for
+// a few runs of characters of several bytes: those runs, each with its text
+// in Windows-1251, and how many of their characters became "?". Nothing when
+// they are not, or the file cannot be read: the whole text is made then,
+// which tells why.
+struct FewPlaces {
+    std::vector<TextDocument::Replacement> places;
+    std::size_t missing = 0;
+};
+std::optional<FewPlaces> FindFewPlaces(
+    int descriptor, const TextBuffer& held, std::int64_t size, WorkProgress& progress)
+{
+    // A file with CR has other bytes or fewer than the pane.
+    if (size < FewPlacesFrom || held.size() != size)
+        return std::nullopt;
+    FewPlaces found;
+    std::size_t placeBytes = 0;
+    utf8::TextCheck check;
+    std::string piece(std::min<std::size_t>(ScanPiece, std::size_t(size)), '\0');
+    std::string scratch;
+    for (std::int64_t at = 0; at < size;) {
+        const ssize_t got = ::pread(
+            descriptor, piece.data(), std::min<std::size_t>(piece.size(), size - at), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        const std::string_view bytes(piece.data(), std::size_t(got));
+        if (held.view(at, got, scratch) != bytes)
+            return std::nullopt;
+        check.add(bytes);
+        // In text of well-formed UTF-8, a run of bytes of 0x80 and up is a
+        // run of whole characters of several bytes.
+        const auto high = [&](std::size_t i) {
+            return static_cast<unsigned char>(bytes[i]) >= 0x80;
+        };
+        for (std::size_t i = 0; i < bytes.size();) {
+            if (!high(i)) {
+                // ASCII eight bytes at a time while it lasts.
+                std::uint64_t word = 0;
+                while (i + 8 <= bytes.size()
+                    && (std::memcpy(&word, bytes.data() + i, 8), (word & AllHigh) == 0))
+                    i += 8;
+                while (i < bytes.size() && !high(i))
+                    ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < bytes.size() && high(end))
+                ++end;
+            const std::int64_t pos = at + std::int64_t(i);
+            std::vector<TextDocument::Replacement>& places = found.places;
+            // A run that the last piece cut off goes on.
+            if (!places.empty()
+                && places.back().pos + Position(places.back().removed.size()) == pos)
+                places.back().removed.append(bytes.substr(i, end - i));
+            else if (places.size() < MostPlaces)
+                places.push_back({pos, std::string(bytes.substr(i, end - i)), {}});
+            else
+                return std::nullopt;
+            placeBytes += end - i;
+            if (placeBytes > MostPlaceBytes)
+                return std::nullopt;
+            i = end;
+        }
+        at += got;
+        progress.report(at, size);
+    }
+    if (check.kind() != utf8::Kind::MultiByte)
+        return std::nullopt;
+    const utf8::ByteTable& table = cp1251::UnicodeToByte();
+    for (TextDocument::Replacement& place : found.places) {
+        place.inserted.resize(place.removed.size());
+        place.inserted.resize(utf8::ToSingleByte(
+            place.removed, table, place.inserted.data(), place.pos == 0, found.missing));
+    }
+    return found;
+}
 
 QPushButton* MakeButton(const QString& caption, QWidget* parent)
 {
@@ -163,28 +260,49 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& fil
 {
     if (StampOf(file.descriptor()) != stamp_)
         return Converted {};
-    std::string text;
-    bool changed = false;
+    std::optional<TextBuffer> text;
+    std::optional<FewPlaces> few;
     std::size_t missing = 0;
     const bool ended =
         RunLongWork(window(), {ConvertingText + file_.shown(), {}}, [&](WorkProgress& progress) {
-            std::string bytes = disk::ReadFileBytes(file, file_.shown(), stamp_.size, &progress);
-            // A change in the moment between the look and the read, too.
-            if (StampOf(file.descriptor()) != stamp_
-                || utf8::Classify(bytes) != utf8::Kind::MultiByte) {
-                changed = true;
+            few = FindFewPlaces(file.descriptor(), pane_.document().text(), stamp_.size, progress);
+            if (few && StampOf(file.descriptor()) == stamp_)
                 return;
-            }
-            missing = utf8::ToSingleByte(
-                bytes, cp1251::UnicodeToByte(), text, ConvertPiece, [&](std::size_t done) {
-                    progress.report(std::int64_t(done), std::int64_t(bytes.size()));
-                });
+            few.reset();
+            // Each piece is turned where it was read, in the new text's own
+            // storage: the file's bytes are never held beside the text the
+            // pane holds and the new one, and Russian text takes half of them.
+            const utf8::ByteTable& table = cp1251::UnicodeToByte();
+            utf8::TextCheck check;
+            bool atStart = true;
+            TextBuffer turned = disk::ReadTurnedText(
+                file, file_.shown(), stamp_.size,
+                [&](char* data, std::size_t size, bool fileEnded) {
+                    const std::string_view bytes(data, size);
+                    const std::size_t whole = fileEnded ? size : utf8::BeforeCutCharacter(bytes);
+                    check.add(bytes.substr(0, whole));
+                    const std::size_t written =
+                        utf8::ToSingleByte(bytes.substr(0, whole), table, data, atStart, missing);
+                    atStart = atStart && whole == 0;
+                    return disk::Turned {written, whole};
+                },
+                &progress);
+            // A change in the moment between the look and the read, too.
+            if (StampOf(file.descriptor()) == stamp_ && check.kind() == utf8::Kind::MultiByte)
+                text = std::move(turned);
         });
     if (!ended)
         return std::nullopt;
-    if (changed)
+    if (few) {
+        pane_.document().replacePlaces(
+            std::move(few->places), pane_.anchorPosition(), pane_.caretPosition());
+        // As after a whole new text: the caret at its start.
+        pane_.setSelection(0, 0);
+        return Converted {few->missing};
+    }
+    if (!text)
         return Converted {};
-    pane_.replaceText(std::move(text));
+    pane_.replaceText(std::move(*text));
     return Converted {missing};
 }
 

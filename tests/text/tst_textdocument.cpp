@@ -89,6 +89,8 @@ private slots:
     void clearIsAResetButNotAChange();
     void aWholeReplacementIsOneUndoStep();
     void typingGoesOnInAWholeStep();
+    void editsAtPlacesAreOneUndoStep();
+    void editsAtPlacesThatFailLeaveAllAsItWas();
     void redoOfAMoveCarriesTheCaret();
     void aListenerRemovedWhileToldIsToldNoMore();
     void readsAsTheFileWrites();
@@ -222,6 +224,57 @@ void TextDocumentTest::typingGoesOnInAWholeStep()
     QVERIFY(document.redo(caret));
     QCOMPARE(document.text().text(), std::string("xy"));
     QCOMPARE(caret, Position(2));
+}
+
+// Places far apart are edited where they are, the last first, and undo
+// takes them all back at once to the bytes they held; redo makes them again.
+void TextDocumentTest::editsAtPlacesAreOneUndoStep()
+{
+    TextDocument document;
+    document.LoadFromFile(Text("one TWO three\nFOUR five\nsix"));
+    document.history().add({0, {}, "x", 0, 0, EditHistory::Kind::Typing});
+    document.replace(0, 0, "x");
+    std::vector<std::string> log;
+    Recorder recorder(document, "a", log);
+    document.replacePlaces({{5, "TWO", "2"}, {14, "\n", " "}, {15, "FOUR", "4"}}, 3, 7);
+    QCOMPARE(document.text().text(), std::string("xone 2 three 4 five\nsix"));
+    QCOMPARE(log.size(), std::size_t(9));
+    QCOMPARE(QString::fromStdString(log[0]),
+        QStringLiteral("a: replacing 15+4 [xone TWO three|FOUR five|six]"));
+    Position anchor = -1, caret = -1;
+    QVERIFY(document.undo(anchor, caret));
+    QCOMPARE(document.text().text(), std::string("xone TWO three\nFOUR five\nsix"));
+    QCOMPARE(anchor, Position(3));
+    QCOMPARE(caret, Position(7));
+    // The edit before them is a step of its own still.
+    QVERIFY(document.history().canUndo());
+    QVERIFY(document.redo(caret));
+    QCOMPARE(document.text().text(), std::string("xone 2 three 4 five\nsix"));
+    QVERIFY(!document.redo(caret));
+    QVERIFY(document.undo(anchor, caret));
+    QVERIFY(document.undo(anchor, caret));
+    QCOMPARE(document.text().text(), std::string("one TWO three\nFOUR five\nsix"));
+    QVERIFY(!document.history().canUndo());
+}
+
+// A place that cannot be made (a text of more lines than it may hold) takes
+// back the places made before it: the text and the history are as they were.
+void TextDocumentTest::editsAtPlacesThatFailLeaveAllAsItWas()
+{
+    TextDocument document;
+    document.LoadFromFile(TextBuffer::fromFileBytes("a\nbb\nc", 3));
+    document.history().add({0, {}, "x", 0, 0, EditHistory::Kind::Other});
+    document.replace(0, 0, "x");
+    QVERIFY_THROWS_EXCEPTION(TextBuffer::TooManyLines,
+        document.replacePlaces({{0, "x", "y\nz"}, {3, "bb", "B"}, {6, "c", "C"}}, 0, 0));
+    QCOMPARE(document.text().text(), std::string("xa\nbb\nc"));
+    Position anchor = -1, caret = -1;
+    QVERIFY(document.undo(anchor, caret));
+    QCOMPARE(document.text().text(), std::string("a\nbb\nc"));
+    QVERIFY(!document.history().canUndo());
+    QVERIFY(document.redo(caret));
+    QCOMPARE(document.text().text(), std::string("xa\nbb\nc"));
+    QVERIFY(!document.redo(caret));
 }
 
 // The two steps of a move come back together, and the caret lands after the

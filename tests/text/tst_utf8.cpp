@@ -141,6 +141,8 @@ private slots:
     void toSingleByte_data();
     void toSingleByte();
     void toSingleByteStopsAtTheEndOfItsText();
+    void beforeCutCharacter_data();
+    void beforeCutCharacter();
 };
 
 void Utf8Test::classify_data()
@@ -402,6 +404,20 @@ void Utf8Test::toSingleByte()
     std::string out = "left over from before";
     QCOMPARE(int(utf8::ToSingleByte(text, table, out)), missing);
     QCOMPARE(out, expected);
+    // Turned where it lies, it comes out the same; and not at the start of
+    // a whole text, a mark there stays a character, one without a code.
+    std::string inPlace = text;
+    std::size_t missingInPlace = 0;
+    inPlace.resize(utf8::ToSingleByte(inPlace, table, inPlace.data(), true, missingInPlace));
+    QCOMPARE(inPlace, expected);
+    QCOMPARE(int(missingInPlace), missing);
+    const std::string later = "\xEF\xBB\xBF" + text;
+    inPlace = later;
+    missingInPlace = 0;
+    inPlace.resize(utf8::ToSingleByte(later, table, inPlace.data(), false, missingInPlace));
+    const bool marked = text.starts_with("\xEF\xBB\xBF");
+    QCOMPARE(inPlace, (marked ? "??" : "?") + expected);
+    QCOMPARE(int(missingInPlace), missing + 1 + int(marked));
     // In pieces of any size the well-formed text comes out the same: no
     // character is cut, and a mark is dropped only at the start.
     if (utf8::Classify(text) == utf8::Kind::NotText)
@@ -438,6 +454,32 @@ void Utf8Test::toSingleByteStopsAtTheEndOfItsText()
     QCOMPARE(out, std::string("A?"));
     QCOMPARE(int(utf8::ToSingleByte(whole, table, out)), 0);
     QCOMPARE(out, std::string("A\xC6"));
+}
+
+void Utf8Test::beforeCutCharacter_data()
+{
+    QTest::addColumn<std::string>("bytes");
+    QTest::addColumn<int>("before");
+    QTest::newRow("nothing") << std::string() << 0;
+    QTest::newRow("ASCII") << std::string("abc") << 3;
+    QTest::newRow("a whole letter at the end") << std::string("a\xD0\x96") << 3;
+    QTest::newRow("a letter's first byte") << std::string("a\xD0") << 1;
+    QTest::newRow("only a letter's first byte") << std::string("\xD0") << 0;
+    QTest::newRow("a sign's two bytes of three") << std::string("ab\xE2\x82") << 2;
+    QTest::newRow("three bytes of four") << std::string("\xF0\x9F\x98") << 0;
+    QTest::newRow("a whole emoji") << std::string("\xF0\x9F\x98\x80") << 4;
+    // Bytes no more bytes could make well-formed are no cut character.
+    QTest::newRow("a byte that leads nothing") << std::string("a\xC0") << 2;
+    QTest::newRow("a lead and a wrong second byte") << std::string("a\xE0\x80") << 3;
+    QTest::newRow("a stray continuation byte") << std::string("a\x80") << 2;
+    QTest::newRow("a mark's two bytes") << std::string("\xEF\xBB") << 0;
+}
+
+void Utf8Test::beforeCutCharacter()
+{
+    QFETCH(std::string, bytes);
+    QFETCH(int, before);
+    QCOMPARE(int(utf8::BeforeCutCharacter(bytes)), before);
 }
 
 QTEST_APPLESS_MAIN(Utf8Test)

@@ -13,9 +13,13 @@
 
 #include "cli/commandline.h"
 #include "codepage/cp1251.h"
+#include "disk/readfile.h"
 #include "files/currentfilename.h"
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
+#include "services/longwork.h"
+#include "text/textbuffer.h"
+#include "text/utf8.h"
 #include "window/startup.h"
 #include "window/utf8bar.h"
 
@@ -28,11 +32,14 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -138,6 +145,62 @@ std::string EveryCharacterBytes()
     return bytes;
 }
 
+// Bytes of a large file, put together at given places: the file is read and
+// turned in pieces of 8 MiB, and what lies across their ends is where a turn
+// could go wrong.
+class LargeText {
+public:
+    explicit LargeText(const char* lineBreak)
+        : break_(lineBreak)
+    {
+    }
+    // Lines of Russian text, two bytes a letter, up to `size` bytes or a little less.
+    LargeText& russianTo(qsizetype size)
+    {
+        const QByteArray line = Utf8Of(QStringLiteral("Съешь же ещё этих мягких булок")) + break_;
+        while (bytes_.size() + line.size() <= size)
+            bytes_ += line;
+        return *this;
+    }
+    // Lines of "x", with `letter` at the start of every `every`th, up to `size`.
+    LargeText& asciiTo(qsizetype size, const QByteArray& letter = {}, int every = 0)
+    {
+        for (int n = 0; bytes_.size() < size; ++n) {
+            const QByteArray start = every > 0 && n % every == 0 ? letter : QByteArray();
+            bytes_ += start + QByteArray(std::max<qsizetype>(0, 77 - start.size()), 'x') + break_;
+        }
+        return *this;
+    }
+    // `bytes` from byte `at`, after as many "x" as it takes to get there.
+    LargeText& at(qsizetype at, const QByteArray& bytes)
+    {
+        bytes_ += QByteArray(std::max<qsizetype>(0, at - bytes_.size()), 'x') + bytes;
+        return *this;
+    }
+    LargeText& then(const QByteArray& bytes)
+    {
+        bytes_ += bytes;
+        return *this;
+    }
+    QByteArray bytes() const { return bytes_; }
+
+private:
+    QByteArray break_;
+    QByteArray bytes_;
+};
+
+constexpr qsizetype MiB = qsizetype(1) << 20;
+
+// What the pane holds once a file is shown as UTF-8 text, made the plain way:
+// the whole file turned at once, and its breaks then as the pane holds them.
+std::string TurnedWhole(const QByteArray& bytes, int& missing)
+{
+    std::string turned;
+    missing = int(utf8::ToSingleByte(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+        cp1251::UnicodeToByte(), turned));
+    return TextBuffer::fromFileBytes(std::move(turned)).text();
+}
+
 void Click(QPushButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
@@ -175,6 +238,9 @@ private slots:
     void showsTheTextInWindows1251_data();
     void showsTheTextInWindows1251();
     void undoBringsBackTheBytes();
+    void largeFileShownAndUndone_data();
+    void largeFileShownAndUndone();
+    void cancelHalfWayChangesNothing();
     void saveWritesTheCodesOfTheText();
     void barGoes_data();
     void barGoes();
@@ -400,6 +466,122 @@ void Utf8BarTest::undoBringsBackTheBytes()
     form_->Memo1->redo();
     QCOMPARE(Shown(ReadLines(form_->Memo1->lines())), Shown({Hello1251, "\x88 5"}));
     QCOMPARE(ReadFile(file), bytes);
+}
+
+void Utf8BarTest::largeFileShownAndUndone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("editedFirst");
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray letter = "\xD0\x96";  // Ж
+    const QByteArray emoji = "\xF0\x9F\x98\x80";  // none in Windows-1251
+    // A letter across the end of the first piece, a mark at the start of
+    // the third: a character the text holds, which only the start drops.
+    for (const char* lineBreak : {"\n", "\r\n"}) {
+        QTest::newRow(
+            qPrintable(QStringLiteral("Russian, breaks %1").arg(lineBreak[1] ? "CR LF" : "LF")))
+            << LargeText(lineBreak)
+                   .then(mark)
+                   .russianTo(8 * MiB - 100)
+                   .at(8 * MiB - 1, letter)
+                   .russianTo(16 * MiB - 100)
+                   .at(16 * MiB, mark + letter + "\n")
+                   .russianTo(17 * MiB)
+                   .then(emoji)
+                   .bytes()
+            << false;
+    }
+    // ASCII but for a few letters: a run of them across the end of a piece,
+    // a mark inside, a sign without a code at the end.
+    const QByteArray few = LargeText("\n")
+                               .then(mark)
+                               .asciiTo(3 * MiB, letter, 20000)
+                               .at(8 * MiB - 3, letter + letter + letter)
+                               .then("\n")
+                               .at(12 * MiB, mark)
+                               .asciiTo(13 * MiB)
+                               .then(emoji)
+                               .bytes();
+    QTest::newRow("ASCII but a few letters") << few << false;
+    QTest::newRow("ASCII but a few letters, edited while offered") << few << true;
+    QByteArray fewCrLf = few;
+    fewCrLf.replace("\n", "\r\n");
+    QTest::newRow("ASCII but a few letters, breaks CR LF") << fewCrLf << false;
+    QTest::newRow("ASCII and a letter in every line")
+        << LargeText("\n").asciiTo(2 * MiB, letter, 1).then(emoji).bytes() << false;
+}
+
+// However the file is read and turned, the pane shows what turning it all
+// at once shows, and undo gives back exactly what the pane held before.
+void Utf8BarTest::largeFileShownAndUndone()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, editedFirst);
+    const QString file = path("large.txt");
+    WriteFile(file, bytes);
+    open(file);
+    QVERIFY(barShown());
+    std::string before = AsLoaded(bytes);
+    if (editedFirst) {
+        // A byte of the same size: the pane's bytes are no longer the file's.
+        form_->Memo1->setSelection(10, 11);
+        Type(form_->Memo1, QStringLiteral("q"));
+        before[10] = 'q';
+    }
+    form_->Memo1->setSelection(5, 9);
+    int missing = 0;
+    const std::string turned = TurnedWhole(bytes, missing);
+    QVERIFY(missing > 0);
+    Click(bar().showButton());
+    QVERIFY(form_->Memo1->textBuffer().equals(turned));
+    QCOMPARE(bar().message()->text(),
+        QStringLiteral("Текст UTF-8 показан в кодах Windows-1251. Символов без кода "
+                       "Windows-1251: %1, они стали \"?\".")
+                .arg(missing)
+            + UndoText);
+    QCOMPARE(form_->Memo1->caretPosition(), Position(0));
+    QCOMPARE(form_->Memo1->anchorPosition(), Position(0));
+    QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(form_->Memo1->bytes() == before);
+    QCOMPARE(form_->Memo1->caretPosition(), Position(9));
+    QCOMPARE(form_->Memo1->anchorPosition(), Position(5));
+    QVERIFY(!barShown());
+    QCOMPARE(form_->Memo1->isUndoAvailable(), editedFirst);
+    form_->Memo1->redo();
+    QVERIFY(form_->Memo1->textBuffer().equals(turned));
+    QVERIFY(ReadFile(file) == bytes);
+}
+
+// The file is read and turned piece by piece into the new text; a cancel
+// between two pieces leaves the pane, its history and the offer as they were.
+void Utf8BarTest::cancelHalfWayChangesNothing()
+{
+    const QString file = path("large.txt");
+    const QByteArray bytes = LargeText("\n").russianTo(5 * 8 * MiB).bytes();
+    WriteFile(file, bytes);
+    open(file);
+    QVERIFY(barShown());
+    disk::SetReadPauseForTests(150);
+    const auto noPause = qScopeGuard([] { disk::SetReadPauseForTests(0); });
+    bool clicked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* window = LongWorkWindow();
+        if (!window || clicked || window->findChild<QProgressBar*>()->value() == 0)
+            return;
+        QTest::mouseClick(
+            window->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+        clicked = true;
+    });
+    poll.start(30);
+    Click(bar().showButton());
+    poll.stop();
+    QVERIFY(clicked);
+    QVERIFY(form_->Memo1->bytes() == AsLoaded(bytes));
+    QVERIFY(!form_->Memo1->isUndoAvailable());
+    QVERIFY(barShown());
+    QVERIFY(bar().showButton()->isVisible());
+    QCOMPARE(bar().message()->text(), OfferText);
 }
 
 void Utf8BarTest::saveWritesTheCodesOfTheText()
