@@ -2,7 +2,6 @@
 #include "disk/parallelread.h"
 
 #include "text/parallel.h"
-#include "text/prefault.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,9 +36,6 @@ std::int64_t ReadInParallel(int fd, char* dest, std::size_t size, const ReadProg
                 return;
             const std::size_t length = std::min(Piece, size - at);
             std::size_t got = 0;
-            // The piece's pages faulted in at once, not one fault a page
-            // as the copy reaches them: a tenth less CPU for the read.
-            Prefault(dest + at, length);
             while (got < length) {
                 const ssize_t n = ::pread(fd, dest + at + got, length - got, off_t(at + got));
                 if (n > 0) {
