@@ -104,12 +104,8 @@ inline Byte BadControl(Byte b)
 // never appear; after E0, ED, F0 and F4 the second byte has a narrower
 // range. The first pass finds the largest byte and any control byte that
 // text does not hold, so that a block of ASCII alone, or without leads of
-// three or four bytes, or without E0 and ED, is checked for less. Where the
-// processor has them, the loops run on its widest vectors.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-[[gnu::target_clones("arch=x86-64-v4", "default")]]
-#endif
-Byte BlockFaults(const Byte* p, bool& multiByte)
+// three or four bytes, or without E0 and ED, is checked for less.
+[[gnu::always_inline]] inline Byte BlockFaults(const Byte* p, bool& multiByte)
 {
     Byte largest = 0;
     Byte faults = 0;
@@ -170,6 +166,35 @@ Byte BlockFaults(const Byte* p, bool& multiByte)
     return faults;
 }
 
+// The same loops on the widest vectors the processor has, where it has them;
+// chosen once, not through the loader, which the thread checker's runtime
+// would meet before it is ready.
+using BlockCheck = Byte (*)(const Byte*, bool&);
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target("arch=x86-64-v4")]] Byte BlockFaultsWide(const Byte* p, bool& multiByte)
+{
+    return BlockFaults(p, multiByte);
+}
+#endif
+Byte BlockFaultsNarrow(const Byte* p, bool& multiByte)
+{
+    return BlockFaults(p, multiByte);
+}
+
+BlockCheck ChosenBlockCheck()
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    static const BlockCheck chosen = __builtin_cpu_supports("avx512f")
+            && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512cd")
+        ? BlockFaultsWide
+        : BlockFaultsNarrow;
+    return chosen;
+#else
+    return BlockFaultsNarrow;
+#endif
+}
+
 // How many bytes at the end start a character that needs more than there are.
 std::size_t CutOff(const Byte* p, std::size_t n)
 {
@@ -202,18 +227,19 @@ Scan ScanBytes(std::string_view bytes)
     // they are copied out between bytes that change nothing (NUL before,
     // which leads no character; spaces after, which text may hold).
     std::array<Byte, 3 + Block> padded;
+    const BlockCheck check = ChosenBlockCheck();
     const auto checkPadded = [&](std::size_t from, std::size_t count) {
         padded.fill(' ');
         for (std::size_t k = 1; k <= 3; ++k)
             padded[3 - k] = from >= k ? p[from - k] : 0;
         std::memcpy(padded.data() + 3, p + from, count);
-        return BlockFaults(padded.data() + 3, s.multiByte) == 0;
+        return check(padded.data() + 3, s.multiByte) == 0;
     };
     if (!checkPadded(0, std::min(whole, Block)))
         return {false, false, 0};
     std::size_t at = Block;
     for (; at + Block <= whole; at += Block) {
-        if (BlockFaults(p + at, s.multiByte) != 0)
+        if (check(p + at, s.multiByte) != 0)
             return {false, false, 0};
     }
     if (at < whole && !checkPadded(at, whole - at))
