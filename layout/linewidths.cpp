@@ -89,3 +89,17 @@ std::vector<WidestLine::Widest> MeasureRuns(std::span<const StoredRun> runs, Lin
     Offer(blocks, std::min(carried, count - 1), carry);
     return blocks;
 }
+
+std::vector<WidestLine::Widest> MeasureRuns(
+    std::span<const StoredRun> runs, Line lineCount, const WidthSum& sum)
+{
+    std::int64_t tabs = 0;
+    return MeasureRuns(
+        runs, lineCount, 0,
+        [&sum](const StoredRun& run) {
+            RunWidths widths;
+            WalkPlain(sum, run, -1, widths);
+            return widths;
+        },
+        tabs);
+}

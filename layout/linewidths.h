@@ -65,6 +65,9 @@ bool WalkPlain(const WidthSum& sum, const StoredRun& run, int stop, RunWidths& w
 // stops every `tabStop` from a line's start.
 std::vector<WidestLine::Widest> MeasureRuns(std::span<const StoredRun> runs, Line lineCount,
     Width tabStop, const std::function<RunWidths(const StoredRun&)>& walk, std::int64_t& tabs);
+// The same with every run summed by `sum`, a tab like any other byte.
+std::vector<WidestLine::Widest> MeasureRuns(
+    std::span<const StoredRun> runs, Line lineCount, const WidthSum& sum);
 
 // The runs a whole text is measured in.
 inline constexpr std::int64_t MeasuredPiece = std::int64_t(8) << 20;

@@ -79,18 +79,9 @@ Width UnitLayout::maxLineWidth() const
     if (wholeUnmeasured_) {
         wholeUnmeasured_ = false;
         const std::vector<StoredRun> runs = source_->storedLines(MeasuredPiece);
-        if (!runs.empty()) {
-            std::int64_t tabs = 0;  // a tab is a unit like any other
-            widest_.resetMeasured(source_->lineCount(),
-                MeasureRuns(
-                    runs, source_->lineCount(), 0,
-                    [this](const StoredRun& run) {
-                        RunWidths widths;
-                        WalkPlain(widths_, run, -1, widths);
-                        return widths;
-                    },
-                    tabs));
-        }
+        if (!runs.empty())
+            widest_.resetMeasured(
+                source_->lineCount(), MeasureRuns(runs, source_->lineCount(), widths_));
     }
     return widest_.widest([this](int line, Width atLeast) { return measure(line, atLeast); },
         [this](int line, Width atLeast) { return measureShort(line, atLeast); });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "layout/widthsum.h"
 
+#include "text/vectorwidth.h"
+
 #include <bit>
 #include <cstring>
 
@@ -64,13 +66,6 @@ bool LinesBytewise(const Table& table, const unsigned char* p, std::size_t n, st
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #define CHARCODES_VBMI [[gnu::target("avx512f,avx512bw,avx512vbmi")]]
-
-bool HasWideLookup()
-{
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vbmi");
-    return has;
-}
 
 // One plane of the table: the 256 values of one byte of its entries.
 template<int Planes>
@@ -217,7 +212,7 @@ WidthSum::WidthSum(const Table& table, Kernel kernel)
     : table_(table)
 {
 #ifdef CHARCODES_WIDE_SUM
-    if (kernel != Kernel::Best || !HasWideLookup())
+    if (kernel != Kernel::Best || !vectorwidth::Lookups64())
         return;
     // The bytes of the entries that are not 0 for every byte value; an
     // entry with more of them (a negative one has all 8) is summed bytewise.

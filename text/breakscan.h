@@ -6,6 +6,8 @@
 // 16 bytes. SSE2 is part of every x86-64; elsewhere the same masks are built
 // a byte at a time.
 
+#include "text/vectorwidth.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,13 +62,6 @@ inline int LowestBit(std::uint64_t m)
 #ifdef CHARCODES_WIDE_COUNT
 // Where the processor compares 64 bytes at once, a count of a large text
 // takes a quarter of the 16-byte one's time.
-inline bool HasWideCompare()
-{
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("popcnt");
-    return has;
-}
-
 [[gnu::target("avx512f,avx512bw,popcnt")]] inline std::size_t CountWide(
     const char* p, std::size_t n, char c, char also, bool& seen, std::size_t& done)
 {
@@ -92,7 +87,7 @@ inline std::size_t Count(const char* p, std::size_t n, char c, char also, bool& 
     std::size_t count = 0;
     std::size_t i = 0;
 #ifdef CHARCODES_WIDE_COUNT
-    if (n >= 256 && HasWideCompare())
+    if (n >= 256 && vectorwidth::Compares64())
         count = CountWide(p, n, c, also, seen, i);
 #endif
 #if defined(__SSE2__)

@@ -2,6 +2,7 @@
 #include "text/utf8.h"
 
 #include "text/parallel.h"
+#include "text/vectorwidth.h"
 
 #include <algorithm>
 #include <array>
@@ -166,9 +167,7 @@ inline Byte BadControl(Byte b)
     return faults;
 }
 
-// The same loops on the widest vectors the processor has, where it has them;
-// chosen once, not through the loader, which the thread checker's runtime
-// would meet before it is ready.
+// The same loops on the widest vectors the processor has, where it has them.
 using BlockCheck = Byte (*)(const Byte*, bool&);
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 [[gnu::target("arch=x86-64-v4")]] Byte BlockFaultsWide(const Byte* p, bool& multiByte)
@@ -184,12 +183,7 @@ Byte BlockFaultsNarrow(const Byte* p, bool& multiByte)
 BlockCheck ChosenBlockCheck()
 {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-    static const BlockCheck chosen = __builtin_cpu_supports("avx512f")
-            && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
-            && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512cd")
-        ? BlockFaultsWide
-        : BlockFaultsNarrow;
-    return chosen;
+    return vectorwidth::Level4() ? BlockFaultsWide : BlockFaultsNarrow;
 #else
     return BlockFaultsNarrow;
 #endif
