@@ -30,7 +30,7 @@ SANITIZER_ENV = \
 # make test runs it after the ASan run: a few minutes on 15 cores, its own
 # build included.
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS ?= tst_parallelread|tst_loadinplace|tst_utf8$$|tst_widestline|tst_textlayout|tst_longwork|tst_longcommands|tst_savecommand|tst_find
+TSAN_TESTS ?= tst_parallelread|tst_loadinplace|tst_utf8$$|tst_widestline|tst_textlayout|tst_unitlayout|tst_longwork|tst_longcommands|tst_savecommand|tst_find|tst_utf8bar
 TSAN_ENV = \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0
 
