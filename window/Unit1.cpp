@@ -92,6 +92,8 @@ void ClassicScrollBars(QAbstractScrollArea* pane)
         palette.setColor(QPalette::WindowText, classic::ButtonText);
         part->setPalette(palette);
     }
+    pane->horizontalScrollBar()->setStyle(ClassicStyle::shared());
+    pane->verticalScrollBar()->setStyle(ClassicStyle::shared());
 }
 
 }  // namespace

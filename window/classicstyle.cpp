@@ -10,12 +10,76 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // Where a group box's title starts, from the box's left edge.
 constexpr int TitleIndent = 8;
 // Room the frame leaves free on each side of the title.
 constexpr int TitleGap = 2;
+
+// A raised part of a scroll bar (an arrow button, the thumb), or one held
+// down: a bevel of two edges on each side, or a flat shadow frame. Drawn in
+// filled rectangles: a line of the painter's pen is drawn a pixel at a time
+// and, as long as a bar is, handed out to threads.
+void DrawBevel(QPainter* painter, const QRect& r, bool pressed)
+{
+    if (r.width() < 2 || r.height() < 2) {
+        painter->fillRect(r, classic::ButtonFace);
+        return;
+    }
+    if (pressed) {
+        painter->fillRect(r, classic::ButtonShadow);
+        painter->fillRect(r.adjusted(1, 1, -1, -1), classic::ButtonFace);
+        return;
+    }
+    // Outer edges: button face above and left, black below and right; inner
+    // ones: highlight, then shadow.
+    painter->fillRect(r, classic::Black);
+    painter->fillRect(r.adjusted(0, 0, -1, -1), classic::ButtonFace);
+    painter->fillRect(r.adjusted(1, 1, -1, -1), classic::ButtonShadow);
+    painter->fillRect(r.adjusted(1, 1, -2, -2), classic::ButtonHighlight);
+    painter->fillRect(r.adjusted(2, 2, -2, -2), classic::ButtonFace);
+}
+
+// A solid triangle pointing `towards` (an arrow key), in the middle of `r`,
+// shifted by `shift` pixels right and down; a disabled one is etched, in
+// shadow over highlight.
+void DrawArrow(QPainter* painter, const QRect& r, Qt::ArrowType towards, int shift, bool enabled)
+{
+    const int extent = std::min(r.width(), r.height());
+    const int depth = std::max(2, (extent - 2) / 3);  // rows from point to base
+    const QPoint centre = r.center() + QPoint(shift, shift);
+    const auto draw = [&](QPoint offset, const QColor& colour) {
+        for (int i = 0; i < depth; ++i) {
+            // Row i from the point: 2i + 1 pixels across.
+            const int along = i - depth / 2;
+            QRect row;
+            switch (towards) {
+            case Qt::UpArrow:
+                row = QRect(centre.x() - i, centre.y() + along, 2 * i + 1, 1);
+                break;
+            case Qt::DownArrow:
+                row = QRect(centre.x() - i, centre.y() - along, 2 * i + 1, 1);
+                break;
+            case Qt::LeftArrow:
+                row = QRect(centre.x() + along, centre.y() - i, 1, 2 * i + 1);
+                break;
+            default:
+                row = QRect(centre.x() - along, centre.y() - i, 1, 2 * i + 1);
+                break;
+            }
+            painter->fillRect(row.translated(offset), colour);
+        }
+    };
+    if (enabled) {
+        draw({0, 0}, classic::ButtonText);
+    } else {
+        draw({1, 1}, classic::ButtonHighlight);
+        draw({0, 0}, classic::ButtonShadow);
+    }
+}
 
 }  // namespace
 
@@ -60,9 +124,57 @@ void ClassicStyle::drawControl(ControlElement element, const QStyleOption* optio
     drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
 }
 
+void ClassicStyle::drawScrollBar(
+    const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const
+{
+    const bool enabled = (bar->state & State_Enabled) && bar->maximum > bar->minimum;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const auto pressed = [&](SubControl part) {
+        return (bar->activeSubControls & part) && (bar->state & State_Sunken);
+    };
+    const auto place = [&](SubControl part) {
+        return subControlRect(CC_ScrollBar, bar, part, widget);
+    };
+    // The track: a fine checker of highlight on button face, and black on
+    // face where a click pages.
+    painter->fillRect(bar->rect, classic::ButtonFace);
+    painter->fillRect(
+        place(SC_ScrollBarGroove), QBrush(classic::ButtonHighlight, Qt::Dense4Pattern));
+    for (const SubControl page : {SC_ScrollBarSubPage, SC_ScrollBarAddPage}) {
+        if (pressed(page))
+            painter->fillRect(place(page), QBrush(classic::Black, Qt::Dense4Pattern));
+    }
+    const struct {
+        SubControl part;
+        Qt::ArrowType towards;
+        bool atEnd;
+    } buttons[] = {
+        {SC_ScrollBarSubLine, horizontal ? Qt::LeftArrow : Qt::UpArrow,
+            bar->sliderPosition <= bar->minimum},
+        {SC_ScrollBarAddLine, horizontal ? Qt::RightArrow : Qt::DownArrow,
+            bar->sliderPosition >= bar->maximum},
+    };
+    for (const auto& button : buttons) {
+        const QRect r = place(button.part);
+        if (r.isEmpty())
+            continue;
+        const bool down = pressed(button.part);
+        DrawBevel(painter, r, down);
+        DrawArrow(painter, r, button.towards, down ? 1 : 0, enabled && !button.atEnd);
+    }
+    // A bar with nothing to scroll has no thumb.
+    if (enabled)
+        DrawBevel(painter, place(SC_ScrollBarSlider), false);
+}
+
 void ClassicStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
     QPainter* painter, const QWidget* widget) const
 {
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        control == CC_ScrollBar && bar) {
+        drawScrollBar(bar, painter, widget);
+        return;
+    }
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
     if (control != CC_GroupBox || !box) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);

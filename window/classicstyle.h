@@ -15,6 +15,8 @@
 
 #include <QProxyStyle>
 
+class QStyleOptionSlider;
+
 class ClassicStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -31,4 +33,6 @@ public:
 
 private:
     ClassicStyle() = default;
+    void drawScrollBar(
+        const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
 };

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // What the window draws where the system's style would not do: a focus frame
-// that shows on each control of the Tab cycle, and the radix group's frame
-// clear of every caption.
+// that shows on each control of the Tab cycle, the radix group's frame clear
+// of every caption, and the panes' scroll bars as the classic desktop has
+// them.
 
 #include "lines.h"
+#include "markedtext.h"
 #include "testmain.h"
+#include "typing.h"
 #include "window.h"
 
 #include <QApplication>
@@ -13,7 +16,9 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QScrollBar>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <algorithm>
@@ -73,6 +78,48 @@ int FramePixels(const QImage& box, QRect area)
     }
     return count;
 }
+
+// Where `part` of `bar` lies, as its style places it.
+QRect PartOf(QScrollBar* bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = false;
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+int CountOf(const QImage& image, QRect area, QColor colour)
+{
+    int count = 0;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    return count;
+}
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -158,6 +205,91 @@ private slots:
             QVERIFY(!caption.isEmpty());
             QVERIFY2(FramePixels(image, caption) == 0, qPrintable(radio->text()));
         }
+    }
+
+    // Each pane's bars: a checkered track, raised arrow buttons and thumb in
+    // the classic desktop's five colours and no other (no shading, no
+    // smoothed edge), the arrow towards the start greyed while the view is
+    // there.
+    void scrollBarsAreClassic_data()
+    {
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<bool>("horizontal");
+        QTest::newRow("input, across") << "Memo1" << true;
+        QTest::newRow("input, down") << "Memo1" << false;
+        QTest::newRow("output, across") << "Memo2" << true;
+        QTest::newRow("output, down") << "Memo2" << false;
+    }
+    void scrollBarsAreClassic()
+    {
+        QFETCH(QString, pane);
+        QFETCH(bool, horizontal);
+        QByteArray text = QByteArray(300, 'W') + '\n';
+        for (int i = 0; i < 200; ++i)
+            text += "line\n";
+        SetMarked(*form->Memo1, "|" + text);
+        QCoreApplication::processEvents();
+        QAbstractScrollArea* area = pane == "Memo1" ? static_cast<QAbstractScrollArea*>(form->Memo1)
+                                                    : static_cast<QAbstractScrollArea*>(form->Memo2);
+        QScrollBar* bar = horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const QImage image = bar->grab().toImage();
+
+        const QColor face(0xC0, 0xC0, 0xC0), highlight(0xFF, 0xFF, 0xFF), shadow(0x80, 0x80, 0x80),
+            black(0, 0, 0);
+        QCOMPARE(CountOf(image, image.rect(), face) + CountOf(image, image.rect(), highlight)
+                + CountOf(image, image.rect(), shadow) + CountOf(image, image.rect(), black),
+            image.width() * image.height());
+
+        // The track past the thumb: highlight and face in turn, pixel by pixel.
+        const QRect page = PartOf(bar, QStyle::SC_ScrollBarAddPage);
+        QVERIFY(page.width() > 4 && page.height() > 4);
+        const QPoint middle = page.center();
+        const QColor here = image.pixelColor(middle);
+        QVERIFY(here == face || here == highlight);
+        const QColor other = here == face ? highlight : face;
+        QCOMPARE(image.pixelColor(middle + QPoint(1, 0)), other);
+        QCOMPARE(image.pixelColor(middle + QPoint(0, 1)), other);
+        QCOMPARE(image.pixelColor(middle + QPoint(1, 1)), here);
+
+        // The thumb: highlight inside its top left edge, black along its
+        // bottom right one, face within.
+        const QRect thumb = PartOf(bar, QStyle::SC_ScrollBarSlider);
+        QVERIFY(thumb.width() > 6 && thumb.height() > 6);
+        QCOMPARE(image.pixelColor(thumb.topLeft() + QPoint(1, 1)), highlight);
+        QCOMPARE(image.pixelColor(thumb.bottomRight()), black);
+        QCOMPARE(image.pixelColor(thumb.bottomRight() - QPoint(1, 1)), shadow);
+        QCOMPARE(image.pixelColor(thumb.center()), face);
+
+        // At the start: the arrow towards it greyed, the other black.
+        const QRect back = PartOf(bar, QStyle::SC_ScrollBarSubLine).adjusted(2, 2, -2, -2);
+        const QRect on = PartOf(bar, QStyle::SC_ScrollBarAddLine).adjusted(2, 2, -2, -2);
+        QCOMPARE(CountOf(image, back, black), 0);
+        QVERIFY(CountOf(image, back, shadow) >= 3);
+        QVERIFY(CountOf(image, on, black) >= 3);
+    }
+
+    // Typing on a line changes neither pane's line count: their bars down
+    // stay as they were, unpainted, and so does a bar across that the line
+    // does not widen.
+    void typingRepaintsNoBarItLeaves()
+    {
+        SetMarked(*form->Memo1, "short|\n" + QByteArray(400, 'W') + "\nend\n");
+        form->Memo1->setFocus();
+        QCoreApplication::processEvents();
+        PaintCount inputDown(form->Memo1->verticalScrollBar());
+        PaintCount outputDown(form->Memo2->verticalScrollBar());
+        PaintCount inputAcross(form->Memo1->horizontalScrollBar());
+        PaintCount outputAcross(form->Memo2->horizontalScrollBar());
+        for (int i = 0; i < 5; ++i) {
+            Type(form->Memo1, QStringLiteral("a"));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(ReadLines(form->Memo1->lines()).at(0), std::string("shortaaaaa"));
+        QCOMPARE(inputDown.count, 0);
+        QCOMPARE(outputDown.count, 0);
+        QCOMPARE(inputAcross.count, 0);
+        QCOMPARE(outputAcross.count, 0);
     }
 };
 
