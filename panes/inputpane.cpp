@@ -161,20 +161,40 @@ void InputPane::textReplacing(const TextDocument&, Position pos, Position remove
     gone_.clear();
     if (accessible::Listening() && removed <= accessible::MaxEventText)
         text_.read(pos, removed, gone_);
+    // What is drawn of the text as it is, where the edit may not repaint.
+    before_.selected = hasSelection();
+    before_.caret = caretRect();
+    before_.frame = markedChar_ >= 0 ? frameRect(markedChar_) : QRect();
 }
 
 void InputPane::textEdited(const TextDocument&, const TextDocument::Edit& edit)
 {
     // Positions after the edit move with the text.
     const std::int64_t delta = std::int64_t(edit.inserted.size()) - edit.removed;
-    for (std::int64_t* p : {&caret_, &anchor_}) {
+    for (std::int64_t* p : {&caret_, &anchor_, &markedChar_}) {
         if (*p >= edit.pos + edit.removed)
             *p += delta;
         else if (*p > edit.pos)
             *p = edit.pos;
     }
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
     updateScrollBars();
-    viewport()->update();
+    // A keystroke repaints its line, and the lines below when lines came or
+    // went; a selection, or a view that moved, all in sight.
+    if (before_.selected || verticalScrollBar()->value() != top
+        || horizontalScrollBar()->value() != left) {
+        viewport()->update();
+    } else {
+        const TextBuffer::Change& lines = edit.lines;
+        const QRect from = lineRect(lines.first);
+        viewport()->update(lines.removedLines == lines.addedLines
+                ? QRect(from.topLeft(), QSize(from.width(), lines.addedLines * lineHeight()))
+                : QRect(from.topLeft(), QPoint(from.right(), viewport()->height())));
+        viewport()->update(before_.caret);
+        viewport()->update(before_.frame);
+        viewport()->update(caretRect());
+    }
     if (accessible::Listening()) {
         accessible::TextReplaced(this, edit.pos, edit.removed, gone_, edit.inserted);
         tellCaret();
@@ -478,8 +498,16 @@ void InputPane::markCharacter(std::int64_t pos)
         pos = -1;
     if (pos == markedChar_)
         return;
+    if (markedChar_ >= 0)
+        viewport()->update(frameRect(markedChar_));
     markedChar_ = pos;
-    viewport()->update();
+    if (markedChar_ >= 0)
+        viewport()->update(frameRect(markedChar_));
+}
+
+QRect InputPane::frameRect(Position pos) const
+{
+    return characterRect(pos).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 QRect InputPane::lineRect(int line) const

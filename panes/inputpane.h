@@ -221,6 +221,8 @@ private:
     QRect caretRect() const;
     QRect caretRect(std::int64_t pos) const;
     QRect lineRect(int line) const;  // the whole row of a line, in sight or not
+    // Where the frame around the character at `pos` is drawn.
+    QRect frameRect(Position pos) const;
     void moveCaret(std::int64_t to, Move move, bool keepGoal = false);
     void ensureCaretVisible();
     void restartBlink();
@@ -249,6 +251,12 @@ private:
     EditHistory& history_;
     bool applying_ = false;  // the document is told of an edit of the pane's
     std::string gone_;  // what an edit under way removes, for a reader
+    // What was drawn where an edit under way may not repaint.
+    struct DrawnBefore {
+        bool selected = false;
+        QRect caret;
+        QRect frame;
+    } before_;
     std::unique_ptr<Lines> lines_;
     TextLayout layout_ {text_};  // follows text_'s edits
     Position caret_ = 0;

@@ -64,11 +64,30 @@ void OutputPane::rebuild()
     showChanged();
 }
 
-void OutputPane::showChanged()
+void OutputPane::showChanged(int first, int rows)
 {
+    // A keystroke changes a line: only its row is painted again, and the
+    // rows below it when lines came or went, unless more changes in sight.
+    const bool selected = anchor_ != caret_;
+    const Line caretLine = caret_.line;
+    const int top = verticalScrollBar()->value();
+    const std::int64_t left = hOffset_;
     resetSelection();
     updateScrollBars();
-    viewport()->update();
+    if (first < 0 || selected || verticalScrollBar()->value() != top || hOffset_ != left) {
+        viewport()->update();
+    } else {
+        const int width = viewport()->width();
+        const int from = Margin + (first - top) * lineHeight();
+        viewport()->update(rows < 0 ? QRect(0, from, width, viewport()->height() - from)
+                                    : QRect(0, from, width, rows * lineHeight()));
+        // The caret went to the start.
+        if (hasFocus()) {
+            viewport()->update(
+                QRect(0, Margin + (caretLine - top) * lineHeight(), width, lineHeight()));
+            viewport()->update(QRect(0, Margin - top * lineHeight(), width, lineHeight()));
+        }
+    }
     // Where is not told: counting the characters before the first line
     // changed could read the whole text at every keystroke.
     if (accessible::Listening()) {
@@ -92,8 +111,11 @@ void OutputPane::showSource(const LineSource* source)
     // The source tells of its own changes; showing it again only starts a
     // fresh selection, unless the pane lost count of its lines.
     if (source == source_ && layout_.lineCount() == lineCount()) {
+        // The source told what changed; a selection goes, and the caret to
+        // the start.
+        if (anchor_ != caret_ || hasFocus())
+            viewport()->update();
         resetSelection();
-        viewport()->update();
         return;
     }
     attach(source);
@@ -111,7 +133,7 @@ void OutputPane::linesReplaced(int first, int removed, int added, std::int64_t u
         return;
     }
     offsets_.replaced(*source_, first, removed, added);
-    showChanged();
+    showChanged(first, removed == added ? added : -1);
 }
 
 void OutputPane::linesReset()
@@ -188,7 +210,10 @@ void OutputPane::updateScrollBars()
     settingBar_ = true;
     setHorizontalRange(full, std::int64_t(layout_.codeCharWidth() * 2));
     settingBar_ = false;
-    setXOffset(hOffset_);
+    // Painted again only where the view moves: a keystroke widens its line.
+    if (hScroll_.clamped(hOffset_) != hOffset_
+        || horizontalScrollBar()->value() != hScroll_.valueOf(hOffset_))
+        setXOffset(hOffset_);
 }
 
 std::int64_t OutputPane::sidewaysStep() const
@@ -369,17 +394,25 @@ void OutputPane::markCaretUnit(int line, std::int64_t unit)
     }
     if (line == framedLine_ && unit == framedUnit_)
         return;
+    updateFrame();
     framedLine_ = line;
     framedUnit_ = unit;
-    viewport()->update();
+    updateFrame();
+}
+
+void OutputPane::updateFrame()
+{
+    if (framedLine_ >= 0 && framedLine_ < lineCount())
+        viewport()->update(
+            unitRect(framedLine_, framedUnit_).toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 void OutputPane::clearCaretUnit()
 {
     if (framedLine_ < 0)
         return;
+    updateFrame();
     framedLine_ = -1;
-    viewport()->update();
 }
 
 bool OutputPane::unitAt(const QPoint& point, UnitPlace& place) const
@@ -527,17 +560,21 @@ QString OutputPane::selectedText() const
 
 // ---- drawing --------------------------------------------------------------
 
-void OutputPane::paintEvent(QPaintEvent*)
+void OutputPane::paintEvent(QPaintEvent* e)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+    painter.fillRect(e->rect(), palette().color(QPalette::Base));
     painter.setFont(widths_.font());
 
     const Place from = clamped(std::min(anchor_, caret_));
     const Place to = clamped(std::max(anchor_, caret_));
     const int first = verticalScrollBar()->value();
     const int last = std::min(lineCount(), first + visibleLines() + 1);
-    for (int i = first; i < last; ++i)
+    // Only the rows the paint asks for: text clipped away still costs its
+    // shaping.
+    const int rowFrom = std::max(0, (e->rect().top() - Margin) / lineHeight());
+    const int rowTo = std::max(0, (e->rect().bottom() - Margin) / lineHeight() + 1);
+    for (int i = first + rowFrom; i < std::min(last, first + rowTo); ++i)
         drawLine(painter, i, Margin + (i - first) * lineHeight(), from, to);
     if (framedLine_ >= first && framedLine_ < last && framedLine_ < lineCount() && from == to)
         drawFrame(painter, unitRect(framedLine_, framedUnit_));

@@ -160,7 +160,11 @@ private:
     void append(std::string_view line) override;
     void clear() override;
     // The lines shown are new, or lines of them have changed.
-    void showChanged();
+    // After a change of the lines shown; `rows` lines from `first` were
+    // replaced by as many, or -1: lines came or went, or (first -1) anything.
+    void showChanged(int first = -1, int rows = -1);
+    // Asks for the caret's code frame to be painted again, where it is.
+    void updateFrame();
     void resetSelection();
 
     std::int64_t lineChars(int line) const { return layout_.lineChars(line); }

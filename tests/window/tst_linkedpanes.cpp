@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -226,6 +227,90 @@ private slots:
         // The screen shows the mark as soon as it is made: a repaint of the
         // pane draws what the window shows already.
         QTRY_COMPARE(OnScreen(pane->viewport()), image);
+    }
+
+    // Each pane paints again only what an edit changed: what the window
+    // shows after each step is what a repaint of the whole pane draws.
+    // Steps: characters typed, "\n" Return, or a {key}.
+    void panesShowWhatARepaintDraws_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("steps");
+        const QByteArray three = "one\ntwo\nthree\n";
+        QByteArray many;
+        for (int i = 0; i < 100; ++i)
+            many += "line " + QByteArray::number(i) + "\n";
+        QTest::newRow("typing at a line's start") << three << "ab";
+        QTest::newRow("Return splits a line") << three << "{End}x{Left}\n";
+        QTest::newRow("Backspace joins two lines") << three << "{Down}{Home}{Backspace}";
+        QTest::newRow("Delete at a line's end") << three << "{End}{Delete}{Delete}";
+        QTest::newRow("a selection of codes, then typing")
+            << three << "{Output}{ShiftRight}{ShiftDown}{Input}z";
+        QTest::newRow("the output caret, then typing") << three << "{Output}{Down}{Right}{Input}y";
+        QTest::newRow("undo and redo") << three << "abc def{CtrlZ}{CtrlY}{CtrlZ}{CtrlZ}";
+        QTest::newRow("select all, type") << three << "{CtrlA}k";
+        QTest::newRow("a selection of characters typed over")
+            << three << "{ShiftRight}{ShiftDown}z";
+        QTest::newRow("undo with a selection") << three << "abc{ShiftLeft}{ShiftUp}{CtrlZ}";
+        QTest::newRow("the frame follows the caret") << three << "{Right}{Right}{Down}{End}{Up}";
+        QTest::newRow("scrolled down") << many << "{PageDown}{PageDown}q\n{Backspace}{Up}w";
+        QTest::newRow("lines come at the bottom of the view")
+            << many << "{PageDown}{Up}\n\n\n{CtrlZ}";
+        QTest::newRow("a wide line's end in sight, shortened")
+            << QByteArray(300, 'W') + "\nshort\n"
+            << "{End}{Backspace}{Backspace}{Backspace}{Down}";
+        QTest::newRow("undo away from the caret") << three << "abc{Down}{Down}{End}{CtrlZ}";
+        QTest::newRow("a line wider than the pane") << QByteArray(300, 'W') + "\nshort\n"
+                                                    << "{End}xyz{Home}{Down}ab";
+    }
+    void panesShowWhatARepaintDraws()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, steps);
+        open(text);
+        const auto repainted = [](QWidget* view) {
+            return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto bothShown = [&] {
+            for (QWidget* view : {form->Memo1->viewport(), form->Memo2->viewport()})
+                QTRY_COMPARE(OnScreen(view), repainted(view));
+        };
+        bothShown();
+        const std::map<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named {
+            {"Down", {Qt::Key_Down, Qt::NoModifier}}, {"Up", {Qt::Key_Up, Qt::NoModifier}},
+            {"Left", {Qt::Key_Left, Qt::NoModifier}}, {"Right", {Qt::Key_Right, Qt::NoModifier}},
+            {"Home", {Qt::Key_Home, Qt::NoModifier}}, {"End", {Qt::Key_End, Qt::NoModifier}},
+            {"PageDown", {Qt::Key_PageDown, Qt::NoModifier}},
+            {"Backspace", {Qt::Key_Backspace, Qt::NoModifier}},
+            {"Delete", {Qt::Key_Delete, Qt::NoModifier}},
+            {"ShiftRight", {Qt::Key_Right, Qt::ShiftModifier}},
+            {"ShiftDown", {Qt::Key_Down, Qt::ShiftModifier}},
+            {"ShiftLeft", {Qt::Key_Left, Qt::ShiftModifier}},
+            {"ShiftUp", {Qt::Key_Up, Qt::ShiftModifier}},
+            {"CtrlZ", {Qt::Key_Z, Qt::ControlModifier}},
+            {"CtrlY", {Qt::Key_Y, Qt::ControlModifier}},
+            {"CtrlA", {Qt::Key_A, Qt::ControlModifier}}};
+        QWidget* target = form->Memo1;
+        for (int i = 0; i < steps.size(); ++i) {
+            if (steps[i] != u'{') {
+                Type(target, steps.mid(i, 1));
+            } else {
+                const int end = steps.indexOf(u'}', i);
+                const QString name = steps.mid(i + 1, end - i - 1);
+                i = end;
+                if (name == "Output" || name == "Input") {
+                    target = name == "Output" ? static_cast<QWidget*>(form->Memo2)
+                                              : static_cast<QWidget*>(form->Memo1);
+                    target->setFocus();
+                } else {
+                    QVERIFY2(named.count(name), qPrintable(name));
+                    QTest::keyClick(target, named.at(name).first, named.at(name).second);
+                }
+            }
+            bothShown();
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable("after step " + QString::number(i)));
+        }
     }
 
     // With no selection the code of the input caret's character is framed

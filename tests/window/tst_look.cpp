@@ -14,9 +14,9 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QScrollBar>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -229,8 +229,9 @@ private slots:
             text += "line\n";
         SetMarked(*form->Memo1, "|" + text);
         QCoreApplication::processEvents();
-        QAbstractScrollArea* area = pane == "Memo1" ? static_cast<QAbstractScrollArea*>(form->Memo1)
-                                                    : static_cast<QAbstractScrollArea*>(form->Memo2);
+        QAbstractScrollArea* area = pane == "Memo1"
+            ? static_cast<QAbstractScrollArea*>(form->Memo1)
+            : static_cast<QAbstractScrollArea*>(form->Memo2);
         QScrollBar* bar = horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         const QImage image = bar->grab().toImage();
