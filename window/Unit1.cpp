@@ -92,8 +92,12 @@ void ClassicScrollBars(QAbstractScrollArea* pane)
         palette.setColor(QPalette::WindowText, classic::ButtonText);
         part->setPalette(palette);
     }
-    pane->horizontalScrollBar()->setStyle(ClassicStyle::shared());
-    pane->verticalScrollBar()->setStyle(ClassicStyle::shared());
+    // Drawn whole by the classic style, a bar hides what lies beneath: a
+    // bar repainted as typing widens the widest line repaints nothing else.
+    for (QScrollBar* bar : {pane->horizontalScrollBar(), pane->verticalScrollBar()}) {
+        bar->setStyle(ClassicStyle::shared());
+        bar->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 }
 
 }  // namespace
