@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "text/search.h"
 
+#include "text/vectorwidth.h"
+
 #include "text/parallel.h"
 #include "text/prefault.h"
 #include "text/textbuffer.h"
@@ -14,25 +16,6 @@
 namespace search {
 
 namespace {
-
-// Where the compiler can, the scan is made twice, once for processors with
-// AVX2, whose vectors are twice as wide, and picked as the program starts.
-// Not under ThreadSanitizer: the loader runs the resolver that picks one while
-// it relocates, before the sanitizer's runtime is set up, and the program
-// crashes before main.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CHARCODES_UNDER_TSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define CHARCODES_UNDER_TSAN 1
-#endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(CHARCODES_UNDER_TSAN)
-#define SCAN_VERSIONS __attribute__((target_clones("avx2", "default")))
-#else
-#define SCAN_VERSIONS
-#endif
 
 // Starting places tested together; the inner loop over them has no branch,
 // so that it compiles to vector compares.
@@ -170,7 +153,7 @@ std::int64_t Pattern::scanPlain(
 }
 
 template<bool Pairs>
-SCAN_VERSIONS std::int64_t Pattern::scanProbed(
+[[gnu::always_inline]] inline std::int64_t Pattern::scanProbed(
     const unsigned char* text, std::int64_t starts, Direction direction) const
 {
     const ProbeTest<Pairs> hit(text, probes_);
@@ -215,8 +198,8 @@ SCAN_VERSIONS std::int64_t Pattern::scanProbed(
 }
 
 template<bool Pairs>
-SCAN_VERSIONS int Pattern::collectProbed(const unsigned char* text, std::int64_t starts,
-    std::int64_t* out, int room, std::int64_t& tried) const
+[[gnu::always_inline]] inline int Pattern::collectProbed(const unsigned char* text,
+    std::int64_t starts, std::int64_t* out, int room, std::int64_t& tried) const
 {
     const ProbeTest<Pairs> hit(text, probes_);
     int count = 0;
@@ -264,6 +247,64 @@ SCAN_VERSIONS int Pattern::collectProbed(const unsigned char* text, std::int64_t
     return count;
 }
 
+// The scans, each made twice: once for processors with AVX2, whose vectors
+// are twice as wide, picked at run time.
+template<bool Pairs>
+std::int64_t Pattern::scanNarrow(
+    const unsigned char* text, std::int64_t starts, Direction direction) const
+{
+    return scanProbed<Pairs>(text, starts, direction);
+}
+template<bool Pairs>
+int Pattern::collectNarrow(const unsigned char* text, std::int64_t starts, std::int64_t* out,
+    int room, std::int64_t& tried) const
+{
+    return collectProbed<Pairs>(text, starts, out, room, tried);
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+template<bool Pairs>
+[[gnu::target("avx2")]] std::int64_t Pattern::scanWide(
+    const unsigned char* text, std::int64_t starts, Direction direction) const
+{
+    return scanProbed<Pairs>(text, starts, direction);
+}
+template<bool Pairs>
+[[gnu::target("avx2")]] int Pattern::collectWide(const unsigned char* text, std::int64_t starts,
+    std::int64_t* out, int room, std::int64_t& tried) const
+{
+    return collectProbed<Pairs>(text, starts, out, room, tried);
+}
+#else
+template<bool Pairs>
+std::int64_t Pattern::scanWide(
+    const unsigned char* text, std::int64_t starts, Direction direction) const
+{
+    return scanNarrow<Pairs>(text, starts, direction);
+}
+template<bool Pairs>
+int Pattern::collectWide(const unsigned char* text, std::int64_t starts, std::int64_t* out,
+    int room, std::int64_t& tried) const
+{
+    return collectNarrow<Pairs>(text, starts, out, room, tried);
+}
+#endif
+
+template<bool Pairs>
+int Pattern::collectEither(const unsigned char* text, std::int64_t starts, std::int64_t* out,
+    int room, std::int64_t& tried) const
+{
+    return vectorwidth::Avx2() ? collectWide<Pairs>(text, starts, out, room, tried)
+                               : collectNarrow<Pairs>(text, starts, out, room, tried);
+}
+
+template<bool Pairs>
+std::int64_t Pattern::scanEither(
+    const unsigned char* text, std::int64_t starts, Direction direction) const
+{
+    return vectorwidth::Avx2() ? scanWide<Pairs>(text, starts, direction)
+                               : scanNarrow<Pairs>(text, starts, direction);
+}
+
 int Pattern::collect(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,
     std::int64_t& tried) const
 {
@@ -271,8 +312,8 @@ int Pattern::collect(const unsigned char* text, std::int64_t starts, std::int64_
     if (bytes_.empty() || starts <= 0 || room <= 0)
         return 0;
     if (filtered_)
-        return paired_ ? collectProbed<true>(text, starts, out, room, tried)
-                       : collectProbed<false>(text, starts, out, room, tried);
+        return paired_ ? collectEither<true>(text, starts, out, room, tried)
+                       : collectEither<false>(text, starts, out, room, tried);
     int count = 0;
     for (std::int64_t s = 0; s < starts; ++s) {
         if (!matchesAt(text + s))
@@ -293,8 +334,8 @@ std::int64_t Pattern::scan(
         return -1;
     if (!filtered_)
         return scanPlain(text, starts, direction);
-    return paired_ ? scanProbed<true>(text, starts, direction)
-                   : scanProbed<false>(text, starts, direction);
+    return paired_ ? scanEither<true>(text, starts, direction)
+                   : scanEither<false>(text, starts, direction);
 }
 
 std::int64_t FindIn(const Halves& text, const Pattern& pattern, std::int64_t from, std::int64_t to,

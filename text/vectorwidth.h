@@ -8,6 +8,13 @@
 namespace vectorwidth {
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// 32-byte vectors of every kind: AVX2.
+inline bool Avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 // 64-byte compares and counts: AVX-512 F and BW, and popcnt.
 inline bool Compares64()
 {
@@ -31,6 +38,10 @@ inline bool Level4()
     return has;
 }
 #else
+inline bool Avx2()
+{
+    return false;
+}
 inline bool Compares64()
 {
     return false;
