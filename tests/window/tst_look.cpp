@@ -272,7 +272,7 @@ private slots:
 
     // Typing on a line changes neither pane's line count: their bars down
     // stay as they were, unpainted, and so does a bar across that the line
-    // does not widen.
+    // does not widen; one it widens paints itself alone.
     void typingRepaintsNoBarItLeaves()
     {
         SetMarked(*form->Memo1, "short|\n" + QByteArray(400, 'W') + "\nend\n");
@@ -291,6 +291,22 @@ private slots:
         QCOMPARE(outputDown.count, 0);
         QCOMPARE(inputAcross.count, 0);
         QCOMPARE(outputAcross.count, 0);
+
+        // Typing in the widest line: its bars across move on, drawn whole,
+        // and nothing beneath them is painted again, neither the window
+        // nor a pane's frame.
+        PaintCount window(form->centralWidget());
+        PaintCount inputFrame(form->Memo1);
+        PaintCount outputFrame(form->Memo2);
+        form->Memo1->setSelection(20, 20);
+        for (int i = 0; i < 5; ++i) {
+            Type(form->Memo1, QStringLiteral("W"));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(outputAcross.count > 0);
+        QCOMPARE(window.count, 0);
+        QCOMPARE(inputFrame.count, 0);
+        QCOMPARE(outputFrame.count, 0);
     }
 };
 
