@@ -19,8 +19,10 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +58,67 @@ constexpr std::size_t MostPlaceBytes = std::size_t(1) << 20;
 constexpr std::uint64_t AllHigh = 0x8080808080808080;
 // The piece of the file looked at at a time.
 constexpr std::size_t ScanPiece = std::size_t(8) << 20;
+
+// A text held as it was loaded is turned where it lies in parts of this
+// size, on several threads, as long as the characters its bytes in
+// Windows-1251 do not give back (each "?", a dropped byte-order mark) take
+// no more than this to keep; past it, the new text is made whole beside it.
+constexpr std::size_t TurnPart = std::size_t(4) << 20;
+constexpr std::size_t MostKeptBytes = std::size_t(1) << 20;
+
+std::atomic<int> TurnPauseMs {0};
+
+// Windows-1251 from UTF-8 where the text lies, and back to its very bytes.
+class Utf8Rewrite final : public TextBuffer::Rewrite {
+public:
+    explicit Utf8Rewrite(utf8::InPlaceTurn turn)
+        : turn_(std::move(turn))
+        , table_(cp1251::UnicodeToByte())
+        , chars_(Characters())
+    {
+    }
+    static utf8::CharTable Characters()
+    {
+        utf8::CharTable chars {};
+        for (std::size_t b = 0; b < chars.size(); ++b)
+            chars[b] = cp1251::ToUnicode((unsigned char)b);
+        return chars;
+    }
+    std::size_t sizeBefore() const override { return turn_.size; }
+    std::size_t sizeAfter() const override { return turn_.turnedSize; }
+    void forward(char* data) const noexcept override { utf8::TurnInPlace(data, turn_, table_); }
+    void back(char* data) const noexcept override { utf8::TurnBackInPlace(data, turn_, chars_); }
+
+private:
+    utf8::InPlaceTurn turn_;
+    const utf8::ByteTable& table_;
+    utf8::CharTable chars_;
+};
+
+// The turn of `held`, when it lies in one run and keeps little; nothing
+// otherwise. Tells `progress`, which throws WorkCancelled once cancelled.
+std::optional<utf8::InPlaceTurn> PlanInPlace(const TextBuffer& held, WorkProgress& progress)
+{
+    if (!held.afterGap().empty())
+        return std::nullopt;
+    const std::string_view text = held.beforeGap();
+    const auto goOn = [&](std::size_t done) {
+        if (progress.cancelled())
+            return false;
+        try {
+            progress.report(std::int64_t(done), std::int64_t(text.size()));
+        } catch (const WorkCancelled&) {
+            return false;
+        }
+        if (const int ms = TurnPauseMs.load(std::memory_order_relaxed))
+            ::usleep(useconds_t(ms) * 1000);
+        return true;
+    };
+    std::optional<utf8::InPlaceTurn> turn = utf8::PlanTurn(text, cp1251::UnicodeToByte(),
+        Utf8Rewrite::Characters(), MostKeptBytes / sizeof(utf8::InPlaceTurn::Kept), TurnPart, goOn);
+    progress.checkCancel();
+    return turn;
+}
 
 // Where the file's bytes [0, size) are those the pane holds and ASCII but for
 // a few runs of characters of several bytes: those runs, each with its text
@@ -206,6 +269,7 @@ void Utf8Bar::offerFor(const disk::FileName& file)
     }
     file_ = file;
     stamp_ = StampOf(opened.descriptor());
+    offeredAt_ = pane_.document().changeCount();
     shown_ = false;
     setMessage(OfferText);
     show_->show();
@@ -262,13 +326,23 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& fil
         return Converted {};
     std::optional<TextBuffer> text;
     std::optional<FewPlaces> few;
+    std::optional<utf8::InPlaceTurn> inPlace;
     std::size_t missing = 0;
+    // The pane holds the file's bytes as loaded from the file as it still is.
+    const bool asLoaded = pane_.document().changeCount() == offeredAt_;
     const bool ended =
         RunLongWork(window(), {ConvertingText + file_.shown(), {}}, [&](WorkProgress& progress) {
             few = FindFewPlaces(file.descriptor(), pane_.document().text(), stamp_.size, progress);
             if (few && StampOf(file.descriptor()) == stamp_)
                 return;
             few.reset();
+            // Turned where it lies: the text is never held twice, and undo
+            // turns it back.
+            if (asLoaded) {
+                inPlace = PlanInPlace(pane_.document().text(), progress);
+                if (inPlace)
+                    return;
+            }
             // Each piece is turned where it was read, in the new text's own
             // storage: the file's bytes are never held beside the text the
             // pane holds and the new one, and Russian text takes half of them.
@@ -300,10 +374,22 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& fil
         pane_.setSelection(0, 0);
         return Converted {few->missing};
     }
+    if (inPlace) {
+        const std::size_t turnedMissing = inPlace->missing;
+        pane_.document().rewriteWhole(std::make_shared<Utf8Rewrite>(std::move(*inPlace)),
+            pane_.anchorPosition(), pane_.caretPosition());
+        pane_.setSelection(0, 0);
+        return Converted {turnedMissing};
+    }
     if (!text)
         return Converted {};
     pane_.replaceText(std::move(*text));
     return Converted {missing};
+}
+
+void Utf8Bar::SetTurnPauseForTests(int milliseconds)
+{
+    TurnPauseMs.store(milliseconds);
 }
 
 void Utf8Bar::setMessage(const QString& text)
