@@ -622,7 +622,8 @@ std::optional<InPlaceTurn> PlanTurn(std::string_view text, const ByteTable& tabl
     });
     if (failed)
         std::rethrow_exception(failed);
-    if (stop.load())
+    // The last word is the caller's, whichever thread did the last part.
+    if (stop.load() || (goOn && !goOn(n)))
         return std::nullopt;
     std::size_t keptCount = 0;
     for (const auto& one : kept)
@@ -645,8 +646,6 @@ std::optional<InPlaceTurn> PlanTurn(std::string_view text, const ByteTable& tabl
         turn.missing += missing[i];
     }
     turn.turnedSize = turnedAt;
-    if (goOn)
-        goOn(n);
     return turn;
 }
 

@@ -95,6 +95,54 @@ private:
     utf8::CharTable chars_;
 };
 
+// Whether `held` is the text of the file's bytes [0, size) as a load makes
+// it, CR LF and a lone CR each one '\n': whatever was edited meanwhile has
+// been taken back. Tells `progress`, which throws WorkCancelled once
+// cancelled.
+bool HoldsFileText(
+    int descriptor, const TextBuffer& held, std::int64_t size, WorkProgress& progress)
+{
+    std::string piece(
+        std::min<std::size_t>(ScanPiece, std::size_t(std::max<std::int64_t>(size, 0))), '\0');
+    std::string turned;
+    std::string scratch;
+    Position matched = 0;  // bytes of the held text matched so far
+    bool afterCr = false;  // the last byte read was a CR, which a LF may follow
+    for (std::int64_t at = 0; at < size;) {
+        const ssize_t got = ::pread(
+            descriptor, piece.data(), std::min<std::size_t>(piece.size(), size - at), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        std::string_view bytes(piece.data(), std::size_t(got));
+        if (afterCr && bytes.front() == '\n')
+            bytes.remove_prefix(1);
+        afterCr = false;
+        if (bytes.find('\r') != std::string_view::npos) {
+            turned.clear();
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                if (bytes[i] != '\r') {
+                    turned += bytes[i];
+                    continue;
+                }
+                turned += '\n';
+                if (i + 1 == bytes.size())
+                    afterCr = true;
+                else if (bytes[i + 1] == '\n')
+                    ++i;
+            }
+            bytes = turned;
+        }
+        if (held.view(matched, Position(bytes.size()), scratch) != bytes)
+            return false;
+        matched += Position(bytes.size());
+        at += got;
+        progress.report(at, size);
+    }
+    return matched == held.size();
+}
+
 // The turn of `held`, when it lies in one run and keeps little; nothing
 // otherwise. Tells `progress`, which throws WorkCancelled once cancelled.
 std::optional<utf8::InPlaceTurn> PlanInPlace(const TextBuffer& held, WorkProgress& progress)
@@ -328,7 +376,9 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& fil
     std::optional<FewPlaces> few;
     std::optional<utf8::InPlaceTurn> inPlace;
     std::size_t missing = 0;
-    // The pane holds the file's bytes as loaded from the file as it still is.
+    // The pane holds the file's bytes as loaded from the file as it still
+    // is, unchanged since; or else, should its text be theirs again, a look
+    // at the file tells.
     const bool asLoaded = pane_.document().changeCount() == offeredAt_;
     const bool ended =
         RunLongWork(window(), {ConvertingText + file_.shown(), {}}, [&](WorkProgress& progress) {
@@ -338,8 +388,10 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& fil
             few.reset();
             // Turned where it lies: the text is never held twice, and undo
             // turns it back.
-            if (asLoaded) {
-                inPlace = PlanInPlace(pane_.document().text(), progress);
+            const TextBuffer& held = pane_.document().text();
+            if (held.afterGap().empty()
+                && (asLoaded || HoldsFileText(file.descriptor(), held, stamp_.size, progress))) {
+                inPlace = PlanInPlace(held, progress);
                 if (inPlace)
                     return;
             }
