@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace utf8 {
@@ -579,17 +580,27 @@ std::optional<InPlaceTurn> PlanTurn(std::string_view text, const ByteTable& tabl
     const CharTable& chars, std::size_t mostKept, std::size_t partSize,
     const std::function<bool(std::size_t done)>& goOn)
 {
+    return PlanTurn(text, {}, table, chars, mostKept, partSize, goOn);
+}
+
+std::optional<InPlaceTurn> PlanTurn(std::string_view first, std::string_view second,
+    const ByteTable& table, const CharTable& chars, std::size_t mostKept, std::size_t partSize,
+    const std::function<bool(std::size_t done)>& goOn)
+{
     for (std::size_t b = 0; b < 0x80; ++b)
         if (table[b] != std::int16_t(b) || chars[b] != char16_t(b))
             return std::nullopt;
-    const Byte* const bytes = reinterpret_cast<const Byte*>(text.data());
-    const std::size_t n = text.size();
+    const std::size_t split = first.size();
+    const std::size_t n = split + second.size();
+    const auto byteAt = [&](std::size_t i) {
+        return static_cast<Byte>(i < split ? first[i] : second[i - split]);
+    };
     InPlaceTurn turn;
     turn.size = n;
     // Each part starts at a character's start.
     for (std::size_t at = 0; at < n;) {
         std::size_t end = std::min(n, at + std::max<std::size_t>(partSize, 1));
-        for (int k = 0; k < 3 && end < n && (bytes[end] & 0xC0) == 0x80; ++k)
+        for (int k = 0; k < 3 && end < n && (byteAt(end) & 0xC0) == 0x80; ++k)
             ++end;
         turn.parts.push_back({at, end});
         at = end;
@@ -606,7 +617,21 @@ std::optional<InPlaceTurn> PlanTurn(std::string_view text, const ByteTable& tabl
             return;
         InPlaceTurn::Part& part = turn.parts[i];
         try {
-            const std::size_t turned = TurnPart<false>(bytes + part.from, bytes + part.to, nullptr,
+            // A part is looked at where it lies, or else, across the split,
+            // in a copy of its own.
+            std::string across;
+            std::string_view bytes;
+            if (part.to <= split) {
+                bytes = first.substr(part.from, part.to - part.from);
+            } else if (part.from >= split) {
+                bytes = second.substr(part.from - split, part.to - part.from);
+            } else {
+                across.assign(first.substr(part.from));
+                across.append(second.substr(0, part.to - split));
+                bytes = across;
+            }
+            const Byte* const from = reinterpret_cast<const Byte*>(bytes.data());
+            const std::size_t turned = TurnPart<false>(from, from + bytes.size(), nullptr,
                 part.from == 0, table, &chars, &kept[i], mostKept, missing[i]);
             part.turnedTo = turned;  // its size for now
             if (kept[i].size() > mostKept)

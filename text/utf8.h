@@ -115,6 +115,10 @@ struct InPlaceTurn {
 std::optional<InPlaceTurn> PlanTurn(std::string_view text, const ByteTable& table,
     const CharTable& chars, std::size_t mostKept, std::size_t partSize,
     const std::function<bool(std::size_t done)>& goOn = {});
+// The same for a text held in two runs, one after the other.
+std::optional<InPlaceTurn> PlanTurn(std::string_view first, std::string_view second,
+    const ByteTable& table, const CharTable& chars, std::size_t mostKept, std::size_t partSize,
+    const std::function<bool(std::size_t done)>& goOn = {});
 // Makes the turn planned for the text at `data`, which then starts with the
 // turned text. Cannot fail.
 void TurnInPlace(char* data, const InPlaceTurn& turn, const ByteTable& table) noexcept;

@@ -143,18 +143,16 @@ bool HoldsFileText(
     return matched == held.size();
 }
 
-// The turn of `held`, when it lies in one run and keeps little; nothing
-// otherwise. Tells `progress`, which throws WorkCancelled once cancelled.
+// The turn of `held`, when it keeps little; nothing otherwise. Tells
+// `progress`, which throws WorkCancelled once cancelled.
 std::optional<utf8::InPlaceTurn> PlanInPlace(const TextBuffer& held, WorkProgress& progress)
 {
-    if (!held.afterGap().empty())
-        return std::nullopt;
-    const std::string_view text = held.beforeGap();
+    const Position size = held.size();
     const auto goOn = [&](std::size_t done) {
         if (progress.cancelled())
             return false;
         try {
-            progress.report(std::int64_t(done), std::int64_t(text.size()));
+            progress.report(std::int64_t(done), size);
         } catch (const WorkCancelled&) {
             return false;
         }
@@ -162,8 +160,9 @@ std::optional<utf8::InPlaceTurn> PlanInPlace(const TextBuffer& held, WorkProgres
             ::usleep(useconds_t(ms) * 1000);
         return true;
     };
-    std::optional<utf8::InPlaceTurn> turn = utf8::PlanTurn(text, cp1251::UnicodeToByte(),
-        Utf8Rewrite::Characters(), MostKeptBytes / sizeof(utf8::InPlaceTurn::Kept), TurnPart, goOn);
+    std::optional<utf8::InPlaceTurn> turn = utf8::PlanTurn(held.beforeGap(), held.afterGap(),
+        cp1251::UnicodeToByte(), Utf8Rewrite::Characters(),
+        MostKeptBytes / sizeof(utf8::InPlaceTurn::Kept), TurnPart, goOn);
     progress.checkCancel();
     return turn;
 }
@@ -389,8 +388,7 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& fil
             // Turned where it lies: the text is never held twice, and undo
             // turns it back.
             const TextBuffer& held = pane_.document().text();
-            if (held.afterGap().empty()
-                && (asLoaded || HoldsFileText(file.descriptor(), held, stamp_.size, progress))) {
+            if (asLoaded || HoldsFileText(file.descriptor(), held, stamp_.size, progress)) {
                 inPlace = PlanInPlace(held, progress);
                 if (inPlace)
                     return;

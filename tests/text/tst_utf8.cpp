@@ -598,6 +598,30 @@ void Utf8Test::turnInPlaceAndBack()
             utf8::TurnBackInPlace(data.data(), *turn, page.chars);
             QCOMPARE(data, text);
         }
+        // Planned from two runs, split anywhere, inside a character too: the
+        // same turn.
+        for (const std::size_t split : {std::size_t(0), std::size_t(1), text.size() / 2 + 1,
+                 text.size() > 0 ? text.size() - 1 : 0, text.size()}) {
+            const std::size_t at = std::min(split, text.size());
+            const std::optional<utf8::InPlaceTurn> two =
+                utf8::PlanTurn(std::string_view(text).substr(0, at),
+                    std::string_view(text).substr(at), page.table, page.chars, 1 << 20, part);
+            QVERIFY(two);
+            QCOMPARE(two->turnedSize, turn->turnedSize);
+            QCOMPARE(two->missing, turn->missing);
+            QCOMPARE(two->parts.size(), turn->parts.size());
+            QCOMPARE(two->kept.size(), turn->kept.size());
+            for (std::size_t k = 0; k < two->kept.size(); ++k) {
+                QCOMPARE(two->kept[k].at, turn->kept[k].at);
+                QCOMPARE(std::string(two->kept[k].bytes, two->kept[k].length),
+                    std::string(turn->kept[k].bytes, turn->kept[k].length));
+            }
+            data = text;
+            utf8::TurnInPlace(data.data(), *two, page.table);
+            QCOMPARE(data.substr(0, two->turnedSize), expected);
+            utf8::TurnBackInPlace(data.data(), *two, page.chars);
+            QCOMPARE(data, text);
+        }
     }
 }
 
