@@ -121,15 +121,16 @@ bool HoldsFileText(
         afterCr = false;
         if (bytes.find('\r') != std::string_view::npos) {
             turned.clear();
-            for (std::size_t i = 0; i < bytes.size(); ++i) {
-                if (bytes[i] != '\r') {
-                    turned += bytes[i];
-                    continue;
-                }
+            for (std::size_t i = 0; i < bytes.size();) {
+                const std::size_t cr = std::min(bytes.find('\r', i), bytes.size());
+                turned.append(bytes.substr(i, cr - i));
+                if (cr == bytes.size())
+                    break;
                 turned += '\n';
-                if (i + 1 == bytes.size())
+                i = cr + 1;
+                if (i == bytes.size())
                     afterCr = true;
-                else if (bytes[i + 1] == '\n')
+                else if (bytes[i] == '\n')
                     ++i;
             }
             bytes = turned;

@@ -592,6 +592,20 @@ void Utf8BarTest::undoStepKeepsNoText_data()
                                                                << "in place";
     QTest::newRow("breaks CR LF, edited while offered, the edit taken back") << crLf << "taken back"
                                                                              << "in place";
+    // The file is looked at in pieces of 8 MiB: a break across their end.
+    for (const char* across : {"\r\n", "\r"}) {
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1 across the end of a piece, edited and taken back")
+                           .arg(across[1] ? "CR LF" : "a lone CR")))
+            << LargeText("\r\n")
+                   .russianTo(8 * MiB - 100)
+                   .at(8 * MiB - 1, across)
+                   .then("x")
+                   .russianTo(9 * MiB)
+                   .bytes()
+            << "taken back"
+            << "in place";
+    }
     QTest::newRow("edited while offered") << russian << "kept"
                                           << "whole";
     QTest::newRow("ASCII but a few letters")
