@@ -63,7 +63,7 @@ constexpr std::size_t ScanPiece = std::size_t(8) << 20;
 // size, on several threads, as long as the characters its bytes in
 // Windows-1251 do not give back (each "?", a dropped byte-order mark) take
 // no more than this to keep; past it, the new text is made whole beside it.
-constexpr std::size_t TurnPart = std::size_t(4) << 20;
+constexpr std::size_t TurnPartSize = std::size_t(4) << 20;
 constexpr std::size_t MostKeptBytes = std::size_t(1) << 20;
 
 std::atomic<int> TurnPauseMs {0};
@@ -163,7 +163,7 @@ std::optional<utf8::InPlaceTurn> PlanInPlace(const TextBuffer& held, WorkProgres
     };
     std::optional<utf8::InPlaceTurn> turn = utf8::PlanTurn(held.beforeGap(), held.afterGap(),
         cp1251::UnicodeToByte(), Utf8Rewrite::Characters(),
-        MostKeptBytes / sizeof(utf8::InPlaceTurn::Kept), TurnPart, goOn);
+        MostKeptBytes / sizeof(utf8::InPlaceTurn::Kept), TurnPartSize, goOn);
     progress.checkCancel();
     return turn;
 }
