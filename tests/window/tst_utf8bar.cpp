@@ -633,7 +633,7 @@ void Utf8BarTest::undoStepKeepsNoText()
         if (edit == "taken back")
             QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
         else
-            before.replace(3, 1, "q");
+            before[3] = 'q';
         QVERIFY(pane->bytes() == before);
         QVERIFY(barShown());
     }
