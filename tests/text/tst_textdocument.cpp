@@ -504,6 +504,22 @@ void TextDocumentTest::aRewriteIndexesEveryLineAnew()
         turned.replace(5000, 3, "a\nb");
         QVERIFY(document.text().equals(turned));
         QVERIFY(SameLines(document.text()));
+        // The longest line emptied: the next longest is found from the
+        // lines as they are now.
+        const auto emptyLongest = [&](std::string& mirror) {
+            const TextBuffer& text = document.text();
+            Line longest = 0;
+            for (Line i = 0; i < text.lineCount(); ++i)
+                if (text.lineLength(i) > text.lineLength(longest))
+                    longest = i;
+            const Position start = text.lineStart(longest);
+            const Column length = text.lineLength(longest);
+            document.replace(start, length, {});
+            mirror.erase(std::size_t(start), std::size_t(length));
+        };
+        emptyLongest(turned);
+        QVERIFY(document.text().equals(turned));
+        QVERIFY(SameLines(document.text()));
         document.replace(5000, 3, std::string_view(bytes).substr(5000, 3));
         document.history().clear();
         // Back to the turned text's own bytes, then the loaded ones.
@@ -513,6 +529,13 @@ void TextDocumentTest::aRewriteIndexesEveryLineAnew()
         QVERIFY(document.undo(anchor, caret));
         QVERIFY(document.text().equals(bytes));
         QVERIFY(SameLines(document.text()));
+        std::string loaded = bytes;
+        emptyLongest(loaded);
+        QVERIFY(SameLines(document.text()));
+        document.history().clear();
+        document.LoadFromFile(Text(bytes));
+        document.rewriteWhole(std::make_shared<SmallTurn>(bytes, part), 0, 0);
+        QVERIFY(document.undo(anchor, caret));
         document.replace(100, 0, "\n\n");
         document.replace(100, 2, {});
         QVERIFY(document.text().equals(bytes));
