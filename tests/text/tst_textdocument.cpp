@@ -500,10 +500,6 @@ void TextDocumentTest::aRewriteIndexesEveryLineAnew()
         QCOMPARE(document.lineCount(), lines);
         QVERIFY(SameLines(document.text()));
         std::string turned = document.text().text();
-        document.replace(5000, 3, "a\nb");
-        turned.replace(5000, 3, "a\nb");
-        QVERIFY(document.text().equals(turned));
-        QVERIFY(SameLines(document.text()));
         // The longest line emptied: the next longest is found from the
         // lines as they are now.
         const auto emptyLongest = [&](std::string& mirror) {
@@ -520,9 +516,12 @@ void TextDocumentTest::aRewriteIndexesEveryLineAnew()
         emptyLongest(turned);
         QVERIFY(document.text().equals(turned));
         QVERIFY(SameLines(document.text()));
-        document.replace(5000, 3, std::string_view(bytes).substr(5000, 3));
+        document.replace(5000, 3, "a\nb");
+        turned.replace(5000, 3, "a\nb");
+        QVERIFY(document.text().equals(turned));
+        QVERIFY(SameLines(document.text()));
         document.history().clear();
-        // Back to the turned text's own bytes, then the loaded ones.
+        // Loaded again, turned and turned back: the loaded bytes and lines.
         document.LoadFromFile(Text(bytes));
         document.rewriteWhole(std::make_shared<SmallTurn>(bytes, part), 0, 0);
         Position anchor = 0, caret = 0;
