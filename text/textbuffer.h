@@ -4,7 +4,8 @@
 // break held as one '\n', with an index of line starts that every edit keeps
 // up to date. An edit costs what it inserts or removes plus the distance the
 // gaps move; finding a line by its index is O(1) and the line of a position
-// a binary search, so nothing here walks the whole text except loading.
+// a binary search, so nothing here walks the whole text except loading and a
+// rewrite of every byte.
 //
 // The store knows bytes and lines only. Whatever is kept per line beside it
 // (how wide lines are drawn, for one) follows its edits through its one
