@@ -5,13 +5,13 @@
 // before it. Characters typed one after another make one step per word, and
 // so does a run of Backspace or a run of Delete.
 
+#include "text/textbuffer.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class TextBuffer;
 
 class EditHistory {
 public:
@@ -34,6 +34,9 @@ public:
         // text, so neither is ever copied. `inserted` then holds only what
         // was typed, for typing to go on in the same step.
         std::shared_ptr<TextBuffer> whole {};
+        // A step that rewrote every byte where the text lies keeps only how:
+        // undo turns the text back in place, redo turns it again.
+        std::shared_ptr<const TextBuffer::Rewrite> rewrite {};
     };
 
     // The step of an edit about to be made. Typing joins the last step while
@@ -58,6 +61,10 @@ public:
     void undoFailed();
     const Step& redo();
     void redoFailed();
+
+    // The step undo() or redo() would take next; null when there is none.
+    const Step* nextUndo() const { return undo_.empty() ? nullptr : &undo_.back(); }
+    const Step* nextRedo() const { return redo_.empty() ? nullptr : &redo_.back(); }
 
     // Whatever is typed or deleted next starts a step of its own.
     void endTyping() { typingGoesOn_ = false; }

@@ -65,6 +65,17 @@ public:
         gapLength_ = capacity_ - gapStart_;
     }
 
+    // With the gap at the end and room for `n` values: the first `n` are
+    // the contents, those past the old size as the caller wrote them at
+    // storage().
+    void resizeWithin(std::size_t n)
+    {
+        gapStart_ = std::min(n, capacity_);
+        gapLength_ = capacity_ - gapStart_;
+    }
+    // The storage itself, for values rewritten where they lie.
+    T* storage() { return data_; }
+
     // With the gap at the end: gives back all of it but room for `extra`
     // more values, where that is less than it holds. A storage the system
     // cannot shrink stays as it is.

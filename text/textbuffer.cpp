@@ -377,6 +377,47 @@ TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::s
     return t;
 }
 
+void TextBuffer::rewrite(const Rewrite& rewrite, bool back)
+{
+    const std::size_t from = back ? rewrite.sizeAfter() : rewrite.sizeBefore();
+    const std::size_t to = back ? rewrite.sizeBefore() : rewrite.sizeAfter();
+    if (text_.size() != from)
+        throw std::invalid_argument("rewrite of a text of another size");
+    // The room for the larger text first, the gap at the end.
+    text_.reserve(std::max(from, to));
+    text_.moveGap(from);
+    const Line before = lineCount();
+    char* const data = text_.storage();
+    const auto make = [&](bool way) { way ? rewrite.back(data) : rewrite.forward(data); };
+    make(back);
+    text_.resizeWithin(to);
+    // The lines indexed anew, as a load indexes them, before the old index
+    // goes: should that fail, the bytes are turned the other way again.
+    TextBuffer fresh(maxLines_);
+    try {
+        bool cr = false;
+        IndexText<Block>(
+            data, CountLfs(data, to, cr), maxLines_, fresh.starts_, fresh.blockLength_);
+        fresh.finishLoad();
+    } catch (...) {
+        make(!back);
+        text_.resizeWithin(from);
+        throw;
+    }
+    starts_.swap(fresh.starts_);
+    std::swap(blockLength_, fresh.blockLength_);
+    std::swap(blockDirty_, fresh.blockDirty_);
+    std::swap(dirtyBlocks_, fresh.dirtyBlocks_);
+    std::swap(blockCapacity_, fresh.blockCapacity_);
+    std::swap(maximaValid_, fresh.maximaValid_);
+    std::swap(maxLength_, fresh.maxLength_);
+    // A text that shrank leaves no more room than a loaded one of its size.
+    if (to < from)
+        text_.giveBack(RoomFor(to));
+    for (Observer* observer : observers_)
+        observer->linesReplaced(*this, {0, before, lineCount(), 0});
+}
+
 TextBuffer TextBuffer::fromFileBytes(std::string&& bytes, std::size_t maxLines)
 {
     char* data = bytes.data();

@@ -4,7 +4,8 @@
 // break held as one '\n', with an index of line starts that every edit keeps
 // up to date. An edit costs what it inserts or removes plus the distance the
 // gaps move; finding a line by its index is O(1) and the line of a position
-// a binary search, so nothing here walks the whole text except loading.
+// a binary search, so nothing here walks the whole text except loading and a
+// rewrite of every byte.
 //
 // The store knows bytes and lines only. Whatever is kept per line beside it
 // (how wide lines are drawn, for one) follows its edits through its one
@@ -140,6 +141,26 @@ public:
     // Replaces bytes [pos, pos + removed) by `inserted`. Throws
     // std::bad_alloc or TooManyLines, leaving the text as it was.
     Change replace(Position pos, Position removed, std::string_view inserted);
+
+    // A change of every byte of the text, made where the text lies and
+    // taken back there, for an edit of the whole text that must not hold it
+    // twice. Neither way may fail.
+    class Rewrite {
+    public:
+        virtual ~Rewrite() = default;
+        // The text's size before it, and after.
+        virtual std::size_t sizeBefore() const = 0;
+        virtual std::size_t sizeAfter() const = 0;
+        // Turns the text at `data` into the new one, or back; `data` has
+        // room for the larger of the two.
+        virtual void forward(char* data) const noexcept = 0;
+        virtual void back(char* data) const noexcept = 0;
+    };
+    // Makes `rewrite` of this text, or takes it back (`back`), and indexes
+    // the lines anew; the observers are told as after a swap. Throws
+    // std::bad_alloc or TooManyLines, leaving the text as it was, and
+    // std::invalid_argument when the text is not of the size it starts from.
+    void rewrite(const Rewrite& rewrite, bool back);
 
     // Observers stay with this object through a swap, and are told in the
     // order they were added.

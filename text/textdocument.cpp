@@ -112,6 +112,7 @@ void TextDocument::replace(Position pos, Position removed, std::string_view inse
     const Line oldLines = lineCount();
     tell([&](Listener& l) { l.textReplacing(*this, pos, removed); });
     const TextBuffer::Change c = text_.replace(pos, removed, inserted);
+    ++changes_;
     unchanged_ = c.unchanged;
     // The store counts the empty line after a final break; the lines told
     // of are those lineCount() counts.
@@ -191,10 +192,39 @@ void TextDocument::replaceWhole(TextBuffer&& fresh, Position anchorBefore, Posit
     takeWhole(*whole, true);
 }
 
+void TextDocument::rewriteWhole(
+    std::shared_ptr<const TextBuffer::Rewrite> rewrite, Position anchorBefore, Position caretBefore)
+{
+    history_.endTyping();
+    EditHistory::Step step {0, {}, {}, anchorBefore, caretBefore};
+    step.rewrite = rewrite;
+    history_.add(std::move(step));
+    try {
+        rewriteText(*rewrite, false);
+    } catch (...) {
+        history_.dropLast();
+        throw;
+    }
+}
+
+void TextDocument::rewriteText(const TextBuffer::Rewrite& rewrite, bool back)
+{
+    const Line oldLines = lineCount();
+    text_.rewrite(rewrite, back);
+    ++changes_;
+    unchanged_ = 0;
+    tell([&](Listener& l) { l.textReset(*this, oldLines, false); });
+    tell([&](Listener& l) { l.textChanged(*this, true); });
+}
+
 void TextDocument::apply(const EditHistory::Step& step, bool back)
 {
     if (step.whole) {
         takeWhole(*step.whole, true);
+        return;
+    }
+    if (step.rewrite) {
+        rewriteText(*step.rewrite, back);
         return;
     }
     if (back)
@@ -241,10 +271,13 @@ bool TextDocument::redo(Position& caret)
             throw;
         }
         // The caret ends after the first step's text, which the later
-        // steps of the edit carry along; a whole text, at its end.
+        // steps of the edit carry along; a whole text, at its end; a text
+        // rewritten in place, at its start, as when it was first made.
         if (first) {
-            caret = step.whole ? text_.size() : step.pos + Position(step.inserted.size());
-        } else if (!step.whole) {
+            caret = step.whole ? text_.size()
+                : step.rewrite ? 0
+                               : step.pos + Position(step.inserted.size());
+        } else if (!step.whole && !step.rewrite) {
             const Position removedEnd = step.pos + Position(step.removed.size());
             if (caret >= removedEnd)
                 caret += Position(step.inserted.size()) - Position(step.removed.size());
@@ -267,6 +300,7 @@ void TextDocument::takeWhole(TextBuffer& text, bool changed)
 {
     const Line oldLines = lineCount();
     text_.swap(text);
+    ++changes_;
     unchanged_ = 0;
     tell([&](Listener& l) { l.textReset(*this, oldLines, !changed); });
     if (changed)

@@ -15,7 +15,9 @@
 #include "text/textbuffer.h"
 #include "text/units.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +84,8 @@ public:
     // The whole text as bytes, lines joined by CR LF (no break after the
     // last; a text that ends in a break ends in CR LF).
     std::string bytes() const;
+    // Grows with every change of the text: the same count, the same text.
+    std::uint64_t changeCount() const { return changes_; }
     // How many bytes at the start of line `first` of the last edit are as
     // they were.
     Column unchangedColumns() const { return unchanged_; }
@@ -125,6 +129,13 @@ public:
     void replaceWhole(TextBuffer&& fresh, Position anchorBefore, Position caretBefore,
         EditHistory::Kind kind = EditHistory::Kind::Other, std::string_view typed = {});
 
+    // Makes `rewrite` of the whole text where it lies, as one step that undo
+    // takes back by turning the text back in place, the step keeping the
+    // caller's caret and anchor; told as a whole replacement. Throws as
+    // TextBuffer::rewrite does, the text and the history then as they were.
+    void rewriteWhole(std::shared_ptr<const TextBuffer::Rewrite> rewrite, Position anchorBefore,
+        Position caretBefore);
+
     // Takes back the last edit, every step of it; where the caret and the
     // other end of the selection were before it. False when there was none.
     bool undo(Position& anchor, Position& caret);
@@ -136,6 +147,7 @@ public:
 
 private:
     void takeWhole(TextBuffer& text, bool changed);
+    void rewriteText(const TextBuffer::Rewrite& rewrite, bool back);
     // Makes a step, or takes it back (they are the same swap for a whole one).
     void apply(const EditHistory::Step& step, bool back);
     template<typename Tell>
@@ -148,4 +160,5 @@ private:
     mutable std::vector<Listener*> listeners_;  // null: removed while told
     int telling_ = 0;  // notices under way, one inside another's listener too
     Column unchanged_ = 0;
+    std::uint64_t changes_ = 0;
 };

@@ -9,6 +9,9 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace utf8 {
@@ -406,6 +409,301 @@ std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::str
             done(start);
     }
     return missing;
+}
+
+namespace {
+
+// One part of a turn in place: the characters of [p, end) turned as
+// ToSingleByte turns them. Written from `out` (which may be `p`); or, when
+// only planning, those whose byte does not give them back are put in `kept`,
+// placed from the part's turned start, until there are more than `mostKept`.
+// Returns how many bytes the part turns into.
+template<bool Write>
+std::size_t TurnPart(const Byte* p, const Byte* const end, char* out, bool atStart,
+    const ByteTable& table, const CharTable* chars, std::vector<InPlaceTurn::Kept>* kept,
+    std::size_t mostKept, std::size_t& missing)
+{
+    std::size_t d = 0;
+    const auto keep = [&](const Byte* from, std::ptrdiff_t length, int turned) {
+        if constexpr (!Write) {
+            InPlaceTurn::Kept k;
+            k.at = d;
+            k.turned = std::uint8_t(turned);
+            k.length = std::uint8_t(length);
+            std::memcpy(k.bytes, from, std::size_t(length));
+            kept->push_back(k);
+        }
+    };
+    if (atStart && end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        keep(p, 3, 0);
+        p += 3;
+    }
+    while (p < end) {
+        if (p[0] < 0x80) {
+            // Each word is loaded whole before it is stored, for a turn in place.
+            if constexpr (WordsWork) {
+                while (end - p >= 8) {
+                    const std::uint64_t word = Load(p);
+                    if ((word & High) != 0)
+                        break;
+                    if constexpr (Write)
+                        std::memcpy(out + d, &word, 8);
+                    d += 8;
+                    p += 8;
+                }
+            }
+            while (p < end && p[0] < 0x80) {
+                if constexpr (Write)
+                    out[d] = char(*p);
+                ++d;
+                ++p;
+            }
+            continue;
+        }
+        const Byte* const at = p;
+        const unsigned b0 = p[0];
+        std::int32_t point;
+        if (b0 >= 0xC2 && b0 < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            point = std::int32_t(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            const Decoded c = DecodeOne(p, end);
+            point = c.point;
+            p += c.length;
+        }
+        const int byte = point >= 0 && point < 0x10000 ? table[std::size_t(point)] : -1;
+        if (byte < 0) {
+            ++missing;
+            keep(at, p - at, 1);
+            if constexpr (Write)
+                out[d] = '?';
+        } else {
+            if constexpr (Write)
+                out[d] = char(byte);
+            else if ((*chars)[std::size_t(byte)] != char16_t(point))
+                keep(at, p - at, 1);
+        }
+        ++d;
+        if constexpr (!Write)
+            if (kept->size() > mostKept)
+                return d;
+    }
+    return d;
+}
+
+// Parts [0, parts) on up to WorkThreads() threads, each taking the next part
+// not yet taken: `work(part, thread)`, thread 0 being this one.
+template<typename Work>
+void ForEachPart(std::size_t parts, const Work& work)
+{
+    std::atomic<std::size_t> next {0};
+    Parallel(std::max<std::size_t>(1, std::min(WorkThreads(), parts)), [&](std::size_t thread) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
+            work(i, thread);
+    });
+}
+
+// A code page's character in UTF-8, for each of its bytes.
+struct Encoded {
+    std::uint8_t length = 0;
+    char bytes[3] {};
+};
+
+std::array<Encoded, 256> EncodeAll(const CharTable& chars)
+{
+    std::array<Encoded, 256> all;
+    for (std::size_t b = 0; b < 256; ++b) {
+        const char16_t c = chars[b];
+        Encoded& e = all[b];
+        if (c < 0x80) {
+            e.length = 1;
+            e.bytes[0] = char(c);
+        } else if (c < 0x800) {
+            e.length = 2;
+            e.bytes[0] = char(0xC0 | (c >> 6));
+            e.bytes[1] = char(0x80 | (c & 0x3F));
+        } else {
+            e.length = 3;
+            e.bytes[0] = char(0xE0 | (c >> 12));
+            e.bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+            e.bytes[2] = char(0x80 | (c & 0x3F));
+        }
+    }
+    return all;
+}
+
+// One part turned back: its turned bytes lie at data + part.from and grow,
+// from the last to the first, into [part.from, part.to). Each byte is read
+// before any byte of the text it stands for is written, which never lies
+// before it.
+void TurnBackPart(char* data, const InPlaceTurn::Part& part, const InPlaceTurn::Kept* kept,
+    const std::array<Encoded, 256>& encoded)
+{
+    const char* const turned = data + part.from;
+    std::size_t j = part.turnedTo - part.turnedFrom;
+    char* w = data + part.to;
+    std::size_t k = part.keptTo - part.keptFrom;
+    while (j > 0 || k > 0) {
+        // Where the last kept character not yet back ends, in the part's turned bytes.
+        const std::size_t keptEnd =
+            k > 0 ? kept[k - 1].at - part.turnedFrom + kept[k - 1].turned : 0;
+        if (k > 0 && keptEnd == j) {
+            const InPlaceTurn::Kept& one = kept[k - 1];
+            w -= one.length;
+            std::memcpy(w, one.bytes, one.length);
+            j -= one.turned;
+            --k;
+            continue;
+        }
+        if constexpr (WordsWork) {
+            while (j - keptEnd >= 8) {
+                const std::uint64_t word = Load(reinterpret_cast<const Byte*>(turned + j - 8));
+                if ((word & High) != 0)
+                    break;
+                w -= 8;
+                std::memcpy(w, &word, 8);
+                j -= 8;
+            }
+            if (j == keptEnd)
+                continue;
+        }
+        const Encoded& e = encoded[static_cast<Byte>(turned[j - 1])];
+        --j;
+        w -= e.length;
+        std::memcpy(w, e.bytes, e.length);
+    }
+}
+
+}  // namespace
+
+std::optional<InPlaceTurn> PlanTurn(std::string_view text, const ByteTable& table,
+    const CharTable& chars, std::size_t mostKept, std::size_t partSize,
+    const std::function<bool(std::size_t done)>& goOn)
+{
+    return PlanTurn(text, {}, table, chars, mostKept, partSize, goOn);
+}
+
+std::optional<InPlaceTurn> PlanTurn(std::string_view first, std::string_view second,
+    const ByteTable& table, const CharTable& chars, std::size_t mostKept, std::size_t partSize,
+    const std::function<bool(std::size_t done)>& goOn)
+{
+    for (std::size_t b = 0; b < 0x80; ++b)
+        if (table[b] != std::int16_t(b) || chars[b] != char16_t(b))
+            return std::nullopt;
+    const std::size_t split = first.size();
+    const std::size_t n = split + second.size();
+    const auto byteAt = [&](std::size_t i) {
+        return static_cast<Byte>(i < split ? first[i] : second[i - split]);
+    };
+    InPlaceTurn turn;
+    turn.size = n;
+    // Each part starts at a character's start.
+    for (std::size_t at = 0; at < n;) {
+        std::size_t end = std::min(n, at + std::max<std::size_t>(partSize, 1));
+        for (int k = 0; k < 3 && end < n && (byteAt(end) & 0xC0) == 0x80; ++k)
+            ++end;
+        turn.parts.push_back({at, end});
+        at = end;
+    }
+    const std::size_t parts = turn.parts.size();
+    std::vector<std::vector<InPlaceTurn::Kept>> kept(parts);
+    std::vector<std::size_t> missing(parts, 0);
+    std::atomic<bool> stop {false};
+    std::atomic<std::size_t> done {0};
+    std::mutex failedLock;
+    std::exception_ptr failed;
+    ForEachPart(parts, [&](std::size_t i, std::size_t thread) {
+        if (stop.load(std::memory_order_relaxed))
+            return;
+        InPlaceTurn::Part& part = turn.parts[i];
+        try {
+            // A part is looked at where it lies, or else, across the split,
+            // in a copy of its own.
+            std::string across;
+            std::string_view bytes;
+            if (part.to <= split) {
+                bytes = first.substr(part.from, part.to - part.from);
+            } else if (part.from >= split) {
+                bytes = second.substr(part.from - split, part.to - part.from);
+            } else {
+                across.assign(first.substr(part.from));
+                across.append(second.substr(0, part.to - split));
+                bytes = across;
+            }
+            const Byte* const from = reinterpret_cast<const Byte*>(bytes.data());
+            const std::size_t turned = TurnPart<false>(from, from + bytes.size(), nullptr,
+                part.from == 0, table, &chars, &kept[i], mostKept, missing[i]);
+            part.turnedTo = turned;  // its size for now
+            if (kept[i].size() > mostKept)
+                stop.store(true);
+            done.fetch_add(part.to - part.from, std::memory_order_relaxed);
+            if (thread == 0 && goOn && !goOn(done.load(std::memory_order_relaxed)))
+                stop.store(true);
+        } catch (...) {
+            const std::lock_guard lock(failedLock);
+            failed = std::current_exception();
+            stop.store(true);
+        }
+    });
+    if (failed)
+        std::rethrow_exception(failed);
+    // The last word is the caller's, whichever thread did the last part.
+    if (stop.load() || (goOn && !goOn(n)))
+        return std::nullopt;
+    std::size_t keptCount = 0;
+    for (const auto& one : kept)
+        keptCount += one.size();
+    if (keptCount > mostKept)
+        return std::nullopt;
+    turn.kept.reserve(keptCount);
+    std::size_t turnedAt = 0;
+    for (std::size_t i = 0; i < parts; ++i) {
+        InPlaceTurn::Part& part = turn.parts[i];
+        part.turnedFrom = turnedAt;
+        part.turnedTo += turnedAt;
+        turnedAt = part.turnedTo;
+        part.keptFrom = turn.kept.size();
+        for (InPlaceTurn::Kept one : kept[i]) {
+            one.at += part.turnedFrom;
+            turn.kept.push_back(one);
+        }
+        part.keptTo = turn.kept.size();
+        turn.missing += missing[i];
+    }
+    turn.turnedSize = turnedAt;
+    return turn;
+}
+
+void TurnInPlace(char* data, const InPlaceTurn& turn, const ByteTable& table) noexcept
+{
+    // Each part turned within its own bytes, side by side; then the turned
+    // parts closed up, the first first, each moving towards the start.
+    ForEachPart(turn.parts.size(), [&](std::size_t i, std::size_t) {
+        const InPlaceTurn::Part& part = turn.parts[i];
+        const Byte* const from = reinterpret_cast<const Byte*>(data + part.from);
+        std::size_t missing = 0;
+        TurnPart<true>(from, from + (part.to - part.from), data + part.from, part.from == 0, table,
+            nullptr, nullptr, 0, missing);
+    });
+    for (const InPlaceTurn::Part& part : turn.parts)
+        if (part.turnedFrom != part.from)
+            std::memmove(data + part.turnedFrom, data + part.from, part.turnedTo - part.turnedFrom);
+}
+
+void TurnBackInPlace(char* data, const InPlaceTurn& turn, const CharTable& chars) noexcept
+{
+    // The turned parts moved apart to where their text starts, the last
+    // first, each moving towards the end; then each grows back in place.
+    for (std::size_t i = turn.parts.size(); i-- > 0;) {
+        const InPlaceTurn::Part& part = turn.parts[i];
+        if (part.turnedFrom != part.from)
+            std::memmove(data + part.from, data + part.turnedFrom, part.turnedTo - part.turnedFrom);
+    }
+    const std::array<Encoded, 256> encoded = EncodeAll(chars);
+    ForEachPart(turn.parts.size(), [&](std::size_t i, std::size_t) {
+        const InPlaceTurn::Part& part = turn.parts[i];
+        TurnBackPart(data, part, turn.kept.data() + part.keptFrom, encoded);
+    });
 }
 
 Kind ClassifyInParallel(std::string_view bytes)

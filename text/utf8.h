@@ -14,8 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace utf8 {
 
@@ -72,5 +74,56 @@ std::size_t BeforeCutCharacter(std::string_view bytes);
 // (which may throw to stop it).
 std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::string& out,
     std::size_t pieceSize, const std::function<void(std::size_t done)>& done);
+
+// A code page's character for each of its bytes, as a UTF-16 code unit.
+using CharTable = std::array<char16_t, 256>;
+
+// How a whole text is turned, where it lies, into the code page of a table
+// as ToSingleByte turns it, and turned back byte for byte: the text cut into
+// parts at character starts, each turned on a thread of its own, and the
+// characters that their byte does not give back (a byte-order mark dropped at
+// the start, each "?", a character whose byte stands for another) kept with
+// their bytes.
+struct InPlaceTurn {
+    struct Part {
+        std::size_t from = 0;  // its bytes in the text, [from, to)
+        std::size_t to = 0;
+        std::size_t turnedFrom = 0;  // and in the turned text
+        std::size_t turnedTo = 0;
+        std::size_t keptFrom = 0;  // its kept characters, kept[keptFrom, keptTo)
+        std::size_t keptTo = 0;
+    };
+    struct Kept {
+        std::size_t at = 0;  // where it stands in the turned text
+        std::uint8_t turned = 0;  // bytes it took there: 1 ("?"), or 0 (a dropped mark)
+        std::uint8_t length = 0;  // bytes it had in the text
+        char bytes[4] {};
+    };
+    std::vector<Part> parts;
+    std::vector<Kept> kept;
+    std::size_t size = 0;
+    std::size_t turnedSize = 0;
+    std::size_t missing = 0;  // characters that became "?"
+};
+
+// Plans the turn of `text` into the code page whose bytes `table` gives and
+// whose characters `chars` gives, in parts of about `partSize` bytes, on
+// several threads. Nothing when more than `mostKept` characters would be
+// kept, when the tables do not keep ASCII as it is, or when `goOn` (called on
+// this thread as parts are done, with how many bytes are) returned false.
+// Reads the text only; throws std::bad_alloc.
+std::optional<InPlaceTurn> PlanTurn(std::string_view text, const ByteTable& table,
+    const CharTable& chars, std::size_t mostKept, std::size_t partSize,
+    const std::function<bool(std::size_t done)>& goOn = {});
+// The same for a text held in two runs, one after the other.
+std::optional<InPlaceTurn> PlanTurn(std::string_view first, std::string_view second,
+    const ByteTable& table, const CharTable& chars, std::size_t mostKept, std::size_t partSize,
+    const std::function<bool(std::size_t done)>& goOn = {});
+// Makes the turn planned for the text at `data`, which then starts with the
+// turned text. Cannot fail.
+void TurnInPlace(char* data, const InPlaceTurn& turn, const ByteTable& table) noexcept;
+// Takes it back: `data` starts with the turned text and has room for the
+// text, which it then holds again, the very bytes. Cannot fail.
+void TurnBackInPlace(char* data, const InPlaceTurn& turn, const CharTable& chars) noexcept;
 
 }  // namespace utf8

@@ -19,8 +19,10 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +58,115 @@ constexpr std::size_t MostPlaceBytes = std::size_t(1) << 20;
 constexpr std::uint64_t AllHigh = 0x8080808080808080;
 // The piece of the file looked at at a time.
 constexpr std::size_t ScanPiece = std::size_t(8) << 20;
+
+// A text held as it was loaded is turned where it lies in parts of this
+// size, on several threads, as long as the characters its bytes in
+// Windows-1251 do not give back (each "?", a dropped byte-order mark) take
+// no more than this to keep; past it, the new text is made whole beside it.
+constexpr std::size_t TurnPartSize = std::size_t(4) << 20;
+constexpr std::size_t MostKeptBytes = std::size_t(1) << 20;
+
+std::atomic<int> TurnPauseMs {0};
+
+// Windows-1251 from UTF-8 where the text lies, and back to its very bytes.
+class Utf8Rewrite final : public TextBuffer::Rewrite {
+public:
+    explicit Utf8Rewrite(utf8::InPlaceTurn turn)
+        : turn_(std::move(turn))
+        , table_(cp1251::UnicodeToByte())
+        , chars_(Characters())
+    {
+    }
+    static utf8::CharTable Characters()
+    {
+        utf8::CharTable chars {};
+        for (std::size_t b = 0; b < chars.size(); ++b)
+            chars[b] = cp1251::ToUnicode((unsigned char)b);
+        return chars;
+    }
+    std::size_t sizeBefore() const override { return turn_.size; }
+    std::size_t sizeAfter() const override { return turn_.turnedSize; }
+    void forward(char* data) const noexcept override { utf8::TurnInPlace(data, turn_, table_); }
+    void back(char* data) const noexcept override { utf8::TurnBackInPlace(data, turn_, chars_); }
+
+private:
+    utf8::InPlaceTurn turn_;
+    const utf8::ByteTable& table_;
+    utf8::CharTable chars_;
+};
+
+// Whether `held` is the text of the file's bytes [0, size) as a load makes
+// it, CR LF and a lone CR each one '\n': whatever was edited meanwhile has
+// been taken back. Tells `progress`, which throws WorkCancelled once
+// cancelled.
+bool HoldsFileText(
+    int descriptor, const TextBuffer& held, std::int64_t size, WorkProgress& progress)
+{
+    std::string piece(
+        std::min<std::size_t>(ScanPiece, std::size_t(std::max<std::int64_t>(size, 0))), '\0');
+    std::string turned;
+    std::string scratch;
+    Position matched = 0;  // bytes of the held text matched so far
+    bool afterCr = false;  // the last byte read was a CR, which a LF may follow
+    for (std::int64_t at = 0; at < size;) {
+        const ssize_t got = ::pread(
+            descriptor, piece.data(), std::min<std::size_t>(piece.size(), size - at), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        std::string_view bytes(piece.data(), std::size_t(got));
+        if (afterCr && bytes.front() == '\n')
+            bytes.remove_prefix(1);
+        afterCr = false;
+        if (bytes.find('\r') != std::string_view::npos) {
+            turned.clear();
+            for (std::size_t i = 0; i < bytes.size();) {
+                const std::size_t cr = std::min(bytes.find('\r', i), bytes.size());
+                turned.append(bytes.substr(i, cr - i));
+                if (cr == bytes.size())
+                    break;
+                turned += '\n';
+                i = cr + 1;
+                if (i == bytes.size())
+                    afterCr = true;
+                else if (bytes[i] == '\n')
+                    ++i;
+            }
+            bytes = turned;
+        }
+        if (held.view(matched, Position(bytes.size()), scratch) != bytes)
+            return false;
+        matched += Position(bytes.size());
+        at += got;
+        progress.report(at, size);
+    }
+    return matched == held.size();
+}
+
+// The turn of `held`, when it keeps little; nothing otherwise. Tells
+// `progress`, which throws WorkCancelled once cancelled.
+std::optional<utf8::InPlaceTurn> PlanInPlace(const TextBuffer& held, WorkProgress& progress)
+{
+    const Position size = held.size();
+    const auto goOn = [&](std::size_t done) {
+        if (progress.cancelled())
+            return false;
+        try {
+            progress.report(std::int64_t(done), size);
+        } catch (const WorkCancelled&) {
+            return false;
+        }
+        if (const int ms = TurnPauseMs.load(std::memory_order_relaxed))
+            ::usleep(useconds_t(ms) * 1000);
+        return true;
+    };
+    std::optional<utf8::InPlaceTurn> turn = utf8::PlanTurn(held.beforeGap(), held.afterGap(),
+        cp1251::UnicodeToByte(), Utf8Rewrite::Characters(),
+        MostKeptBytes / sizeof(utf8::InPlaceTurn::Kept), TurnPartSize, goOn);
+    progress.checkCancel();
+    return turn;
+}
 
 // Where the file's bytes [0, size) are those the pane holds and ASCII but for
 // a few runs of characters of several bytes: those runs, each with its text
@@ -206,6 +317,7 @@ void Utf8Bar::offerFor(const disk::FileName& file)
     }
     file_ = file;
     stamp_ = StampOf(opened.descriptor());
+    offeredAt_ = pane_.document().changeCount();
     shown_ = false;
     setMessage(OfferText);
     show_->show();
@@ -262,13 +374,26 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& fil
         return Converted {};
     std::optional<TextBuffer> text;
     std::optional<FewPlaces> few;
+    std::optional<utf8::InPlaceTurn> inPlace;
     std::size_t missing = 0;
+    // The pane holds the file's bytes as loaded from the file as it still
+    // is, unchanged since; or else, should its text be theirs again, a look
+    // at the file tells.
+    const bool asLoaded = pane_.document().changeCount() == offeredAt_;
     const bool ended =
         RunLongWork(window(), {ConvertingText + file_.shown(), {}}, [&](WorkProgress& progress) {
             few = FindFewPlaces(file.descriptor(), pane_.document().text(), stamp_.size, progress);
             if (few && StampOf(file.descriptor()) == stamp_)
                 return;
             few.reset();
+            // Turned where it lies: the text is never held twice, and undo
+            // turns it back.
+            const TextBuffer& held = pane_.document().text();
+            if (asLoaded || HoldsFileText(file.descriptor(), held, stamp_.size, progress)) {
+                inPlace = PlanInPlace(held, progress);
+                if (inPlace)
+                    return;
+            }
             // Each piece is turned where it was read, in the new text's own
             // storage: the file's bytes are never held beside the text the
             // pane holds and the new one, and Russian text takes half of them.
@@ -300,10 +425,22 @@ std::optional<Utf8Bar::Converted> Utf8Bar::convert(const disk::ReadableFile& fil
         pane_.setSelection(0, 0);
         return Converted {few->missing};
     }
+    if (inPlace) {
+        const std::size_t turnedMissing = inPlace->missing;
+        pane_.document().rewriteWhole(std::make_shared<Utf8Rewrite>(std::move(*inPlace)),
+            pane_.anchorPosition(), pane_.caretPosition());
+        pane_.setSelection(0, 0);
+        return Converted {turnedMissing};
+    }
     if (!text)
         return Converted {};
     pane_.replaceText(std::move(*text));
     return Converted {missing};
+}
+
+void Utf8Bar::SetTurnPauseForTests(int milliseconds)
+{
+    TurnPauseMs.store(milliseconds);
 }
 
 void Utf8Bar::setMessage(const QString& text)

@@ -3,8 +3,9 @@
 // The bar above the input pane that Open shows when the file it loaded looks
 // like UTF-8 text: the pane holds the file's bytes, one character and one
 // code each, so every letter of more than one byte shows as several. The
-// bar's button reads the same file again as UTF-8 and puts its text, in
-// Windows-1251, in place of the bytes as one edit that undo takes back.
+// bar's button puts the file's text, in Windows-1251, in place of the bytes
+// as one edit that undo takes back: turned where it lies when the pane still
+// holds the bytes as loaded, else read from the file again.
 // Nothing is ever written to the file. The window places the bar and makes
 // room for it while it shows (see Placed).
 
@@ -46,6 +47,11 @@ public:
     void offerFor(const disk::FileName& file);
     // Hides the bar: New, a close of it, or an edit once the text is shown.
     void dismiss();
+
+    // A pause after every part of the held text looked at before it is
+    // turned where it lies, for tests that cancel the look half-way. None
+    // unless a test sets one.
+    static void SetTurnPauseForTests(int milliseconds);
 
     QLabel* message() const { return message_; }
     QPushButton* showButton() const { return show_; }
@@ -89,6 +95,9 @@ private:
     InputPane& pane_;
     disk::FileName file_;
     Stamp stamp_;
+    // The document's change count when the offer was made: while it stays,
+    // the pane holds the file's text as it was loaded.
+    std::uint64_t offeredAt_ = 0;
     QLabel* message_;
     QPushButton* show_;
     QPushButton* close_;

@@ -2,9 +2,9 @@
 // Memory of the edits that replace a whole text, on the real window: a file
 // of MB megabytes in 80-byte lines is opened as a user opens it, then
 // Ctrl+A, Return and Ctrl+Z; then the UTF-8 bar's "Показать как текст
-// UTF-8" is clicked, and Ctrl+Z takes it back. For each step, the peak
-// resident memory it added over what the window held before it, and the
-// whole peak as a ratio to the file's size: the text once, plus the
+// UTF-8" is clicked, Ctrl+Z takes it back and Ctrl+Y makes it again. For
+// each step, the peak resident memory it added over what the window held
+// before it, and the whole peak as a ratio to the file's size: the text once, plus the
 // program itself, is the floor.
 //
 //   bench_wholeedit [MB [russian|ascii|mixed]]   (default 500, all three)
@@ -180,6 +180,8 @@ int Measure(int argc, char** argv, long long mb, Kind kind)
     const double shown = double(form.inputText().text().size()) / double(1 << 20);
     const Peak undoView = PeakOf([&] { QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier); });
     whole = whole && HoldsFile(form.inputText(), path);
+    const Peak redoView = PeakOf([&] { QTest::keyClick(input, Qt::Key_Y, Qt::ControlModifier); });
+    const bool again = double(form.inputText().text().size()) / double(1 << 20) == shown;
     std::printf("%s: file %.0f MB, shown as UTF-8 %.0f MB\n", KindTitles[int(kind)], file, shown);
     std::printf("%-30s %9s %11s %11s %9s\n", "step", "added MB", "peak MB", "peak/file", "seconds");
     const auto row = [&](const char* name, Peak peak) {
@@ -191,10 +193,12 @@ int Measure(int argc, char** argv, long long mb, Kind kind)
     row("Ctrl+Z (the text back whole)", undo);
     row("Показать как текст UTF-8", view);
     row("its Ctrl+Z (the bytes back)", undoView);
-    std::printf("offered: %s; both Ctrl+Z gave the text back whole: %s\n\n", offered ? "yes" : "NO",
-        whole ? "yes" : "NO");
+    row("its Ctrl+Y (the text again)", redoView);
+    std::printf("offered: %s; both Ctrl+Z gave the text back whole: %s; Ctrl+Y gave the text as "
+                "shown: %s\n\n",
+        offered ? "yes" : "NO", whole ? "yes" : "NO", again ? "yes" : "NO");
     std::fflush(stdout);
-    return offered && whole ? 0 : 1;
+    return offered && whole && again ? 0 : 1;
 }
 
 }  // namespace

@@ -3,13 +3,22 @@
 // is told, in which order, with which lines, and what it is not told.
 #include "text/textdocument.h"
 
+#include "text/utf8.h"
+
 #include <QStringList>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +86,72 @@ TextBuffer Text(std::string bytes)
     return TextBuffer::fromFileBytes(std::move(bytes));
 }
 
+// UTF-8 turned where it lies into a small code page: ASCII as it is, "Ж"
+// and "ж" at 0xC6 and 0xE6, and "?" for the rest.
+class SmallTurn final : public TextBuffer::Rewrite {
+public:
+    explicit SmallTurn(std::string_view text, std::size_t partSize = 7)
+    {
+        table_.fill(-1);
+        for (std::size_t b = 0; b < 0x80; ++b) {
+            table_[b] = std::int16_t(b);
+            chars_[b] = char16_t(b);
+        }
+        table_[0x416] = 0xC6;
+        chars_[0xC6] = 0x416;
+        table_[0x436] = 0xE6;
+        chars_[0xE6] = 0x436;
+        turn_ = *utf8::PlanTurn(text, table_, chars_, 1 << 20, partSize);
+    }
+    std::size_t sizeBefore() const override { return turn_.size; }
+    std::size_t sizeAfter() const override { return turn_.turnedSize; }
+    void forward(char* data) const noexcept override { utf8::TurnInPlace(data, turn_, table_); }
+    void back(char* data) const noexcept override { utf8::TurnBackInPlace(data, turn_, chars_); }
+
+private:
+    utf8::ByteTable table_ {};
+    utf8::CharTable chars_ {};
+    utf8::InPlaceTurn turn_;
+};
+
+// Every line of `text` starts and ends where it does in a text loaded fresh
+// with the same bytes, and the longest is as long.
+bool SameLines(const TextBuffer& text)
+{
+    const TextBuffer fresh = TextBuffer::fromFileBytes(text.text());
+    if (text.lineCount() != fresh.lineCount() || text.maxLineLength() != fresh.maxLineLength())
+        return false;
+    for (Line i = 0; i < fresh.lineCount(); ++i)
+        if (text.lineStart(i) != fresh.lineStart(i) || text.lineEnd(i) != fresh.lineEnd(i))
+            return false;
+    return true;
+}
+
+// Lines of "x" of many lengths, every few with letters of two bytes.
+std::string ManyLines(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i % 3 == 0)
+            text += "\xD0\x96";  // Ж
+        text += std::string(std::size_t(i * 7919 % 300), 'x');
+        if (i % 5 == 0)
+            text += "\xD0\xB6\xC3\xA4";  // ж, and ä, which becomes "?"
+        text += '\n';
+    }
+    return text;
+}
+
+long long VmSizeKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::atoll(line.c_str() + 7);
+    return -1;
+}
+
 }  // namespace
 
 class TextDocumentTest : public QObject {
@@ -95,6 +170,11 @@ private slots:
     void aListenerRemovedWhileToldIsToldNoMore();
     void readsAsTheFileWrites();
     void aSwapTellsTheObserversOfBothTexts();
+    void aRewriteInPlaceIsOneUndoStep();
+    void aRewriteIndexesEveryLineAnew();
+    void aRewriteOfAnotherSizeChangesNothing();
+    void aRewriteThatRunsOutOfMemoryChangesNothing();
+    void aRewriteToTooManyLinesIsTurnedBack();
 };
 
 void TextDocumentTest::everyListenerIsToldInOrder()
@@ -355,6 +435,237 @@ void TextDocumentTest::aSwapTellsTheObserversOfBothTexts()
     two.replace(0, 1, "y");
     QCOMPARE(third.told.size(), std::size_t(1));
     QCOMPARE(second.told.size(), std::size_t(2));
+}
+
+// The whole text rewritten where it lies: told as a whole replacement, one
+// step that keeps no other text, undone to the very bytes and redone.
+void TextDocumentTest::aRewriteInPlaceIsOneUndoStep()
+{
+    TextDocument document;
+    document.LoadFromFile(Text("\xD0\x96"
+                               "a\nb\xD0\xB6\xC3\xA4"));
+    const std::string bytes = document.text().text();
+    std::vector<std::string> log;
+    Recorder recorder(document, "a", log);
+    document.rewriteWhole(std::make_shared<SmallTurn>(bytes), 1, 4);
+    QCOMPARE(document.text().text(),
+        std::string("\xC6"
+                    "a\nb\xE6?"));
+    QCOMPARE(Lines(log),
+        QStringList({"a: reset from 2 [\xC6"
+                     "a|b\xE6?]",
+            "a: changed whole [\xC6"
+            "a|b\xE6?]"}));
+    const EditHistory::Step* step = document.history().nextUndo();
+    QVERIFY(step);
+    QVERIFY(step->rewrite);
+    QVERIFY(!step->whole);
+    QVERIFY(step->removed.empty() && step->inserted.empty());
+    log.clear();
+    Position anchor = -1, caret = -1;
+    QVERIFY(document.undo(anchor, caret));
+    QCOMPARE(document.text().text(), bytes);
+    QCOMPARE(anchor, Position(1));
+    QCOMPARE(caret, Position(4));
+    QCOMPARE(Lines(log),
+        QStringList({"a: reset from 2 [" + QString::fromStdString(bytes).replace('\n', '|') + "]",
+            "a: changed whole [" + QString::fromStdString(bytes).replace('\n', '|') + "]"}));
+    QVERIFY(!document.history().canUndo());
+    QVERIFY(document.history().nextRedo() && document.history().nextRedo()->rewrite);
+    QVERIFY(document.redo(caret));
+    QCOMPARE(document.text().text(),
+        std::string("\xC6"
+                    "a\nb\xE6?"));
+    QCOMPARE(caret, Position(0));
+    QVERIFY(!document.redo(caret));
+    // An edit after it is a step of its own, on top.
+    document.replaceAsStep(1, 1, "Z", 0, 0);
+    QCOMPARE(document.text().text(), std::string("\xC6Z\nb\xE6?"));
+    QVERIFY(document.undo(anchor, caret));
+    QVERIFY(document.undo(anchor, caret));
+    QCOMPARE(document.text().text(), bytes);
+}
+
+// The line index is made anew at the turned places: every line where a fresh
+// load of the same bytes finds it, both ways, and edits then keep it so.
+void TextDocumentTest::aRewriteIndexesEveryLineAnew()
+{
+    TextDocument document;
+    document.LoadFromFile(Text(ManyLines(20000)));
+    const std::string bytes = document.text().text();
+    const Line lines = document.lineCount();
+    for (const std::size_t part : {std::size_t(1000), std::size_t(1) << 20}) {
+        document.rewriteWhole(std::make_shared<SmallTurn>(bytes, part), 0, 0);
+        QVERIFY(document.text().size() < Position(bytes.size()));
+        QCOMPARE(document.lineCount(), lines);
+        QVERIFY(SameLines(document.text()));
+        std::string turned = document.text().text();
+        // The longest line emptied: the next longest is found from the
+        // lines as they are now.
+        const auto emptyLongest = [&](std::string& mirror) {
+            const TextBuffer& text = document.text();
+            Line longest = 0;
+            for (Line i = 0; i < text.lineCount(); ++i)
+                if (text.lineLength(i) > text.lineLength(longest))
+                    longest = i;
+            const Position start = text.lineStart(longest);
+            const Column length = text.lineLength(longest);
+            document.replace(start, length, {});
+            mirror.erase(std::size_t(start), std::size_t(length));
+        };
+        emptyLongest(turned);
+        QVERIFY(document.text().equals(turned));
+        QVERIFY(SameLines(document.text()));
+        document.replace(5000, 3, "a\nb");
+        turned.replace(5000, 3, "a\nb");
+        QVERIFY(document.text().equals(turned));
+        QVERIFY(SameLines(document.text()));
+        document.history().clear();
+        // Loaded again, turned and turned back: the loaded bytes and lines.
+        document.LoadFromFile(Text(bytes));
+        document.rewriteWhole(std::make_shared<SmallTurn>(bytes, part), 0, 0);
+        Position anchor = 0, caret = 0;
+        QVERIFY(document.undo(anchor, caret));
+        QVERIFY(document.text().equals(bytes));
+        QVERIFY(SameLines(document.text()));
+        std::string loaded = bytes;
+        emptyLongest(loaded);
+        QVERIFY(SameLines(document.text()));
+        document.history().clear();
+        document.LoadFromFile(Text(bytes));
+        document.rewriteWhole(std::make_shared<SmallTurn>(bytes, part), 0, 0);
+        QVERIFY(document.undo(anchor, caret));
+        document.replace(100, 0, "\n\n");
+        document.replace(100, 2, {});
+        QVERIFY(document.text().equals(bytes));
+        QVERIFY(SameLines(document.text()));
+        document.history().clear();
+    }
+}
+
+void TextDocumentTest::aRewriteOfAnotherSizeChangesNothing()
+{
+    TextDocument document;
+    document.LoadFromFile(Text("\xD0\x96\nab"));
+    const auto turn = std::make_shared<SmallTurn>("\xD0\x96\nabc");
+    std::vector<std::string> log;
+    Recorder recorder(document, "a", log);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, document.rewriteWhole(turn, 0, 0));
+    QCOMPARE(document.text().text(), std::string("\xD0\x96\nab"));
+    QVERIFY(!document.history().canUndo());
+    QVERIFY(log.empty());
+}
+
+// Under a limit of memory that grows a little at a time, undo and then redo
+// fail while the room to turn the text back or its new line index cannot be
+// had, each failure leaving the text, its lines and the history as they
+// were, until they succeed. In a child process, the limit its own.
+void TextDocumentTest::aRewriteThatRunsOutOfMemoryChangesNothing()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizer's allocator does not report running out as std::bad_alloc");
+#endif
+    // Letters of two bytes: the turned text takes a little over half, and
+    // undo must grow its room again. Larger than any heap the allocator
+    // keeps in reserve for threads, so that the room must be had anew.
+    std::string bytes;
+    for (int i = 0; i < 5000000; ++i)
+        bytes += "\xD0\x96\xD0\xB6\xD0\x96\xD0\xB6\xD0\x96\xD0\xB6\xD0\x96\xD0\xB6x\n";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        // 1: a failure changed something; 2: no failure was seen; 3: it never succeeded.
+        TextDocument document;
+        document.LoadFromFile(Text(bytes));
+        document.rewriteWhole(std::make_shared<SmallTurn>(bytes, 1 << 20), 0, 0);
+        const std::string turned = document.text().text();
+        int failures = 0;
+        const auto underLimits = [&](const std::function<bool()>& attempt,
+                                     const std::string& before, const std::string& after) {
+            bool done = false;
+            for (long long extra = 0; !done && extra < (256 << 10); extra += 512) {
+                const rlim_t limit = rlim_t(VmSizeKb() + extra) << 10;
+                rlimit old {};
+                ::getrlimit(RLIMIT_AS, &old);
+                const rlimit tight {limit, old.rlim_max};
+                ::setrlimit(RLIMIT_AS, &tight);
+                bool failed = false;
+                try {
+                    done = attempt();
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+                ::setrlimit(RLIMIT_AS, &old);
+                if (failed) {
+                    ++failures;
+                    if (!document.text().equals(before) || !SameLines(document.text()))
+                        return 1;
+                } else if (!done || !document.text().equals(after) || !SameLines(document.text())) {
+                    return 1;
+                }
+            }
+            return done ? 0 : 3;
+        };
+        Position anchor = 0, caret = 0;
+        int result = underLimits([&] { return document.undo(anchor, caret); }, turned, bytes);
+        if (result == 0 && (document.history().canUndo() || !document.history().canRedo()))
+            result = 1;
+        if (result == 0)
+            result = underLimits([&] { return document.redo(caret); }, bytes, turned);
+        if (result == 0 && (!document.history().canUndo() || document.history().canRedo()))
+            result = 1;
+        // Redo needs no more room than undo left, and its index may take
+        // the memory the last one gave back: only undo must have failed.
+        if (result == 0 && failures < 1)
+            result = 2;
+        std::_Exit(result);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY2(WIFEXITED(status), "the child died");
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// Once the bytes are rewritten, the new line index may still fail: the bytes
+// are then turned back, and nothing has changed or been told.
+void TextDocumentTest::aRewriteToTooManyLinesIsTurnedBack()
+{
+    // Spaces and breaks change places: three lines become nine.
+    struct Swap final : TextBuffer::Rewrite {
+        std::size_t size = 0;
+        std::size_t sizeBefore() const override { return size; }
+        std::size_t sizeAfter() const override { return size; }
+        void forward(char* data) const noexcept override
+        {
+            for (std::size_t i = 0; i < size; ++i)
+                data[i] = data[i] == ' ' ? '\n' : data[i] == '\n' ? ' ' : data[i];
+        }
+        void back(char* data) const noexcept override { forward(data); }
+    };
+    TextDocument document;
+    const std::string bytes = "a b c d e f g h i\n1\n2";
+    document.LoadFromFile(TextBuffer::fromFileBytes(std::string(bytes), 7));
+    const auto swap = std::make_shared<Swap>();
+    swap->size = bytes.size();
+    std::vector<std::string> log;
+    Recorder recorder(document, "a", log);
+    QVERIFY_THROWS_EXCEPTION(TextBuffer::TooManyLines, document.rewriteWhole(swap, 0, 0));
+    QCOMPARE(document.text().text(), bytes);
+    QVERIFY(SameLines(document.text()));
+    QVERIFY(!document.history().canUndo());
+    QVERIFY(log.empty());
+    // The other way round it fits, and undo gives the lines back.
+    TextDocument other;
+    other.LoadFromFile(TextBuffer::fromFileBytes("a\nb\nc\nd\ne\nf\ng", 7));
+    swap->size = 13;
+    other.rewriteWhole(swap, 0, 0);
+    QCOMPARE(other.text().text(), std::string("a b c d e f g"));
+    QCOMPARE(other.lineCount(), 1);
+    Position anchor = 0, caret = 0;
+    QVERIFY(other.undo(anchor, caret));
+    QCOMPARE(other.lineCount(), 7);
+    QVERIFY(SameLines(other.text()));
 }
 
 QTEST_APPLESS_MAIN(TextDocumentTest)

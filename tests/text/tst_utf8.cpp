@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +127,59 @@ std::string RandomText(std::mt19937& random, std::size_t characters, bool faults
     return out;
 }
 
+// A small code page for the turn in place: ASCII as it is, U+0410-U+046F
+// at 0xA0-0xFF, the euro sign (three bytes of UTF-8) at 0x88; and "Ё"
+// (U+0401) given the byte of "Е" (U+0415), whose character that byte stays.
+struct SmallCodePage {
+    utf8::ByteTable table {};
+    utf8::CharTable chars {};
+    SmallCodePage()
+    {
+        table.fill(-1);
+        for (std::size_t b = 0; b < 0x80; ++b) {
+            table[b] = std::int16_t(b);
+            chars[b] = char16_t(b);
+        }
+        for (std::size_t b = 0x80; b < 0x100; ++b)
+            chars[b] = char16_t(0x2500 + b);  // a byte no character here turns into
+        for (std::size_t b = 0xA0; b < 0x100; ++b) {
+            table[0x410 + b - 0xA0] = std::int16_t(b);
+            chars[b] = char16_t(0x410 + b - 0xA0);
+        }
+        table[0x20AC] = 0x88;
+        chars[0x88] = 0x20AC;
+        table[0x401] = table[0x415];
+    }
+};
+
+// Text mostly of characters the small code page has, with some it lacks,
+// some it turns into another's byte, marks and breaks.
+std::string MostlyInCodePage(std::mt19937& random, std::size_t characters)
+{
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::string out;
+    for (std::size_t i = 0; i < characters; ++i) {
+        const int kind = pick(random);
+        if (kind < 40)
+            out += char(std::uniform_int_distribution<int>(0x20, 0x7E)(random));
+        else if (kind < 45)
+            out += '\n';
+        else if (kind < 88)
+            out += Utf8Of(std::uniform_int_distribution<char32_t>(0x410, 0x46F)(random));
+        else if (kind < 91)
+            out += "\xE2\x82\xAC";  // €
+        else if (kind < 94)
+            out += "\xD0\x81";  // Ё
+        else if (kind < 96)
+            out += "\xEF\xBB\xBF";  // a mark, which only the start drops
+        else if (kind < 98)
+            out += Utf8Of(std::uniform_int_distribution<char32_t>(0x80, 0x3FF)(random));
+        else
+            out += Utf8Of(std::uniform_int_distribution<char32_t>(0x10000, 0x10FFFF)(random));
+    }
+    return out;
+}
+
 }  // namespace
 
 class Utf8Test : public QObject {
@@ -143,6 +198,9 @@ private slots:
     void toSingleByteStopsAtTheEndOfItsText();
     void beforeCutCharacter_data();
     void beforeCutCharacter();
+    void turnInPlaceAndBack_data();
+    void turnInPlaceAndBack();
+    void turnPlanRefused();
 };
 
 void Utf8Test::classify_data()
@@ -480,6 +538,121 @@ void Utf8Test::beforeCutCharacter()
     QFETCH(std::string, bytes);
     QFETCH(int, before);
     QCOMPARE(int(utf8::BeforeCutCharacter(bytes)), before);
+}
+
+void Utf8Test::turnInPlaceAndBack_data()
+{
+    QTest::addColumn<std::string>("text");
+    const auto row = [](const char* name, std::string text) { QTest::newRow(name) << text; };
+    row("empty", "");
+    row("ASCII", "Hi,\nthere\n" + std::string(40, 'z'));
+    row("letters", "\xD0\x96\xD0\xB6 \xD0\xAF\n\xD0\x90");
+    row("mark at the start, dropped", "\xEF\xBB\xBF\xD0\x96x");
+    row("only a mark", "\xEF\xBB\xBF");
+    row("two marks: the second stays a character", "\xEF\xBB\xBF\xEF\xBB\xBFx");
+    row("mark not at the start", "x\xEF\xBB\xBF");
+    row("a letter the code page lacks",
+        "a\xC3\xA4"
+        "b");
+    row("four bytes", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80!");
+    row("a character given another's byte", "\xD0\x81\xD0\x95\xD0\x81");
+    row("euro sign", "5 \xE2\x82\xAC\n\xE2\x82\xAC");
+    row("question marks of the text itself", "?\xC3\xA4?");
+    row("not well-formed", "\xC0\x80 \xED\xA0\x80 \x80 \xD0");
+    row("long ASCII runs", std::string(40, 'z') + "\xD0\x96" + std::string(9, 'y'));
+    std::mt19937 random(7);
+    row("random, mostly in the code page", MostlyInCodePage(random, 3000));
+    row("random, some not well-formed", RandomText(random, 2000, true));
+}
+
+// Turned where it lies in parts of any size, the text comes out as the plain
+// turn makes it, and turned back it is its very bytes again; turned again, as
+// a redo does, the same as the first time.
+void Utf8Test::turnInPlaceAndBack()
+{
+    QFETCH(std::string, text);
+    const SmallCodePage page;
+    std::string expected;
+    const std::size_t missing = utf8::ToSingleByte(text, page.table, expected);
+    for (const std::size_t part : {1, 2, 3, 5, 8, 64, 1000, 1 << 20}) {
+        const std::optional<utf8::InPlaceTurn> turn =
+            utf8::PlanTurn(text, page.table, page.chars, 1 << 20, part);
+        QVERIFY(turn);
+        QCOMPARE(turn->size, text.size());
+        QCOMPARE(turn->turnedSize, expected.size());
+        QCOMPARE(turn->missing, missing);
+        // Parts side by side over the whole text, each from a character's start.
+        std::size_t at = 0;
+        for (const utf8::InPlaceTurn::Part& p : turn->parts) {
+            QCOMPARE(p.from, at);
+            QVERIFY(p.to > p.from);
+            if (utf8::Classify(text) != utf8::Kind::NotText)
+                QVERIFY(p.from == 0 || (static_cast<unsigned char>(text[p.from]) & 0xC0) != 0x80);
+            at = p.to;
+        }
+        QCOMPARE(at, text.size());
+        std::string data = text;
+        for (int round = 0; round < 2; ++round) {
+            utf8::TurnInPlace(data.data(), *turn, page.table);
+            QCOMPARE(data.substr(0, turn->turnedSize), expected);
+            utf8::TurnBackInPlace(data.data(), *turn, page.chars);
+            QCOMPARE(data, text);
+        }
+        // Planned from two runs, split anywhere, inside a character too: the
+        // same turn.
+        for (const std::size_t split : {std::size_t(0), std::size_t(1), text.size() / 2 + 1,
+                 text.size() > 0 ? text.size() - 1 : 0, text.size()}) {
+            const std::size_t at = std::min(split, text.size());
+            const std::optional<utf8::InPlaceTurn> two =
+                utf8::PlanTurn(std::string_view(text).substr(0, at),
+                    std::string_view(text).substr(at), page.table, page.chars, 1 << 20, part);
+            QVERIFY(two);
+            QCOMPARE(two->turnedSize, turn->turnedSize);
+            QCOMPARE(two->missing, turn->missing);
+            QCOMPARE(two->parts.size(), turn->parts.size());
+            QCOMPARE(two->kept.size(), turn->kept.size());
+            for (std::size_t k = 0; k < two->kept.size(); ++k) {
+                QCOMPARE(two->kept[k].at, turn->kept[k].at);
+                QCOMPARE(std::string(two->kept[k].bytes, two->kept[k].length),
+                    std::string(turn->kept[k].bytes, turn->kept[k].length));
+            }
+            data = text;
+            utf8::TurnInPlace(data.data(), *two, page.table);
+            QCOMPARE(data.substr(0, two->turnedSize), expected);
+            utf8::TurnBackInPlace(data.data(), *two, page.chars);
+            QCOMPARE(data, text);
+        }
+    }
+}
+
+void Utf8Test::turnPlanRefused()
+{
+    const SmallCodePage page;
+    // Six characters to keep: a mark, four without a byte, one given another's.
+    const std::string text = "\xEF\xBB\xBF\xC3\xA4\xC3\xA4 \xD0\x81 \xF0\x9F\x98\x80\xC3\xA4";
+    for (const std::size_t part : {2, 1000}) {
+        const auto kept = utf8::PlanTurn(text, page.table, page.chars, 6, part);
+        QVERIFY(kept);
+        QCOMPARE(kept->kept.size(), std::size_t(6));
+        QCOMPARE(kept->missing, std::size_t(4));
+        QVERIFY(!utf8::PlanTurn(text, page.table, page.chars, 5, part));
+    }
+    // A code page that does not keep ASCII as it is.
+    SmallCodePage odd;
+    odd.chars['A'] = 'B';
+    QVERIFY(!utf8::PlanTurn("x", odd.table, odd.chars, 100, 1000));
+    // Stopped by its caller; told of the bytes done as they grow, to the end.
+    const std::string many = std::string(100, 'x') + "\xD0\x96";
+    std::vector<std::size_t> told;
+    QVERIFY(utf8::PlanTurn(many, page.table, page.chars, 100, 10, [&](std::size_t done) {
+        told.push_back(done);
+        return true;
+    }));
+    QVERIFY(!told.empty());
+    QVERIFY(std::is_sorted(told.begin(), told.end()));
+    QCOMPARE(told.back(), many.size());
+    QVERIFY(
+        !utf8::PlanTurn(many, page.table, page.chars, 100, 10, [&](std::size_t) { return false; }));
 }
 
 QTEST_APPLESS_MAIN(Utf8Test)

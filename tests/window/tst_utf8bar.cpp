@@ -18,7 +18,9 @@
 #include "panes/inputpane.h"
 #include "panes/outputpane.h"
 #include "services/longwork.h"
+#include "text/edithistory.h"
 #include "text/textbuffer.h"
+#include "text/textdocument.h"
 #include "text/utf8.h"
 #include "window/startup.h"
 #include "window/utf8bar.h"
@@ -240,6 +242,9 @@ private slots:
     void undoBringsBackTheBytes();
     void largeFileShownAndUndone_data();
     void largeFileShownAndUndone();
+    void undoStepKeepsNoText_data();
+    void undoStepKeepsNoText();
+    void cancelHalfWayChangesNothing_data();
     void cancelHalfWayChangesNothing();
     void saveWritesTheCodesOfTheText();
     void barGoes_data();
@@ -552,17 +557,153 @@ void Utf8BarTest::largeFileShownAndUndone()
     QVERIFY(ReadFile(file) == bytes);
 }
 
-// The file is read and turned piece by piece into the new text; a cancel
-// between two pieces leaves the pane, its history and the offer as they were.
+void Utf8BarTest::undoStepKeepsNoText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("edit");  // before the show: "", "taken back" or "kept"
+    QTest::addColumn<QString>("step");  // "in place", "whole" or "places"
+    const QByteArray russian =
+        Utf8Of(QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\n"))
+            .repeated(2000);
+    const QByteArray letter = "\xD0\x96";  // Ж
+    const QByteArray umlauts = QByteArray("\xC3\xA4").repeated(65536);  // ä, none in Windows-1251
+    QTest::newRow("Russian") << russian << ""
+                             << "in place";
+    QTest::newRow("ASCII and a letter in every line")
+        << LargeText("\n").asciiTo(2 * MiB, letter, 1).bytes() << ""
+        << "in place";
+    QTest::newRow("byte-order mark at the start") << "\xEF\xBB\xBF" + russian << ""
+                                                  << "in place";
+    QTest::newRow("characters with no code in Windows-1251")
+        << Utf8Of(QStringLiteral("ä 中文 \U0001F600 € Ё\n")).repeated(500) << ""
+        << "in place";
+    QByteArray crLf = russian;
+    crLf.replace("\n", "\r\n");
+    QTest::newRow("breaks CR LF") << crLf << ""
+                                  << "in place";
+    QTest::newRow("lone CR breaks") << Utf8Of(QStringLiteral("а\rб\r\rв\n\r")) << ""
+                                    << "in place";
+    QTest::newRow("as many kept characters as the step keeps") << umlauts << ""
+                                                               << "in place";
+    QTest::newRow("one kept character more") << umlauts + "\xC3\xA4"
+                                             << ""
+                                             << "whole";
+    QTest::newRow("edited while offered, the edit taken back") << russian << "taken back"
+                                                               << "in place";
+    QTest::newRow("breaks CR LF, edited while offered, the edit taken back") << crLf << "taken back"
+                                                                             << "in place";
+    // The file is looked at in pieces of 8 MiB: a break across their end.
+    for (const char* across : {"\r\n", "\r"}) {
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1 across the end of a piece, edited and taken back")
+                           .arg(across[1] ? "CR LF" : "a lone CR")))
+            << LargeText("\r\n")
+                   .russianTo(8 * MiB - 100)
+                   .at(8 * MiB - 1, across)
+                   .then("x")
+                   .russianTo(9 * MiB)
+                   .bytes()
+            << "taken back"
+            << "in place";
+    }
+    QTest::newRow("edited while offered") << russian << "kept"
+                                          << "whole";
+    QTest::newRow("ASCII but a few letters")
+        << LargeText("\n").asciiTo(2 * MiB, letter, 20000).bytes() << ""
+        << "places";
+}
+
+// The text shown and taken back, made again and taken back again, each
+// time as turning the file whole makes it and as the pane held it; the step
+// holds the other text only where it cannot be turned where it lies.
+void Utf8BarTest::undoStepKeepsNoText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, edit);
+    QFETCH(QString, step);
+    const QString file = path("text.txt");
+    WriteFile(file, bytes);
+    open(file);
+    QVERIFY(barShown());
+    InputPane* pane = form_->Memo1;
+    std::string before = AsLoaded(bytes);
+    if (!edit.isEmpty()) {
+        pane->setSelection(3, 4);
+        Type(pane, QStringLiteral("q"));
+        if (edit == "taken back")
+            QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+        else
+            before[3] = 'q';
+        QVERIFY(pane->bytes() == before);
+        QVERIFY(barShown());
+    }
+    int missing = 0;
+    const std::string turned = TurnedWhole(bytes, missing);
+    Click(bar().showButton());
+    QVERIFY(pane->textBuffer().equals(turned));
+    QVERIFY(bar().message()->text().contains(missing > 0 ? QString::number(missing) : "UTF-8"));
+    const EditHistory& history = form_->inputText().history();
+    const auto kind = [](const EditHistory::Step* made) {
+        return !made                                       ? QStringLiteral("none")
+            : made->rewrite                                ? QStringLiteral("in place")
+            : made->whole                                  ? QStringLiteral("whole")
+            : made->withPrevious || !made->removed.empty() ? QStringLiteral("places")
+                                                           : QStringLiteral("other");
+    };
+    QCOMPARE(kind(history.nextUndo()), step);
+    const bool small = bytes.size() < 64 << 10;
+    if (small)
+        QCOMPARE(Shown(ReadLines(form_->Memo2->lines())), Shown(ExpectedCodes(*form_)));
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(pane->bytes() == before);
+        QCOMPARE(pane->isUndoAvailable(), edit == "kept");
+        QCOMPARE(kind(history.nextRedo()), step == "places" ? "places" : step);
+        if (small)
+            QCOMPARE(Shown(ReadLines(form_->Memo2->lines())), Shown(ExpectedCodes(*form_)));
+        QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(pane->textBuffer().equals(turned));
+        QCOMPARE(pane->document().lineCount(),
+            TextBuffer::fromFileBytes(std::string(turned)).lineCount()
+                - (turned.ends_with('\n') ? 1 : 0));
+    }
+    // And the pane edits on from the text made again.
+    pane->setSelection(0, 0);
+    Type(pane, QStringLiteral("z"));
+    QVERIFY(pane->textBuffer().equals("z" + turned));
+    QVERIFY(ReadFile(file) == bytes);
+}
+
+void Utf8BarTest::cancelHalfWayChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("held as loaded, turned where it lies") << "in place";
+    QTest::newRow("edited while offered, read from the file") << "read";
+}
+
+// The text held is looked at, or the file read and turned, piece by piece;
+// a cancel between two pieces leaves the pane, its history and the offer as
+// they were.
 void Utf8BarTest::cancelHalfWayChangesNothing()
 {
+    QFETCH(QString, how);
     const QString file = path("large.txt");
     const QByteArray bytes = LargeText("\n").russianTo(5 * 8 * MiB).bytes();
     WriteFile(file, bytes);
     open(file);
     QVERIFY(barShown());
+    std::string before = AsLoaded(bytes);
+    if (how == "read") {
+        form_->Memo1->setSelection(10, 11);
+        Type(form_->Memo1, QStringLiteral("q"));
+        before[10] = 'q';
+    }
     disk::SetReadPauseForTests(150);
-    const auto noPause = qScopeGuard([] { disk::SetReadPauseForTests(0); });
+    Utf8Bar::SetTurnPauseForTests(250);
+    const auto noPause = qScopeGuard([] {
+        disk::SetReadPauseForTests(0);
+        Utf8Bar::SetTurnPauseForTests(0);
+    });
     bool clicked = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
@@ -577,8 +718,8 @@ void Utf8BarTest::cancelHalfWayChangesNothing()
     Click(bar().showButton());
     poll.stop();
     QVERIFY(clicked);
-    QVERIFY(form_->Memo1->bytes() == AsLoaded(bytes));
-    QVERIFY(!form_->Memo1->isUndoAvailable());
+    QVERIFY(form_->Memo1->bytes() == before);
+    QCOMPARE(form_->Memo1->isUndoAvailable(), how == "read");
     QVERIFY(barShown());
     QVERIFY(bar().showButton()->isVisible());
     QCOMPARE(bar().message()->text(), OfferText);
