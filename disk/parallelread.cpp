@@ -13,13 +13,18 @@
 namespace {
 
 constexpr std::size_t Piece = std::size_t(8) << 20;
+// What one read asks for when its bytes are looked at as they land: about
+// what a core's cache holds.
+constexpr std::size_t Landing = std::size_t(1) << 20;
 // Below this one thread reads: starting more costs more than it saves.
 constexpr std::size_t ParallelFrom = std::size_t(64) << 20;
 
 }  // namespace
 
-std::int64_t ReadInParallel(int fd, char* dest, std::size_t size, const ReadProgress& progress)
+std::int64_t ReadInParallel(
+    int fd, char* dest, std::size_t size, const ReadProgress& progress, const PieceLanded& landed)
 {
+    const std::size_t ask = landed ? Landing : Piece;
     std::atomic<std::size_t> next {0};
     std::size_t done = 0;  // under `reporting`
     // The file's end as found: the start of the first piece that came short.
@@ -37,8 +42,11 @@ std::int64_t ReadInParallel(int fd, char* dest, std::size_t size, const ReadProg
             const std::size_t length = std::min(Piece, size - at);
             std::size_t got = 0;
             while (got < length) {
-                const ssize_t n = ::pread(fd, dest + at + got, length - got, off_t(at + got));
+                const ssize_t n =
+                    ::pread(fd, dest + at + got, std::min(length - got, ask), off_t(at + got));
                 if (n > 0) {
+                    if (landed)
+                        landed(at + got, std::size_t(n));
                     got += std::size_t(n);
                     continue;
                 }

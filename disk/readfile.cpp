@@ -235,16 +235,21 @@ TextBuffer ReadText(const ReadableFile& file, const QString& name, WorkProgress*
             && HoldsByteAt(fd, off_t(size - 1))) {
             if ((unsigned long long)size >= MemoryBound())
                 throw FileError(NoMemoryError(name));
-            return TextBuffer::fromFile(std::size_t(size), [&](char* dest, std::size_t want) {
-                const std::int64_t got = ReadInParallel(fd, dest, want, [&](std::size_t done) {
-                    PauseAfterPiece();
-                    if (progress)
-                        progress->report(std::int64_t(done), std::int64_t(want));
-                });
+            const TextBuffer::TallyingReader read = [&](char* dest, std::size_t want,
+                                                        TextBuffer::BreakTally& tally) {
+                const std::int64_t got = ReadInParallel(
+                    fd, dest, want,
+                    [&](std::size_t done) {
+                        PauseAfterPiece();
+                        if (progress)
+                            progress->report(std::int64_t(done), std::int64_t(want));
+                    },
+                    [&](std::size_t at, std::size_t length) { tally.landed(at, length); });
                 if (got < 0)
                     throw FileError(ReadError(name));
                 return std::size_t(got);
-            });
+            };
+            return TextBuffer::fromFile(std::size_t(size), read);
         }
         std::string bytes = ReadFileBytes(file, name, size, progress);
         return TextBuffer::fromFileBytes(std::move(bytes));

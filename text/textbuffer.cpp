@@ -342,7 +342,44 @@ void TextBuffer::finishLoad()
     maximaValid_ = true;
 }
 
+TextBuffer::BreakTally::BreakTally(const char* text, std::size_t size)
+    : text_(text)
+    , size_(size)
+    , parts_(Parts(size))
+    , counts_(std::make_unique<std::atomic<std::size_t>[]>(parts_))
+{
+}
+
+void TextBuffer::BreakTally::landed(std::size_t at, std::size_t length) noexcept
+{
+    if (at >= size_)
+        return;
+    length = std::min(length, size_ - at);
+    // In the parts CountLfs splits the text in; a run across an edge of two
+    // counts on each side.
+    const std::size_t each = size_ / parts_;
+    bool seen = false;
+    for (std::size_t from = at, end = at + length; from < end;) {
+        const std::size_t part = std::min(from / each, parts_ - 1);
+        const std::size_t partEnd = part + 1 == parts_ ? size_ : each * (part + 1);
+        const std::size_t to = std::min(end, partEnd);
+        counts_[part].fetch_add(
+            breakscan::Count(text_ + from, to - from, '\n', '\r', seen), std::memory_order_relaxed);
+        from = to;
+    }
+    if (seen)
+        cr_.store(true, std::memory_order_relaxed);
+    covered_.fetch_add(length, std::memory_order_relaxed);
+}
+
 TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::size_t maxLines)
+{
+    return fromFile(
+        size, [&](char* dest, std::size_t want, BreakTally&) { return read(dest, want); },
+        maxLines);
+}
+
+TextBuffer TextBuffer::fromFile(std::size_t size, const TallyingReader& read, std::size_t maxLines)
 {
     TextBuffer t(maxLines);
     char* text = t.text_.assignUninitialized(size, RoomFor(size));
@@ -350,12 +387,23 @@ TextBuffer TextBuffer::fromFile(std::size_t size, const FileReader& read, std::s
     // back free memory, a large page comes from memory the host must fault
     // in again, and an Open of 1 GB took twice the time and CPU with them
     // (bench/README.md).
-    const std::size_t n = std::min(read(text, size), size);
+    BreakTally tally(text, size);
+    const std::size_t n = std::min(read(text, size, tally), size);
     text[n] = '\0';  // countBreaks may look one past, as past a string's end
 
     std::size_t length = n;
     bool cr = false;
-    TextParts counted = CountLfs(text, n, cr);
+    TextParts counted;
+    if (n == size && tally.covered_.load() == size) {
+        counted.n = n;
+        counted.parts = tally.parts_;
+        counted.counts.assign(counted.parts + 1, 0);
+        for (std::size_t p = 0; p < counted.parts; ++p)
+            counted.counts[p + 1] = counted.counts[p] + tally.counts_[p].load();
+        cr = tally.cr_.load();
+    } else {
+        counted = CountLfs(text, n, cr);
+    }
     if (cr) {
         // CR LF and lone CRs: turned into one break each, in place, on one
         // thread (the text only shrinks, so every byte lands at or before

@@ -17,10 +17,12 @@
 #include "text/units.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -78,12 +80,41 @@ public:
     // Fills `dest` with at most `size` bytes of a file and returns how many
     // it held. May throw, which the load then throws on.
     using FileReader = std::function<std::size_t(char* dest, std::size_t size)>;
+
+    // The breaks of a text counted as its bytes land, each run on the thread
+    // that read it, while the run is still in that core's cache: the load
+    // then need not read the whole text once more to count them. Told of
+    // each run once; runs told apart from one another.
+    class BreakTally {
+    public:
+        BreakTally(const BreakTally&) = delete;
+        BreakTally& operator=(const BreakTally&) = delete;
+        // Bytes [at, at + length) of the text are in place, as read. From any
+        // thread.
+        void landed(std::size_t at, std::size_t length) noexcept;
+
+    private:
+        friend class TextBuffer;
+        BreakTally(const char* text, std::size_t size);
+        const char* text_;
+        std::size_t size_;
+        std::size_t parts_;
+        std::unique_ptr<std::atomic<std::size_t>[]> counts_;  // LFs of each part
+        std::atomic<std::size_t> covered_ {0};  // bytes told of
+        std::atomic<bool> cr_ {false};
+    };
+    // A reader that tells `tally` of what it read as it lands; one that turns
+    // the bytes it reads tells nothing.
+    using TallyingReader =
+        std::function<std::size_t(char* dest, std::size_t size, BreakTally& tally)>;
     // The same text as fromFileBytes of those bytes, but the file is read
     // straight into the text's own storage and its breaks turned in place,
     // so no byte is copied or held twice; a text without CR is indexed on
     // several threads. For a file whose size is known.
     static TextBuffer fromFile(
         std::size_t size, const FileReader& read, std::size_t maxLines = MaxLines);
+    static TextBuffer fromFile(
+        std::size_t size, const TallyingReader& read, std::size_t maxLines = MaxLines);
 
     Position size() const { return Position(text_.size()); }
     char at(Position pos) const { return text_.stored(std::size_t(pos)); }

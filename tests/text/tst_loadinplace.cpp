@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A file read straight into the text's storage and turned in place gives the
 // very text that loading its bytes gives: the same bytes, lines and longest
-// line, whatever its breaks, its size against the parts it is indexed in, or
-// a file that held less than it said.
+// line, whatever its breaks, its size against the parts it is indexed in, a
+// file that held less than it said, or how the reader told of the bytes as
+// they landed.
 #include "tests/reference/linebreaks.h"
 #include "text/textbuffer.h"
 
@@ -13,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +44,53 @@ TextBuffer LoadInPlace(const std::string& bytes, std::size_t claimed)
         std::memcpy(dest, bytes.data(), n);
         return n;
     });
+}
+
+// How a reader tells the load's tally of the breaks what landed.
+enum class Telling { InOrder, Shuffled, AtEveryEdge, NotAll };
+
+// The same, the reader telling of runs as they land: in order, in runs of
+// odd sizes in any order (across the parts the text is counted in), in runs
+// of a byte around every place a part could end, or of all but one run,
+// which leaves the count to the load.
+TextBuffer LoadTelling(const std::string& bytes, std::size_t claimed, Telling telling)
+{
+    const TextBuffer::TallyingReader read = [&](char* dest, std::size_t size,
+                                                TextBuffer::BreakTally& tally) {
+        const std::size_t n = std::min(size, bytes.size());
+        std::vector<std::size_t> cuts;
+        std::mt19937 random(n);
+        for (std::size_t at = 0; at < n;) {
+            cuts.push_back(at);
+            at += telling == Telling::InOrder ? std::size_t(1) << 20
+                                              : 1 + random() % (std::size_t(3) << 20);
+        }
+        if (telling == Telling::AtEveryEdge) {
+            // However many parts the machine's cores make (up to 8), and
+            // wherever each ends.
+            for (std::size_t parts = 1; parts <= 8; ++parts)
+                for (std::size_t p = 1; p < parts; ++p)
+                    for (std::size_t k = 0; k < 32; ++k)
+                        cuts.push_back(
+                            n / parts * p + k - std::min<std::size_t>(16, n / parts * p));
+        }
+        cuts.push_back(n);
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
+            if (cuts[i] < n)
+                runs.emplace_back(cuts[i], std::min(cuts[i + 1], n) - cuts[i]);
+        if (telling != Telling::InOrder)
+            std::shuffle(runs.begin(), runs.end(), random);
+        if (telling == Telling::NotAll && !runs.empty())
+            runs.pop_back();
+        std::memcpy(dest, bytes.data(), n);
+        for (const auto& [at, length] : runs)
+            tally.landed(at, length);
+        return n;
+    };
+    return TextBuffer::fromFile(claimed, read);
 }
 
 }  // namespace
@@ -91,8 +140,25 @@ void LoadInPlaceTest::sameAsLoadingTheBytes()
 {
     QFETCH(std::string, bytes);
     QFETCH(qulonglong, claimed);
-    const TextBuffer loaded = LoadInPlace(bytes, claimed);
     const TextBuffer expected = TextBuffer::fromFileBytes(std::string(bytes));
+    // Read with the breaks counted as the bytes landed, however they were
+    // told of.
+    for (const Telling telling :
+        {Telling::InOrder, Telling::Shuffled, Telling::AtEveryEdge, Telling::NotAll}) {
+        const TextBuffer told = LoadTelling(bytes, claimed, telling);
+        QVERIFY(told.equals(expected));
+        QCOMPARE(told.lineCount(), expected.lineCount());
+        for (Line line = 0; line < expected.lineCount(); ++line) {
+            if (told.lineStart(line) != expected.lineStart(line))
+                QFAIL(qPrintable(QStringLiteral("told %1: line %2 starts at %3, not %4")
+                                     .arg(int(telling))
+                                     .arg(line)
+                                     .arg(told.lineStart(line))
+                                     .arg(expected.lineStart(line))));
+        }
+        QCOMPARE(told.maxLineLength(), expected.maxLineLength());
+    }
+    const TextBuffer loaded = LoadInPlace(bytes, claimed);
     QCOMPARE(loaded.size(), expected.size());
     QVERIFY(loaded.equals(expected));
     QCOMPARE(loaded.lineCount(), expected.lineCount());
