@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
 // Reading a file on several threads gives exactly its bytes, whatever its
-// size against the pieces, and tells the truth about a file cut short, a
-// failed read and a stopped one.
+// size against the pieces, tells of each byte once as it lands, and tells
+// the truth about a file cut short, a failed read and a stopped one.
 #include "disk/parallelread.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,6 +83,32 @@ void ParallelReadTest::readsEveryByte()
     ::close(fd);
     QVERIFY(read.compare(0, size, bytes) == 0);
     QCOMPARE(read.substr(size), std::string(16, 'x'));
+
+    // Told of as they land: each byte once, in runs of at most a megabyte,
+    // each already in place when told of.
+    std::mutex telling;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    bool inPlace = true;
+    std::string again(size + 16, 'x');
+    const int fd2 =
+        ::open(QFile::encodeName(dir_.filePath(QStringLiteral("f"))).constData(), O_RDONLY);
+    QCOMPARE(ReadInParallel(fd2, again.data(), size, {},
+                 [&](std::size_t at, std::size_t length) {
+                     const std::lock_guard lock(telling);
+                     runs.emplace_back(at, length);
+                     inPlace = inPlace && again.compare(at, length, bytes, at, length) == 0;
+                 }),
+        std::int64_t(size));
+    ::close(fd2);
+    QVERIFY(inPlace);
+    std::sort(runs.begin(), runs.end());
+    std::size_t covered = 0;
+    for (const auto& [at, length] : runs) {
+        QCOMPARE(at, covered);
+        QVERIFY(length > 0 && length <= (std::size_t(1) << 20));
+        covered += length;
+    }
+    QCOMPARE(covered, std::size_t(size));
 }
 
 void ParallelReadTest::fileCutShortGivesWhatItHolds()
