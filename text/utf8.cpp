@@ -83,6 +83,20 @@ Decoded DecodeOne(const Byte* p, const Byte* end)
     return {std::int32_t(point), more + 1, false};
 }
 
+// The code point of the character at `p` (-1 for bytes that are not one),
+// `p` moved past it; a character of two bytes, Cyrillic's, without a call.
+inline std::int32_t NextPoint(const Byte*& p, const Byte* end)
+{
+    const unsigned b0 = p[0];
+    if (b0 >= 0xC2 && b0 < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        p += 2;
+        return std::int32_t(((b0 & 0x1F) << 6) | (p[-1] & 0x3F));
+    }
+    const Decoded c = DecodeOne(p, end);
+    p += c.length;
+    return c.point;
+}
+
 // What a run of bytes is; `pending` bytes at its end start a character that
 // the run cuts off.
 struct Scan {
@@ -323,16 +337,7 @@ std::size_t ToSingleByte(
                 *d++ = char(*p++);
             continue;
         }
-        const unsigned b0 = p[0];
-        std::int32_t point;
-        if (b0 >= 0xC2 && b0 < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            point = std::int32_t(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else {
-            const Decoded c = DecodeOne(p, end);
-            point = c.point;
-            p += c.length;
-        }
+        const std::int32_t point = NextPoint(p, end);
         const int byte = point >= 0 && point < 0x10000 ? table[std::size_t(point)] : -1;
         if (byte < 0) {
             *d++ = '?';
@@ -461,16 +466,7 @@ std::size_t TurnPart(const Byte* p, const Byte* const end, char* out, bool atSta
             continue;
         }
         const Byte* const at = p;
-        const unsigned b0 = p[0];
-        std::int32_t point;
-        if (b0 >= 0xC2 && b0 < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            point = std::int32_t(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else {
-            const Decoded c = DecodeOne(p, end);
-            point = c.point;
-            p += c.length;
-        }
+        const std::int32_t point = NextPoint(p, end);
         const int byte = point >= 0 && point < 0x10000 ? table[std::size_t(point)] : -1;
         if (byte < 0) {
             ++missing;

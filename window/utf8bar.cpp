@@ -95,6 +95,27 @@ private:
     utf8::CharTable chars_;
 };
 
+// Hands the file's bytes [0, size) to `visit(at, bytes)` a piece at a
+// time, and each time how far the look has come to `progress`; false when a
+// read failed, the file ended early, or `visit` returned false.
+template<typename Visit>
+bool ForEachFilePiece(int descriptor, std::int64_t size, WorkProgress& progress, Visit visit)
+{
+    std::string piece(
+        std::min<std::size_t>(ScanPiece, std::size_t(std::max<std::int64_t>(size, 0))), '\0');
+    for (std::int64_t at = 0; at < size;) {
+        const ssize_t got = ::pread(
+            descriptor, piece.data(), std::min<std::size_t>(piece.size(), size - at), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || !visit(at, std::string_view(piece.data(), std::size_t(got))))
+            return false;
+        at += got;
+        progress.report(at, size);
+    }
+    return true;
+}
+
 // Whether `held` is the text of the file's bytes [0, size) as a load makes
 // it, CR LF and a lone CR each one '\n': whatever was edited meanwhile has
 // been taken back. Tells `progress`, which throws WorkCancelled once
@@ -102,46 +123,37 @@ private:
 bool HoldsFileText(
     int descriptor, const TextBuffer& held, std::int64_t size, WorkProgress& progress)
 {
-    std::string piece(
-        std::min<std::size_t>(ScanPiece, std::size_t(std::max<std::int64_t>(size, 0))), '\0');
     std::string turned;
     std::string scratch;
     Position matched = 0;  // bytes of the held text matched so far
     bool afterCr = false;  // the last byte read was a CR, which a LF may follow
-    for (std::int64_t at = 0; at < size;) {
-        const ssize_t got = ::pread(
-            descriptor, piece.data(), std::min<std::size_t>(piece.size(), size - at), off_t(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        std::string_view bytes(piece.data(), std::size_t(got));
-        if (afterCr && bytes.front() == '\n')
-            bytes.remove_prefix(1);
-        afterCr = false;
-        if (bytes.find('\r') != std::string_view::npos) {
-            turned.clear();
-            for (std::size_t i = 0; i < bytes.size();) {
-                const std::size_t cr = std::min(bytes.find('\r', i), bytes.size());
-                turned.append(bytes.substr(i, cr - i));
-                if (cr == bytes.size())
-                    break;
-                turned += '\n';
-                i = cr + 1;
-                if (i == bytes.size())
-                    afterCr = true;
-                else if (bytes[i] == '\n')
-                    ++i;
+    const bool read =
+        ForEachFilePiece(descriptor, size, progress, [&](std::int64_t, std::string_view bytes) {
+            if (afterCr && bytes.front() == '\n')
+                bytes.remove_prefix(1);
+            afterCr = false;
+            if (bytes.find('\r') != std::string_view::npos) {
+                turned.clear();
+                for (std::size_t i = 0; i < bytes.size();) {
+                    const std::size_t cr = std::min(bytes.find('\r', i), bytes.size());
+                    turned.append(bytes.substr(i, cr - i));
+                    if (cr == bytes.size())
+                        break;
+                    turned += '\n';
+                    i = cr + 1;
+                    if (i == bytes.size())
+                        afterCr = true;
+                    else if (bytes[i] == '\n')
+                        ++i;
+                }
+                bytes = turned;
             }
-            bytes = turned;
-        }
-        if (held.view(matched, Position(bytes.size()), scratch) != bytes)
-            return false;
-        matched += Position(bytes.size());
-        at += got;
-        progress.report(at, size);
-    }
-    return matched == held.size();
+            if (held.view(matched, Position(bytes.size()), scratch) != bytes)
+                return false;
+            matched += Position(bytes.size());
+            return true;
+        });
+    return read && matched == held.size();
 }
 
 // The turn of `held`, when it keeps little; nothing otherwise. Tells
@@ -186,57 +198,49 @@ std::optional<FewPlaces> FindFewPlaces(
     FewPlaces found;
     std::size_t placeBytes = 0;
     utf8::TextCheck check;
-    std::string piece(std::min<std::size_t>(ScanPiece, std::size_t(size)), '\0');
     std::string scratch;
-    for (std::int64_t at = 0; at < size;) {
-        const ssize_t got = ::pread(
-            descriptor, piece.data(), std::min<std::size_t>(piece.size(), size - at), off_t(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        const std::string_view bytes(piece.data(), std::size_t(got));
-        if (held.view(at, got, scratch) != bytes)
-            return std::nullopt;
-        check.add(bytes);
-        // In text of well-formed UTF-8, a run of bytes of 0x80 and up is a
-        // run of whole characters of several bytes.
-        const auto high = [&](std::size_t i) {
-            return static_cast<unsigned char>(bytes[i]) >= 0x80;
-        };
-        for (std::size_t i = 0; i < bytes.size();) {
-            if (!high(i)) {
-                // ASCII eight bytes at a time while it lasts.
-                std::uint64_t word = 0;
-                while (i + 8 <= bytes.size()
-                    && (std::memcpy(&word, bytes.data() + i, 8), (word & AllHigh) == 0))
-                    i += 8;
-                while (i < bytes.size() && !high(i))
-                    ++i;
-                continue;
+    const bool read =
+        ForEachFilePiece(descriptor, size, progress, [&](std::int64_t at, std::string_view bytes) {
+            if (held.view(at, Position(bytes.size()), scratch) != bytes)
+                return false;
+            check.add(bytes);
+            // In text of well-formed UTF-8, a run of bytes of 0x80 and up is a
+            // run of whole characters of several bytes.
+            const auto high = [&](std::size_t i) {
+                return static_cast<unsigned char>(bytes[i]) >= 0x80;
+            };
+            for (std::size_t i = 0; i < bytes.size();) {
+                if (!high(i)) {
+                    // ASCII eight bytes at a time while it lasts.
+                    std::uint64_t word = 0;
+                    while (i + 8 <= bytes.size()
+                        && (std::memcpy(&word, bytes.data() + i, 8), (word & AllHigh) == 0))
+                        i += 8;
+                    while (i < bytes.size() && !high(i))
+                        ++i;
+                    continue;
+                }
+                std::size_t end = i;
+                while (end < bytes.size() && high(end))
+                    ++end;
+                const std::int64_t pos = at + std::int64_t(i);
+                std::vector<TextDocument::Replacement>& places = found.places;
+                // A run that the last piece cut off goes on.
+                if (!places.empty()
+                    && places.back().pos + Position(places.back().removed.size()) == pos)
+                    places.back().removed.append(bytes.substr(i, end - i));
+                else if (places.size() < MostPlaces)
+                    places.push_back({pos, std::string(bytes.substr(i, end - i)), {}});
+                else
+                    return false;
+                placeBytes += end - i;
+                if (placeBytes > MostPlaceBytes)
+                    return false;
+                i = end;
             }
-            std::size_t end = i;
-            while (end < bytes.size() && high(end))
-                ++end;
-            const std::int64_t pos = at + std::int64_t(i);
-            std::vector<TextDocument::Replacement>& places = found.places;
-            // A run that the last piece cut off goes on.
-            if (!places.empty()
-                && places.back().pos + Position(places.back().removed.size()) == pos)
-                places.back().removed.append(bytes.substr(i, end - i));
-            else if (places.size() < MostPlaces)
-                places.push_back({pos, std::string(bytes.substr(i, end - i)), {}});
-            else
-                return std::nullopt;
-            placeBytes += end - i;
-            if (placeBytes > MostPlaceBytes)
-                return std::nullopt;
-            i = end;
-        }
-        at += got;
-        progress.report(at, size);
-    }
-    if (check.kind() != utf8::Kind::MultiByte)
+            return true;
+        });
+    if (!read || check.kind() != utf8::Kind::MultiByte)
         return std::nullopt;
     const utf8::ByteTable& table = cp1251::UnicodeToByte();
     for (TextDocument::Replacement& place : found.places) {

@@ -699,7 +699,10 @@ void Utf8BarTest::cancelHalfWayChangesNothing()
         before[10] = 'q';
     }
     disk::SetReadPauseForTests(150);
-    Utf8Bar::SetTurnPauseForTests(250);
+    // The text's parts are looked at side by side on the cores: a pause each
+    // that outlasts the progress window's delay several times over, so that
+    // the cancel comes before the last part however busy the machine.
+    Utf8Bar::SetTurnPauseForTests(1000);
     const auto noPause = qScopeGuard([] {
         disk::SetReadPauseForTests(0);
         Utf8Bar::SetTurnPauseForTests(0);
