@@ -4,7 +4,6 @@
 #include "text/parallel.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -59,13 +58,10 @@ std::vector<WidestLine::Widest> MeasureRuns(std::span<const StoredRun> runs, Lin
     Width tabStop, const std::function<RunWidths(const StoredRun&)>& walk, std::int64_t& tabs)
 {
     std::vector<RunWidths> walked(runs.size());
-    std::atomic<std::size_t> next {0};
     // Asked only then: it reads a file of the system's.
     const std::size_t threads = runs.size() > 1 ? std::min(WorkThreads(), runs.size()) : 1;
-    Parallel(threads, [&](std::size_t) {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < runs.size();)
-            walked[i] = walk(runs[i]);
-    });
+    ForEachTaken(
+        runs.size(), threads, [&](std::size_t i, std::size_t) { walked[i] = walk(runs[i]); });
 
     const Line count = std::max(lineCount, 1);
     std::vector<WidestLine::Widest> blocks(

@@ -4,7 +4,6 @@
 #include "text/parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 void WidestLine::reset(int count)
@@ -169,11 +168,9 @@ WidestLine::Width WidestLine::widest(const Measure& measure, const Measure& conc
     if (threads > 1) {
         // Each thread takes the next block still to be measured, and keeps
         // the lines it left for later.
-        std::atomic<std::size_t> next {0};
         std::vector<std::vector<Deferred>> later(threads);
-        Parallel(threads, [&](std::size_t t) {
-            for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < dirty.size();)
-                measureBlock(dirty[k].first, dirty[k].second, concurrent, &later[t]);
+        ForEachTaken(dirty.size(), threads, [&](std::size_t k, std::size_t t) {
+            measureBlock(dirty[k].first, dirty[k].second, concurrent, &later[t]);
         });
         for (const auto& lines : later) {
             for (const Deferred& line : lines) {

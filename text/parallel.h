@@ -4,6 +4,7 @@
 // at a whole text.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <system_error>
 #include <thread>
@@ -35,4 +36,17 @@ void Parallel(std::size_t parts, const Work& work)
     work(0);
     for (std::thread& t : threads)
         t.join();
+}
+
+// Runs `work(i, thread)` for every i of [0, count) on `threads` threads (this
+// one among them, as thread 0), each taking the next i not yet taken, so that
+// items of uneven cost spread over them.
+template<typename Work>
+void ForEachTaken(std::size_t count, std::size_t threads, const Work& work)
+{
+    std::atomic<std::size_t> next {0};
+    Parallel(std::max<std::size_t>(1, threads), [&](std::size_t thread) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+            work(i, thread);
+    });
 }

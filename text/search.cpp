@@ -247,54 +247,33 @@ template<bool Pairs>
     return count;
 }
 
-// The scans, each made twice: once for processors with AVX2, whose vectors
+// The scans, made twice: once more for processors with AVX2, whose vectors
 // are twice as wide, picked at run time.
-template<bool Pairs>
-std::int64_t Pattern::scanNarrow(
-    const unsigned char* text, std::int64_t starts, Direction direction) const
-{
-    return scanProbed<Pairs>(text, starts, direction);
-}
-template<bool Pairs>
-int Pattern::collectNarrow(const unsigned char* text, std::int64_t starts, std::int64_t* out,
-    int room, std::int64_t& tried) const
-{
-    return collectProbed<Pairs>(text, starts, out, room, tried);
-}
 #if defined(__x86_64__) && defined(__GNUC__)
+#define CHARCODES_AVX2 [[gnu::target("avx2")]]
+#else
+#define CHARCODES_AVX2
+#endif
 template<bool Pairs>
-[[gnu::target("avx2")]] std::int64_t Pattern::scanWide(
+CHARCODES_AVX2 std::int64_t Pattern::scanWide(
     const unsigned char* text, std::int64_t starts, Direction direction) const
 {
     return scanProbed<Pairs>(text, starts, direction);
 }
 template<bool Pairs>
-[[gnu::target("avx2")]] int Pattern::collectWide(const unsigned char* text, std::int64_t starts,
+CHARCODES_AVX2 int Pattern::collectWide(const unsigned char* text, std::int64_t starts,
     std::int64_t* out, int room, std::int64_t& tried) const
 {
     return collectProbed<Pairs>(text, starts, out, room, tried);
 }
-#else
-template<bool Pairs>
-std::int64_t Pattern::scanWide(
-    const unsigned char* text, std::int64_t starts, Direction direction) const
-{
-    return scanNarrow<Pairs>(text, starts, direction);
-}
-template<bool Pairs>
-int Pattern::collectWide(const unsigned char* text, std::int64_t starts, std::int64_t* out,
-    int room, std::int64_t& tried) const
-{
-    return collectNarrow<Pairs>(text, starts, out, room, tried);
-}
-#endif
+#undef CHARCODES_AVX2
 
 template<bool Pairs>
 int Pattern::collectEither(const unsigned char* text, std::int64_t starts, std::int64_t* out,
     int room, std::int64_t& tried) const
 {
     return vectorwidth::Avx2() ? collectWide<Pairs>(text, starts, out, room, tried)
-                               : collectNarrow<Pairs>(text, starts, out, room, tried);
+                               : collectProbed<Pairs>(text, starts, out, room, tried);
 }
 
 template<bool Pairs>
@@ -302,7 +281,7 @@ std::int64_t Pattern::scanEither(
     const unsigned char* text, std::int64_t starts, Direction direction) const
 {
     return vectorwidth::Avx2() ? scanWide<Pairs>(text, starts, direction)
-                               : scanNarrow<Pairs>(text, starts, direction);
+                               : scanProbed<Pairs>(text, starts, direction);
 }
 
 int Pattern::collect(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,

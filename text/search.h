@@ -73,22 +73,16 @@ private:
     template<bool Pairs>
     std::int64_t scanProbed(
         const unsigned char* text, std::int64_t starts, Direction direction) const;
-    // The two above, built for the processors with wider vectors and for
-    // the rest, and the one of them this processor takes.
+    // The two above built for processors with wider vectors, and the form
+    // this processor takes.
     template<bool Pairs>
     std::int64_t scanWide(
-        const unsigned char* text, std::int64_t starts, Direction direction) const;
-    template<bool Pairs>
-    std::int64_t scanNarrow(
         const unsigned char* text, std::int64_t starts, Direction direction) const;
     template<bool Pairs>
     std::int64_t scanEither(
         const unsigned char* text, std::int64_t starts, Direction direction) const;
     template<bool Pairs>
     int collectWide(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,
-        std::int64_t& tried) const;
-    template<bool Pairs>
-    int collectNarrow(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,
         std::int64_t& tried) const;
     template<bool Pairs>
     int collectEither(const unsigned char* text, std::int64_t starts, std::int64_t* out, int room,

@@ -26,19 +26,24 @@ TextBuffer::TextBuffer(std::size_t maxLines, std::uint64_t wideSpan)
     starts_.pushBeforeGap(0);
 }
 
-void TextBuffer::swap(TextBuffer& other) noexcept
+void TextBuffer::swapLines(TextBuffer& other) noexcept
 {
-    const Line before = lineCount();
-    const Line otherBefore = other.lineCount();
-    text_.swap(other.text_);
     starts_.swap(other.starts_);
-    std::swap(maxLines_, other.maxLines_);
     std::swap(blockLength_, other.blockLength_);
     std::swap(blockDirty_, other.blockDirty_);
     std::swap(dirtyBlocks_, other.dirtyBlocks_);
     std::swap(blockCapacity_, other.blockCapacity_);
     std::swap(maximaValid_, other.maximaValid_);
     std::swap(maxLength_, other.maxLength_);
+}
+
+void TextBuffer::swap(TextBuffer& other) noexcept
+{
+    const Line before = lineCount();
+    const Line otherBefore = other.lineCount();
+    text_.swap(other.text_);
+    std::swap(maxLines_, other.maxLines_);
+    swapLines(other);
     for (Observer* observer : observers_)
         observer->linesReplaced(*this, {0, before, lineCount(), 0});
     for (Observer* observer : other.observers_)
@@ -238,20 +243,38 @@ void IndexPart(const char* text, std::size_t from, std::size_t to, std::size_t b
 // more than `maxLines` lines; std::bad_alloc when memory runs out.
 // The parts a text is indexed in, and the LFs before each.
 struct TextParts {
-    std::size_t n = 0;
-    std::size_t parts = 1;
+    explicit TextParts(std::size_t size)
+        : n(size)
+        , parts(Parts(size))
+        , counts(parts + 1, 0)
+    {
+    }
+    std::size_t n;
+    std::size_t parts;
     std::vector<std::size_t> counts;  // counts[p]: LFs before part p; counts[parts]: all
     std::size_t start(std::size_t p) const { return n / parts * p; }
-    std::size_t end(std::size_t p) const { return p + 1 == parts ? n : n / parts * (p + 1); }
+    std::size_t end(std::size_t p) const { return End(n, parts, p); }
+    static std::size_t End(std::size_t n, std::size_t parts, std::size_t p)
+    {
+        return p + 1 == parts ? n : n / parts * (p + 1);
+    }
+    // The part byte `at` lies in.
+    static std::size_t Of(std::size_t n, std::size_t parts, std::size_t at)
+    {
+        return std::min(at / (n / parts), parts - 1);
+    }
+    // counts[p + 1] held the LFs of part p alone.
+    void sumUp()
+    {
+        for (std::size_t p = 0; p < parts; ++p)
+            counts[p + 1] += counts[p];
+    }
 };
 
 // Counts the LFs of a text on several threads; tells whether it holds a CR.
 TextParts CountLfs(const char* text, std::size_t n, bool& cr)
 {
-    TextParts t;
-    t.n = n;
-    t.parts = Parts(n);
-    t.counts.assign(t.parts + 1, 0);
+    TextParts t(n);
     std::vector<char> crs(t.parts, 0);
     Parallel(t.parts, [&](std::size_t p) {
         bool seen = false;
@@ -259,8 +282,7 @@ TextParts CountLfs(const char* text, std::size_t n, bool& cr)
             breakscan::Count(text + t.start(p), t.end(p) - t.start(p), '\n', '\r', seen);
         crs[p] = seen;
     });
-    for (std::size_t p = 0; p < t.parts; ++p)
-        t.counts[p + 1] += t.counts[p];
+    t.sumUp();
     cr = std::find(crs.begin(), crs.end(), 1) != crs.end();
     return t;
 }
@@ -357,12 +379,10 @@ void TextBuffer::BreakTally::landed(std::size_t at, std::size_t length) noexcept
     length = std::min(length, size_ - at);
     // In the parts CountLfs splits the text in; a run across an edge of two
     // counts on each side.
-    const std::size_t each = size_ / parts_;
     bool seen = false;
     for (std::size_t from = at, end = at + length; from < end;) {
-        const std::size_t part = std::min(from / each, parts_ - 1);
-        const std::size_t partEnd = part + 1 == parts_ ? size_ : each * (part + 1);
-        const std::size_t to = std::min(end, partEnd);
+        const std::size_t part = TextParts::Of(size_, parts_, from);
+        const std::size_t to = std::min(end, TextParts::End(size_, parts_, part));
         counts_[part].fetch_add(
             breakscan::Count(text_ + from, to - from, '\n', '\r', seen), std::memory_order_relaxed);
         from = to;
@@ -393,13 +413,11 @@ TextBuffer TextBuffer::fromFile(std::size_t size, const TallyingReader& read, st
 
     std::size_t length = n;
     bool cr = false;
-    TextParts counted;
+    TextParts counted(n);
     if (n == size && tally.covered_.load() == size) {
-        counted.n = n;
-        counted.parts = tally.parts_;
-        counted.counts.assign(counted.parts + 1, 0);
         for (std::size_t p = 0; p < counted.parts; ++p)
-            counted.counts[p + 1] = counted.counts[p] + tally.counts_[p].load();
+            counted.counts[p + 1] = tally.counts_[p].load();
+        counted.sumUp();
         cr = tally.cr_.load();
     } else {
         counted = CountLfs(text, n, cr);
@@ -452,13 +470,7 @@ void TextBuffer::rewrite(const Rewrite& rewrite, bool back)
         text_.resizeWithin(from);
         throw;
     }
-    starts_.swap(fresh.starts_);
-    std::swap(blockLength_, fresh.blockLength_);
-    std::swap(blockDirty_, fresh.blockDirty_);
-    std::swap(dirtyBlocks_, fresh.dirtyBlocks_);
-    std::swap(blockCapacity_, fresh.blockCapacity_);
-    std::swap(maximaValid_, fresh.maximaValid_);
-    std::swap(maxLength_, fresh.maxLength_);
+    swapLines(fresh);
     // A text that shrank leaves no more room than a loaded one of its size.
     if (to < from)
         text_.giveBack(RoomFor(to));

@@ -215,6 +215,8 @@ public:
 
 private:
     void finishLoad();
+    // Swaps the index of lines and what is known of their lengths.
+    void swapLines(TextBuffer& other) noexcept;
     void moveIndexGap(std::size_t to);
     void recomputeMaxima() const;
     // The longest line of each block of slots of the line starts, as they

@@ -309,46 +309,6 @@ Kind TextCheck::kind() const
     return multiByte_ ? Kind::MultiByte : Kind::Ascii;
 }
 
-std::size_t ToSingleByte(
-    std::string_view text, const ByteTable& table, char* out, bool atStart, std::size_t& missing)
-{
-    const Byte* p = reinterpret_cast<const Byte*>(text.data());
-    const Byte* const end = p + text.size();
-    if (atStart && text.starts_with("\xEF\xBB\xBF"))
-        p += 3;
-    // One byte out for each character in, which takes at least one: `d`
-    // never passes `p`, so the text may be turned where it lies.
-    char* d = out;
-    while (p < end) {
-        if (p[0] < 0x80) {
-            // A run of ASCII, eight bytes at a time while they all are; each
-            // word is loaded whole before it is stored, for a turn in place.
-            if constexpr (WordsWork) {
-                while (end - p >= 8) {
-                    const std::uint64_t word = Load(p);
-                    if ((word & High) != 0)
-                        break;
-                    std::memcpy(d, &word, 8);
-                    d += 8;
-                    p += 8;
-                }
-            }
-            while (p < end && p[0] < 0x80)
-                *d++ = char(*p++);
-            continue;
-        }
-        const std::int32_t point = NextPoint(p, end);
-        const int byte = point >= 0 && point < 0x10000 ? table[std::size_t(point)] : -1;
-        if (byte < 0) {
-            *d++ = '?';
-            ++missing;
-        } else {
-            *d++ = char(byte);
-        }
-    }
-    return std::size_t(d - out);
-}
-
 std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::string& out)
 {
     // One byte out for each character in, which takes at least one.
@@ -418,11 +378,12 @@ std::size_t ToSingleByte(std::string_view text, const ByteTable& table, std::str
 
 namespace {
 
-// One part of a turn in place: the characters of [p, end) turned as
-// ToSingleByte turns them. Written from `out` (which may be `p`); or, when
-// only planning, those whose byte does not give them back are put in `kept`,
-// placed from the part's turned start, until there are more than `mostKept`.
-// Returns how many bytes the part turns into.
+// The characters of [p, end) turned into the code page of `table`, as
+// ToSingleByte turns them, a part of a turn in place among them. Written
+// from `out` (which may be `p`); or, when only planning, those whose byte
+// does not give them back are put in `kept`, placed from the part's turned
+// start, until there are more than `mostKept`. Returns how many bytes the
+// part turns into.
 template<bool Write>
 std::size_t TurnPart(const Byte* p, const Byte* const end, char* out, bool atStart,
     const ByteTable& table, const CharTable* chars, std::vector<InPlaceTurn::Kept>* kept,
@@ -487,16 +448,11 @@ std::size_t TurnPart(const Byte* p, const Byte* const end, char* out, bool atSta
     return d;
 }
 
-// Parts [0, parts) on up to WorkThreads() threads, each taking the next part
-// not yet taken: `work(part, thread)`, thread 0 being this one.
+// Parts [0, parts) on up to WorkThreads() threads: `work(part, thread)`.
 template<typename Work>
 void ForEachPart(std::size_t parts, const Work& work)
 {
-    std::atomic<std::size_t> next {0};
-    Parallel(std::max<std::size_t>(1, std::min(WorkThreads(), parts)), [&](std::size_t thread) {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
-            work(i, thread);
-    });
+    ForEachTaken(parts, std::min(WorkThreads(), parts), work);
 }
 
 // A code page's character in UTF-8, for each of its bytes.
@@ -571,6 +527,15 @@ void TurnBackPart(char* data, const InPlaceTurn::Part& part, const InPlaceTurn::
 }
 
 }  // namespace
+
+std::size_t ToSingleByte(
+    std::string_view text, const ByteTable& table, char* out, bool atStart, std::size_t& missing)
+{
+    // One byte out for each character in, which takes at least one: the
+    // output never passes the input, so the text may be turned where it lies.
+    const Byte* p = reinterpret_cast<const Byte*>(text.data());
+    return TurnPart<true>(p, p + text.size(), out, atStart, table, nullptr, nullptr, 0, missing);
+}
 
 std::optional<InPlaceTurn> PlanTurn(std::string_view text, const ByteTable& table,
     const CharTable& chars, std::size_t mostKept, std::size_t partSize,
